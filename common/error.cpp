@@ -1,0 +1,10 @@
+#include "common/error.h"
+
+namespace quorvane::common {
+
+FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
+    : std::runtime_error("Cannot open file \"" + path + "\". " + reason) {}
+
+WriteError::WriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
+
+}  // namespace quorvane::common

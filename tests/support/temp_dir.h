@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorvane::testing {
+
+// A fresh folder below the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The folder as text, ending in the separator, as the program keeps folders.
+    std::string folder() const;
+
+    // Writes bytes to the file at the relative path, creating its folders.
+    std::filesystem::path writeFile(std::string_view relative, std::string_view bytes) const;
+    // Creates the folder at the relative path and its parents.
+    std::filesystem::path makeFolder(std::string_view relative) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string readFileBytes(const std::filesystem::path& path);
+
+}  // namespace quorvane::testing
