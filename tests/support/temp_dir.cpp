@@ -63,3 +63,63 @@ std::string readFileBytes(const std::filesystem::path& path) {
 }
 
 }  // namespace quorvane::testing
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace quorvane::testing {
+
+namespace {
+
+#ifndef _WIN32
+bool setImmutable(const std::filesystem::path& folder, bool on) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+#endif
+
+}  // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+#ifndef _WIN32
+    if (::geteuid() == 0) {
+        immutable_ = setImmutable(folder_, true);
+        ok_ = immutable_;
+        return;
+    }
+#endif
+    std::error_code error;
+    std::filesystem::permissions(folder_,
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::replace, error);
+    ok_ = !error;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+#ifndef _WIN32
+    if (immutable_) {
+        setImmutable(folder_, false);
+        return;
+    }
+#endif
+    std::error_code error;
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+}
+
+}  // namespace quorvane::testing

@@ -31,3 +31,25 @@ private:
 std::string readFileBytes(const std::filesystem::path& path);
 
 }  // namespace quorvane::testing
+
+namespace quorvane::testing {
+
+// Makes a folder refuse new files and renames for as long as it lives: the immutable flag when
+// running as root (which ignores permissions), otherwise the permissions. ok() is false where
+// neither can be set.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    std::filesystem::path folder_;
+    bool immutable_ = false;
+    bool ok_ = false;
+};
+
+}  // namespace quorvane::testing

@@ -1,0 +1,151 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "common/file_system.h"
+#include "common/integer.h"
+#include "settings/ini_file.h"
+
+namespace quorvane::settings {
+namespace {
+
+constexpr const char* kInternSection = "ProgrammIntern";
+constexpr const char* kFirstRunKey = "Firstrun";
+constexpr const char* kGameSection = "AnarchyOnline";
+constexpr const char* kGameFolderKey = "Verzeichnis";
+constexpr const char* kOrgTaxReadKey = "OrgSteuer";
+constexpr const char* kOrgTaxWriteKey = "Orgsteuer";
+constexpr const char* kCountSection = "Charcount";
+constexpr const char* kCharacterKey = "Chars";
+constexpr std::string_view kCharacterSectionPrefix = "Char";
+
+bool isSeparator(char c) {
+    return c == '/' || c == common::kPathSeparator;
+}
+
+std::string characterSection(std::int64_t index) {
+    return std::string(kCharacterSectionPrefix) + common::IntToStr(index);
+}
+
+// The index i of a section named "Char" + decimal i (ignoring case), written as the program
+// writes it: no sign, no leading zero.
+std::optional<std::int64_t> characterIndex(std::string_view section) {
+    if (section.size() <= kCharacterSectionPrefix.size() ||
+        section.size() > kCharacterSectionPrefix.size() + 10 ||
+        !common::equalsIgnoreCase(section.substr(0, kCharacterSectionPrefix.size()),
+                                  kCharacterSectionPrefix)) {
+        return std::nullopt;
+    }
+    const auto digits = section.substr(kCharacterSectionPrefix.size());
+    if (digits.front() == '0') {
+        return std::nullopt;
+    }
+    std::int64_t index = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
+// CharFolder, AccountFolder and DisplayName joined by commas. Missing pieces are empty, and the
+// name is everything after the second comma, so names holding commas survive.
+common::TCharacter parseCharacterLine(std::string_view line) {
+    common::TCharacter character;
+    const auto first = line.find(',');
+    character.CharFolder = line.substr(0, first);
+    if (first == std::string_view::npos) {
+        return character;
+    }
+    const auto second = line.find(',', first + 1);
+    character.AccountFolder = line.substr(first + 1, second - (first + 1));
+    if (second != std::string_view::npos) {
+        character.DisplayName = line.substr(second + 1);
+    }
+    return character;
+}
+
+}  // namespace
+
+Settings::Settings(const std::string& folder) : path_(folder) {
+    if (!path_.empty() && !isSeparator(path_.back())) {
+        path_ += common::kPathSeparator;
+    }
+    path_ += kFileName;
+}
+
+bool Settings::isFirstRun() const {
+    const std::string value = loadIniFile(path_).read(kInternSection, kFirstRunKey, "");
+    try {
+        return common::StrToInt(value) != 0;
+    } catch (const common::ConversionError&) {
+        return true;
+    }
+}
+
+void Settings::storeGameFolder(const std::string& gameDir) {
+    writeIniFile(path_, {{kGameSection, kGameFolderKey, gameDir}});
+}
+
+std::string Settings::loadGameFolder() const {
+    return loadIniFile(path_).read(kGameSection, kGameFolderKey, "");
+}
+
+common::CharacterList Settings::loadCharacters() const {
+    const IniDocument document = loadIniFile(path_);
+    const std::int32_t count = common::StrToInt(document.read(kCountSection, kCharacterKey, "0"));
+    common::CharacterList characters;
+    if (count <= 0) {
+        return characters;
+    }
+    // The sections Char1 ... CharN that the file holds, found by walking the file's sections
+    // rather than by counting to N, so a huge stored count costs nothing. An entry whose section
+    // or key is missing is skipped; its index is taken by the next stored entry.
+    std::map<std::int64_t, std::string> stored;
+    for (const std::string& section : document.sectionNames()) {
+        const auto index = characterIndex(section);
+        if (!index || *index > count) {
+            continue;
+        }
+        if (auto line = document.find(section, kCharacterKey)) {
+            stored.emplace(*index, std::move(*line));
+        }
+    }
+    characters.reserve(stored.size());
+    for (const auto& entry : stored) {
+        characters.push_back(parseCharacterLine(entry.second));
+    }
+    return characters;
+}
+
+int Settings::loadOrgTax() const {
+    return common::StrToInt(loadIniFile(path_).read(kGameSection, kOrgTaxReadKey, "0"));
+}
+
+void Settings::saveAll(const SaveState& state) {
+    std::vector<IniWrite> writes;
+    writes.push_back({kInternSection, kFirstRunKey, "0"});
+    if (state.characters) {
+        const auto& characters = *state.characters;
+        writes.push_back({kCountSection, kCharacterKey, common::IntToStr(std::ssize(characters))});
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const common::TCharacter& character = characters[i];
+            writes.push_back({characterSection(static_cast<std::int64_t>(i) + 1), kCharacterKey,
+                              character.CharFolder + "," + character.AccountFolder + "," +
+                                  character.DisplayName});
+        }
+    }
+    if (state.orgTax) {
+        writes.push_back({kGameSection, kOrgTaxWriteKey, common::IntToStr(*state.orgTax)});
+    }
+    writes.push_back({kGameSection, kGameFolderKey, state.gameDir});
+    writeIniFile(path_, writes);
+}
+
+}  // namespace quorvane::settings

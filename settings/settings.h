@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/character.h"
+
+// The program's settings file "QuorvaneCfg.ini" and the operations the window calls on it.
+// Every operation reads or writes the file afresh; nothing is cached between operations.
+namespace quorvane::settings {
+
+inline constexpr const char* kFileName = "QuorvaneCfg.ini";
+
+// What the close sequence writes. A part that is nullopt was neither loaded nor changed in this
+// run, and its stored entries are left as they are.
+struct SaveState {
+    std::optional<common::CharacterList> characters;
+    std::optional<int> orgTax;
+    std::string gameDir;
+};
+
+class Settings {
+  public:
+    // Binds to folder + separator + "QuorvaneCfg.ini"; a missing file is not an error.
+    explicit Settings(const std::string& folder);
+
+    const std::string& path() const { return path_; }
+
+    // ProgrammIntern/Firstrun read as an integer, non-zero is true; missing or not an integer
+    // reads as true. Throws nothing.
+    bool isFirstRun() const;
+
+    // Writes AnarchyOnline/Verzeichnis at once. Throws common::WriteError.
+    void storeGameFolder(const std::string& gameDir);
+
+    // AnarchyOnline/Verzeichnis, empty when missing.
+    std::string loadGameFolder() const;
+
+    // Charcount/Chars and the sections Char1 ... CharN. A count of 0 or below gives no
+    // characters; a line with fewer than three pieces gives the missing ones empty, and the
+    // display name is everything after the second comma. Throws common::ConversionError when
+    // the count is not an integer.
+    common::CharacterList loadCharacters() const;
+
+    // AnarchyOnline/OrgSteuer, default 0. Throws common::ConversionError.
+    int loadOrgTax() const;
+
+    // In one replacement of the file: Firstrun=0, the count and the character lines, Orgsteuer,
+    // Verzeichnis, in that order; parts missing from state are left as stored.
+    // Throws common::WriteError and leaves the old file as it was.
+    void saveAll(const SaveState& state);
+
+  private:
+    std::string path_;
+};
+
+}  // namespace quorvane::settings

@@ -1,0 +1,276 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "common/error.h"
+#include "common/file_system.h"
+#include "common/integer.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::settings {
+namespace {
+
+using common::CharacterList;
+using common::TCharacter;
+using testing::readFileBytes;
+using testing::TempDir;
+
+// In the order of a stored line: folder, account, name.
+TCharacter character(std::string folder, std::string account, std::string name) {
+    return TCharacter{std::move(name), std::move(folder), std::move(account)};
+}
+
+class SettingsFileTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    Settings settings{dir.folder()};
+
+    void store(std::string_view bytes) { dir.writeFile(kFileName, bytes); }
+    std::string stored() const { return readFileBytes(settings.path()); }
+};
+
+TEST(SettingsPathTest, IsTheFileInTheFolderWithOneSeparator) {
+    const std::string sep(1, common::kPathSeparator);
+    EXPECT_EQ(Settings("base" + sep + "app").path(), "base" + sep + "app" + sep + kFileName);
+    EXPECT_EQ(Settings("base" + sep + "app" + sep).path(), "base" + sep + "app" + sep + kFileName);
+}
+
+struct FirstRunCase {
+    std::optional<std::string> file;  // nullopt: no file
+    bool firstRun;
+};
+
+class FirstRunTest : public SettingsFileTest, public ::testing::WithParamInterface<FirstRunCase> {};
+
+TEST_P(FirstRunTest, ReadsFlagAsIntegerAndTakesAnythingElseAsFirstRun) {
+    if (GetParam().file) {
+        store(*GetParam().file);
+    }
+    EXPECT_EQ(settings.isFirstRun(), GetParam().firstRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstRunTest,
+    ::testing::Values(FirstRunCase{std::nullopt, true},
+                      FirstRunCase{"[AnarchyOnline]\r\nFirstrun=0\r\n", true},
+                      FirstRunCase{"[ProgrammIntern]\r\nFirstrun=1\r\n", true},
+                      FirstRunCase{"[ProgrammIntern]\r\nFirstrun=0\r\n", false},
+                      FirstRunCase{"[programmintern]\r\nFIRSTRUN = 0 \r\n", false},
+                      FirstRunCase{"[ProgrammIntern]\r\nFirstrun=false\r\n", true},
+                      FirstRunCase{"[ProgrammIntern]\r\nFirstrun=\r\n", true},
+                      FirstRunCase{"[ProgrammIntern]\r\nFirstrun= 7\r\n", true},
+                      FirstRunCase{"[ProgrammIntern]\r\nFirstrun=abc\r\n", true}));
+
+TEST_F(SettingsFileTest, ReadsTheFileAfreshForEveryOperation) {
+    EXPECT_TRUE(settings.isFirstRun());
+    EXPECT_EQ(settings.loadGameFolder(), "");
+    store("[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=/games/ao/\r\n");
+    EXPECT_FALSE(settings.isFirstRun());
+    EXPECT_EQ(settings.loadGameFolder(), "/games/ao/");
+}
+
+struct CharactersCase {
+    std::string file;
+    CharacterList expected;
+};
+
+class LoadCharactersTest : public SettingsFileTest,
+                           public ::testing::WithParamInterface<CharactersCase> {};
+
+TEST_P(LoadCharactersTest, LoadsStoredCharacters) {
+    store(GetParam().file);
+    EXPECT_EQ(settings.loadCharacters(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadCharactersTest,
+    ::testing::Values(
+        CharactersCase{"[Charcount]\r\nChars=2\r\n[Char1]\r\nChars=Adam,Acc1,Hero\r\n"
+                       "[Char2]\r\nChars=Bea,Acc2,\r\n",
+                       {character("Adam", "Acc1", "Hero"), character("Bea", "Acc2", "")}},
+        CharactersCase{"", {}},
+        CharactersCase{"[Charcount]\r\nChars=0\r\n[Char1]\r\nChars=Adam,Acc1,Hero\r\n", {}},
+        CharactersCase{"[Charcount]\r\nChars=-3\r\n[Char1]\r\nChars=Adam,Acc1,Hero\r\n", {}},
+        CharactersCase{
+            "[Charcount]\r\nChars=3\r\n[Char1]\r\nChars=Solo\r\n"
+            "[Char2]\r\nChars=Duo,Acc\r\n[Char3]\r\nChars=\r\n",
+            {character("Solo", "", ""), character("Duo", "Acc", ""), character("", "", "")}},
+        CharactersCase{"[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=F,A,Mr, Smith,Jr\r\n",
+                       {character("F", "A", "Mr, Smith,Jr")}},
+        CharactersCase{
+            "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=A,B,C\r\n[Char2]\r\nChars=D,E,F\r\n",
+            {character("A", "B", "C")}},
+        CharactersCase{"[charcount]\r\nCHARS=$1\r\n[CHAR1]\r\nchars=A,B,C\r\n",
+                       {character("A", "B", "C")}},
+        // Missing entries are skipped, also below a stored count far beyond the file.
+        CharactersCase{"[Charcount]\r\nChars=2147483647\r\n[Char3]\r\nChars=C,c,\r\n"
+                       "[Char01]\r\nChars=X,x,\r\n[Char2]\r\nOther=1\r\n[Char1]\r\nChars=A,a,\r\n",
+                       {character("A", "a", ""), character("C", "c", "")}}));
+
+struct ConversionCase {
+    std::string file;
+    std::string message;
+};
+
+class ConversionErrorTest : public SettingsFileTest,
+                            public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(ConversionErrorTest, RaisesConversionErrorWithTheStoredText) {
+    store(GetParam().file);
+    // The count is read by loadCharacters, the org tax by loadOrgTax.
+    try {
+        settings.loadCharacters();
+        settings.loadOrgTax();
+        FAIL() << "no conversion error";
+    } catch (const common::ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConversionErrorTest,
+                         ::testing::Values(ConversionCase{"[Charcount]\r\nChars=abc\r\n",
+                                                          "'abc' is not a valid integer value"},
+                                           ConversionCase{"[Charcount]\r\nChars=\r\n",
+                                                          "'' is not a valid integer value"},
+                                           ConversionCase{"[AnarchyOnline]\r\nOrgSteuer=1.5\r\n",
+                                                          "'1.5' is not a valid integer value"}));
+
+struct OrgTaxCase {
+    std::string file;
+    int orgTax;
+};
+
+class LoadOrgTaxTest : public SettingsFileTest, public ::testing::WithParamInterface<OrgTaxCase> {};
+
+TEST_P(LoadOrgTaxTest, ReadsEitherSpellingOfTheKey) {
+    store(GetParam().file);
+    EXPECT_EQ(settings.loadOrgTax(), GetParam().orgTax);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadOrgTaxTest,
+                         ::testing::Values(OrgTaxCase{"", 0},
+                                           OrgTaxCase{"[AnarchyOnline]\r\nOrgSteuer=7\r\n", 7},
+                                           OrgTaxCase{"[AnarchyOnline]\r\nOrgsteuer=15\r\n", 15},
+                                           OrgTaxCase{"[anarchyonline]\r\nORGSTEUER=-2\r\n", -2}));
+
+TEST_F(SettingsFileTest, FirstRunWithPickedFolderCreatesFileHoldingOnlyTheFolder) {
+    settings.storeGameFolder("/games/ao/");
+    EXPECT_EQ(stored(), "[AnarchyOnline]\r\nVerzeichnis=/games/ao/\r\n");
+
+    settings.saveAll({CharacterList{character("Adam", "Acc1", "")}, 0, "/games/ao/"});
+    EXPECT_EQ(stored(),
+              "[AnarchyOnline]\r\n"
+              "Verzeichnis=/games/ao/\r\n"
+              "Orgsteuer=0\r\n"
+              "[ProgrammIntern]\r\n"
+              "Firstrun=0\r\n"
+              "[Charcount]\r\n"
+              "Chars=1\r\n"
+              "[Char1]\r\n"
+              "Chars=Adam,Acc1,\r\n");
+    EXPECT_FALSE(settings.isFirstRun());
+}
+
+TEST_F(SettingsFileTest, SaveAllOnFreshFileWritesEntriesInOrder) {
+    settings.saveAll(
+        {CharacterList{character("Adam", "Acc1", "Hero"), character("Bea", "Acc2", "")}, 10,
+         "/games/ao/"});
+    EXPECT_EQ(stored(),
+              "[ProgrammIntern]\r\n"
+              "Firstrun=0\r\n"
+              "[Charcount]\r\n"
+              "Chars=2\r\n"
+              "[Char1]\r\n"
+              "Chars=Adam,Acc1,Hero\r\n"
+              "[Char2]\r\n"
+              "Chars=Bea,Acc2,\r\n"
+              "[AnarchyOnline]\r\n"
+              "Orgsteuer=10\r\n"
+              "Verzeichnis=/games/ao/\r\n");
+}
+
+TEST_F(SettingsFileTest, SaveAllKeepsLinesWrittenElsewhereByteForByte) {
+    store(
+        "; Quorvane\r\n"
+        "[ProgrammIntern]\r\n"
+        "Firstrun=1\r\n"
+        "Fenster=3\n"
+        "\r\n"
+        "[AnarchyOnline]\r\n"
+        "Verzeichnis=C:\\AO\\\r\n"
+        "OrgSteuer = 5\r\n"
+        "\r\n"
+        "[Charcount]\r\n"
+        "Chars=1\r\n"
+        "[Char1]\r\n"
+        "Chars=Adam,Acc1,J\xE4ger\r\n"
+        "[Fremd]\r\n"
+        "x=\xFC\r\n");
+    settings.saveAll(
+        {CharacterList{character("Adam", "Acc1", "J\xE4ger"), character("Bea", "Acc2", "")}, 12,
+         "/games/ao/"});
+    EXPECT_EQ(stored(),
+              "; Quorvane\r\n"
+              "[ProgrammIntern]\r\n"
+              "Firstrun=0\r\n"
+              "Fenster=3\n"
+              "\r\n"
+              "[AnarchyOnline]\r\n"
+              "Verzeichnis=/games/ao/\r\n"
+              "OrgSteuer=12\r\n"
+              "\r\n"
+              "[Charcount]\r\n"
+              "Chars=2\r\n"
+              "[Char1]\r\n"
+              "Chars=Adam,Acc1,J\xE4ger\r\n"
+              "[Fremd]\r\n"
+              "x=\xFC\r\n"
+              "[Char2]\r\n"
+              "Chars=Bea,Acc2,\r\n");
+}
+
+TEST_F(SettingsFileTest, SaveAllWithoutLoadedPartsKeepsTheirStoredEntries) {
+    const std::string kept =
+        "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Adam,Acc1,Hero\r\n[AnarchyOnline]\r\n";
+    store("[ProgrammIntern]\r\nFirstrun=1\r\n" + kept + "Orgsteuer=5\r\nVerzeichnis=/old/\r\n");
+    settings.saveAll({std::nullopt, std::nullopt, "/games/ao/"});
+    EXPECT_EQ(stored(), "[ProgrammIntern]\r\nFirstrun=0\r\n" + kept +
+                            "Orgsteuer=5\r\nVerzeichnis=/games/ao/\r\n");
+}
+
+TEST_F(SettingsFileTest, SaveAllAfterShrinkKeepsHigherSectionsUntouched) {
+    const std::string higher = "[Char2]\nChars=Bea,Acc2,\n[Char3]\nChars=Cid,Acc3,Old\n";
+    store("[Charcount]\nChars=3\n[Char1]\nChars=Adam,Acc1,\n" + higher);
+    settings.saveAll({CharacterList{character("Eve", "Acc9", "")}, 0, "/games/ao/"});
+    EXPECT_EQ(stored(), "[Charcount]\nChars=1\r\n[Char1]\nChars=Eve,Acc9,\r\n" + higher +
+                            "[ProgrammIntern]\r\nFirstrun=0\r\n"
+                            "[AnarchyOnline]\r\nOrgsteuer=0\r\nVerzeichnis=/games/ao/\r\n");
+    EXPECT_EQ(settings.loadCharacters(), CharacterList{character("Eve", "Acc9", "")});
+}
+
+TEST_F(SettingsFileTest, SavedStateLoadsBackUnchanged) {
+    const CharacterList characters{character("Adam", "Acc1", "Mr, J\xE4ger"),
+                                   character("Bea", "Acc2", ""), character("Cid", "Acc2", "C")};
+    settings.saveAll({characters, 33, "/games/ao/"});
+    EXPECT_FALSE(settings.isFirstRun());
+    EXPECT_EQ(settings.loadCharacters(), characters);
+    EXPECT_EQ(settings.loadOrgTax(), 33);
+    EXPECT_EQ(settings.loadGameFolder(), "/games/ao/");
+}
+
+TEST_F(SettingsFileTest, FailedSaveRaisesWriteErrorWithThePath) {
+    // A folder in the file's place makes the replacement fail, for root as well.
+    dir.makeFolder(kFileName);
+    try {
+        settings.saveAll({CharacterList{}, 0, "/games/ao/"});
+        FAIL() << "no write error";
+    } catch (const common::WriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + settings.path());
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::settings
