@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program's only window onto files and folders. Names are byte strings as the system gives
+// them. On Linux every name the program looks up resolves without regard to ASCII case (an exact
+// match wins); on Windows names pass through to the case-insensitive file system.
+namespace quorvane::common {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// True when a and b are equal ignoring ASCII case; other bytes must be equal.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+// True when name matches pattern ignoring ASCII case; "*" stands for any run, "?" for one byte.
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+// The path of an existing entry that equals path ignoring ASCII case in the components after
+// the first `fixedLength` bytes (which are taken as they stand); an exact name wins, and among
+// several others the first in listing order. From the first component that matches nothing on,
+// the path is kept as written. The result has the length of path. On Windows returns path
+// unchanged. Throws nothing.
+std::string resolvePath(std::string_view path, std::size_t fixedLength = 0);
+
+// True when path (resolved as above) names a regular file, or a folder; links are followed.
+// Throws nothing.
+bool fileExists(std::string_view path);
+bool folderExists(std::string_view path);
+
+// Listing order: names compared ignoring ASCII case (letters as capitals, as NTFS sorts), then
+// byte by byte, as Windows' file system lists them.
+bool listingOrderLess(std::string_view a, std::string_view b);
+
+// Appends folder + relative path of every file in folder and below it whose name matches
+// pattern (as matchesPattern): a folder's own matches first, then its sub-folders, depth first,
+// each in listing order (on Windows, the order the system lists them in). Hidden files count;
+// system entries (neither file nor folder, such as FIFOs, sockets, devices, broken links) and
+// folders do not. Hidden folders are not entered; links are followed, but no folder is entered
+// twice in one walk. A folder that cannot be read is passed over. folder is taken as written and
+// must be empty (the current folder) or end in the separator. Throws nothing but std::bad_alloc.
+void collectMatchingFiles(const std::string& folder, std::string_view pattern,
+                          std::vector<std::string>& list);
+
+}  // namespace quorvane::common

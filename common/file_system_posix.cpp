@@ -1,0 +1,262 @@
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <unordered_set>
+
+#include "common/file_system.h"
+
+namespace quorvane::common {
+
+namespace {
+
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Closes a folder listing at the end of a scope.
+class Listing {
+  public:
+    explicit Listing(DIR* dir) : dir_(dir) {}
+    ~Listing() {
+        if (dir_ != nullptr) {
+            ::closedir(dir_);
+        }
+    }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    DIR* get() const { return dir_; }
+    void close() {
+        ::closedir(dir_);
+        dir_ = nullptr;
+    }
+
+  private:
+    DIR* dir_;
+};
+
+bool entryExists(const std::string& path, std::size_t length) {
+    struct stat info;
+    return ::lstat(path.substr(0, length).c_str(), &info) == 0;
+}
+
+// Replaces path[begin, end) by the name in its parent folder that equals it ignoring case,
+// the first in listing order when there are several. False when there is none.
+bool replaceByListedName(std::string& path, std::size_t begin, std::size_t end) {
+    const std::string parent = begin == 0 ? std::string(".") : path.substr(0, begin);
+    Listing listing(::opendir(parent.c_str()));
+    if (listing.get() == nullptr) {
+        return false;
+    }
+    const std::string_view wanted = std::string_view(path).substr(begin, end - begin);
+    std::string best;
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name(entry->d_name);
+        if (equalsIgnoreCase(name, wanted) && (!found || listingOrderLess(name, best))) {
+            best.assign(name);
+            found = true;
+        }
+    }
+    if (found) {
+        path.replace(begin, end - begin, best);
+    }
+    return found;
+}
+
+// Resolves the components of path from fixedLength on, one by one, without first trying the
+// path as a whole.
+void resolveComponents(std::string& path, std::size_t fixedLength) {
+    std::size_t begin = fixedLength;
+    if (begin > 0 && begin < path.size() && path[begin - 1] != kPathSeparator) {
+        // The fixed part ends inside a component: that component stays as it is.
+        begin = path.find(kPathSeparator, begin);
+    }
+    while (begin < path.size()) {
+        if (path[begin] == kPathSeparator) {
+            ++begin;
+            continue;
+        }
+        std::size_t end = path.find(kPathSeparator, begin);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (!entryExists(path, end) && !replaceByListedName(path, begin, end)) {
+            return;
+        }
+        begin = end;
+    }
+}
+
+// stat() of the resolved path, trying the path as written first.
+bool statResolved(std::string_view path, struct stat& info) {
+    std::string resolved(path);
+    if (::stat(resolved.c_str(), &info) == 0) {
+        return true;
+    }
+    resolveComponents(resolved, 0);
+    return resolved != path && ::stat(resolved.c_str(), &info) == 0;
+}
+
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+
+struct FolderIdHash {
+    std::size_t operator()(const FolderId& id) const {
+        return std::hash<ino_t>{}(id.inode) * 31 + std::hash<dev_t>{}(id.device);
+    }
+};
+
+enum class EntryKind { kFile, kFolder, kOther };
+
+EntryKind kindOf(const dirent& entry, int folderFd) {
+    switch (entry.d_type) {
+        case DT_REG:
+            return EntryKind::kFile;
+        case DT_DIR:
+            return EntryKind::kFolder;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            // Links are followed; a broken one is a system entry.
+            struct stat info;
+            if (::fstatat(folderFd, entry.d_name, &info, 0) != 0) {
+                return EntryKind::kOther;
+            }
+            if (S_ISREG(info.st_mode)) {
+                return EntryKind::kFile;
+            }
+            return S_ISDIR(info.st_mode) ? EntryKind::kFolder : EntryKind::kOther;
+        }
+        default:
+            return EntryKind::kOther;
+    }
+}
+
+// One walk below a folder. Each folder is read once; its sub-folders are opened relative to
+// it while the walk is shallow enough to keep one descriptor per level, by full path below.
+class Walk {
+  public:
+    Walk(std::string_view pattern, std::vector<std::string>& list)
+        : pattern_(pattern), list_(list) {}
+
+    void run(const std::string& folder) {
+        path_ = folder;
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), kFolderOpenFlags);
+        if (fd >= 0) {
+            visit(fd, 0);
+        }
+    }
+
+  private:
+    static constexpr int kHeldLevels = 128;
+
+    // Walks the folder open as fd, whose path is path_; takes fd over.
+    void visit(int fd, int depth) {
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !visited_.insert({info.st_dev, info.st_ino}).second) {
+            ::close(fd);
+            return;
+        }
+        Listing listing(::fdopendir(fd));
+        if (listing.get() == nullptr) {
+            ::close(fd);
+            return;
+        }
+        const int listingFd = ::dirfd(listing.get());
+        const std::size_t firstFolder = folders_.size();
+        files_.clear();
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string_view name(entry->d_name);
+            const bool wanted = matchesPattern(name, pattern_);
+            const bool enterable = name.front() != '.';
+            if (!wanted && !enterable) {
+                continue;
+            }
+            const EntryKind kind = kindOf(*entry, listingFd);
+            if (kind == EntryKind::kFile && wanted) {
+                files_.emplace_back(name);
+            } else if (kind == EntryKind::kFolder && enterable) {
+                folders_.emplace_back(name);
+            }
+        }
+
+        std::sort(files_.begin(), files_.end(), listingOrderLess);
+        for (const std::string& name : files_) {
+            std::string& path = list_.emplace_back();
+            path.reserve(path_.size() + name.size());
+            path.append(path_).append(name);
+        }
+
+        const std::size_t endFolder = folders_.size();
+        if (firstFolder == endFolder) {
+            return;
+        }
+        std::sort(folders_.begin() + static_cast<std::ptrdiff_t>(firstFolder), folders_.end(),
+                  listingOrderLess);
+        const int heldFd = depth < kHeldLevels ? ::fcntl(listingFd, F_DUPFD_CLOEXEC, 0) : -1;
+        listing.close();
+
+        const std::size_t pathLength = path_.size();
+        for (std::size_t i = firstFolder; i < endFolder; ++i) {
+            path_.append(folders_[i]);
+            const int child = heldFd >= 0 ? ::openat(heldFd, folders_[i].c_str(), kFolderOpenFlags)
+                                          : ::open(path_.c_str(), kFolderOpenFlags);
+            if (child >= 0) {
+                path_ += kPathSeparator;
+                visit(child, depth + 1);
+            }
+            path_.resize(pathLength);
+        }
+        folders_.resize(firstFolder);
+        if (heldFd >= 0) {
+            ::close(heldFd);
+        }
+    }
+
+    std::string_view pattern_;
+    std::vector<std::string>& list_;
+    std::string path_;
+    std::unordered_set<FolderId, FolderIdHash> visited_;
+    // The current folder's matches; emptied before each folder is read.
+    std::vector<std::string> files_;
+    // The sub-folders still to walk, as a stack: each level's lie above those of its parent.
+    std::vector<std::string> folders_;
+};
+
+}  // namespace
+
+std::string resolvePath(std::string_view path, std::size_t fixedLength) {
+    std::string resolved(path);
+    struct stat info;
+    if (fixedLength < resolved.size() && ::lstat(resolved.c_str(), &info) != 0) {
+        resolveComponents(resolved, fixedLength);
+    }
+    return resolved;
+}
+
+bool fileExists(std::string_view path) {
+    struct stat info;
+    return statResolved(path, info) && S_ISREG(info.st_mode);
+}
+
+bool folderExists(std::string_view path) {
+    struct stat info;
+    return statResolved(path, info) && S_ISDIR(info.st_mode);
+}
+
+void collectMatchingFiles(const std::string& folder, std::string_view pattern,
+                          std::vector<std::string>& list) {
+    Walk(pattern, list).run(folder);
+}
+
+}  // namespace quorvane::common
+
+#endif  // _WIN32

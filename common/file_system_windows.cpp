@@ -1,0 +1,103 @@
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <set>
+#include <utility>
+
+#include "common/file_system.h"
+
+namespace quorvane::common {
+
+namespace {
+
+DWORD attributesOf(std::string_view path) {
+    return ::GetFileAttributesA(std::string(path).c_str());
+}
+
+// The volume and file index of a folder; false when it cannot be opened.
+bool folderIdentity(const std::string& folder, std::pair<DWORD, ULONGLONG>& id) {
+    const HANDLE handle =
+        ::CreateFileA(folder.empty() ? "." : folder.c_str(), 0,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (known) {
+        id = {info.dwVolumeSerialNumber,
+              (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+    return known;
+}
+
+class Walk {
+  public:
+    Walk(std::string_view pattern, std::vector<std::string>& list)
+        : pattern_(pattern), list_(list) {}
+
+    void visit(const std::string& folder) {
+        std::pair<DWORD, ULONGLONG> id;
+        if (!folderIdentity(folder, id) || !visited_.insert(id).second) {
+            return;
+        }
+        WIN32_FIND_DATAA data;
+        const HANDLE find =
+            ::FindFirstFileExA((folder + "*").c_str(), FindExInfoBasic, &data,
+                               FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (find == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        std::vector<std::string> folders;
+        do {
+            const std::string_view name(data.cFileName);
+            const DWORD attributes = data.dwFileAttributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 &&
+                    name.front() != '.') {
+                    folders.emplace_back(name);
+                }
+            } else if ((attributes & FILE_ATTRIBUTE_SYSTEM) == 0 &&
+                       matchesPattern(name, pattern_)) {
+                list_.push_back(folder + std::string(name));
+            }
+        } while (::FindNextFileA(find, &data));
+        ::FindClose(find);
+        for (const std::string& name : folders) {
+            visit(folder + name + kPathSeparator);
+        }
+    }
+
+  private:
+    std::string_view pattern_;
+    std::vector<std::string>& list_;
+    std::set<std::pair<DWORD, ULONGLONG>> visited_;
+};
+
+}  // namespace
+
+std::string resolvePath(std::string_view path, std::size_t) {
+    return std::string(path);
+}
+
+bool fileExists(std::string_view path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool folderExists(std::string_view path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void collectMatchingFiles(const std::string& folder, std::string_view pattern,
+                          std::vector<std::string>& list) {
+    Walk(pattern, list).visit(folder);
+}
+
+}  // namespace quorvane::common
+
+#endif  // _WIN32

@@ -1,0 +1,111 @@
+#include "discovery/discovery.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/file_system.h"
+#include "common/text_pattern.h"
+
+namespace quorvane::discovery {
+
+namespace {
+
+constexpr std::string_view kSeparator(&common::kPathSeparator, 1);
+
+}  // namespace
+
+void CollectFiles(const std::string& patternPath, std::vector<std::string>& list) {
+    const std::size_t separator = patternPath.rfind(common::kPathSeparator);
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::string_view whole(patternPath);
+    common::collectMatchingFiles(common::resolvePath(whole.substr(0, nameStart)),
+                                 whole.substr(nameStart), list);
+}
+
+common::CharacterList getallchars(const std::string& gameDir, const std::vector<std::string>& paths,
+                                  const PathHook& onPath) {
+    // The collected paths begin with the searched folder, gameDir + "prefs" + sep, resolved;
+    // resolving keeps lengths, so its written length tells where the accounts begin.
+    const std::size_t searchedLength = gameDir.size() + std::string_view("prefs").size() + 1;
+    const std::string prefs = common::resolvePath(common::prefsFolder(gameDir));
+    common::CharacterList found;
+    std::vector<std::string> pieces;
+    // Paths of one character come in a row; its folder is tested once per run.
+    std::string lastAccount;
+    std::string lastCharacter;
+    bool lastAccepted = false;
+    bool haveLast = false;
+    for (const std::string& path : paths) {
+        if (onPath) {
+            onPath();
+        }
+        const std::string_view rest =
+            std::string_view(path).substr(std::min(searchedLength, path.size()));
+        pieces.clear();
+        common::splitAt(rest, kSeparator, pieces);
+        if (pieces.size() < 2) {
+            continue;
+        }
+        const std::string& account = pieces[0];
+        const std::string& character = pieces[1];
+        if (!haveLast || account != lastAccount || character != lastCharacter) {
+            lastAccepted =
+                character != "Char0" &&
+                common::folderExists(prefs + account + common::kPathSeparator + character);
+            lastAccount = account;
+            lastCharacter = character;
+            haveLast = true;
+        }
+        if (lastAccepted) {
+            found.push_back({.DisplayName = {}, .CharFolder = character, .AccountFolder = account});
+        }
+    }
+    return found;
+}
+
+common::CharacterList scan(const std::string& gameDir, const PathHook& onPath) {
+    std::vector<std::string> paths;
+    CollectFiles(gameDir + "prefs" + common::kPathSeparator + "prefs.xml", paths);
+    return getallchars(gameDir, paths, onPath);
+}
+
+std::size_t mergeNewCharacters(common::CharacterList& list, const common::CharacterList& found) {
+    std::unordered_set<std::string> known;
+    known.reserve(list.size() + found.size());
+    for (const common::TCharacter& character : list) {
+        known.insert(character.CharFolder);
+    }
+    std::size_t appended = 0;
+    for (const common::TCharacter& character : found) {
+        if (known.insert(character.CharFolder).second) {
+            list.push_back({.DisplayName = {},
+                            .CharFolder = character.CharFolder,
+                            .AccountFolder = character.AccountFolder});
+            ++appended;
+        }
+    }
+    return appended;
+}
+
+common::CharacterList rebuildCharacters(const common::CharacterList& previous,
+                                        const common::CharacterList& found) {
+    std::unordered_map<std::string_view, std::string_view> names;
+    names.reserve(previous.size());
+    for (const common::TCharacter& character : previous) {
+        names.emplace(character.CharFolder, character.DisplayName);
+    }
+    common::CharacterList rebuilt;
+    rebuilt.reserve(found.size());
+    for (const common::TCharacter& character : found) {
+        const auto name = names.find(character.CharFolder);
+        rebuilt.push_back(
+            {.DisplayName = name != names.end() ? std::string(name->second) : std::string(),
+             .CharFolder = character.CharFolder,
+             .AccountFolder = character.AccountFolder});
+    }
+    return rebuilt;
+}
+
+}  // namespace quorvane::discovery

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/character.h"
+
+// Finding character folders below the game's Prefs folder.
+namespace quorvane::discovery {
+
+// Appends the full path of every file matching the file-name part of patternPath (ignoring
+// case) in the folder of patternPath and all folders below it: a folder's own matches first,
+// then its sub-folders, depth first, each in listing order. Hidden files count, system entries
+// and folders do not; hidden folders are not entered, nor is any folder twice in one walk; a
+// folder that cannot be read is passed over. Nothing is cleared first. Throws nothing but
+// std::bad_alloc.
+void CollectFiles(const std::string& patternPath, std::vector<std::string>& list);
+
+// Called once for every examined path, so a window can handle its pending events.
+using PathHook = std::function<void()>;
+
+// Turns collected prefs.xml paths below gameDir's Prefs folder into characters, in order and
+// with repeats: account and character are the first two pieces after the Prefs folder, taken
+// when that character folder exists and is not exactly "Char0". Only the folder fields are set;
+// there is no limit on how many. Calls onPath first for each path.
+common::CharacterList getallchars(const std::string& gameDir, const std::vector<std::string>& paths,
+                                  const PathHook& onPath = {});
+
+// CollectFiles on gameDir + "prefs" + sep + "prefs.xml", then getallchars on its paths.
+common::CharacterList scan(const std::string& gameDir, const PathHook& onPath = {});
+
+// Appends to list, in order, each found character whose CharFolder (exact) is not yet in it;
+// a new entry has no DisplayName. Returns how many were appended.
+std::size_t mergeNewCharacters(common::CharacterList& list, const common::CharacterList& found);
+
+// The list after the game-folder command: the found characters in scan order, with repeats;
+// each keeps the DisplayName of the first entry of previous with the same CharFolder.
+common::CharacterList rebuildCharacters(const common::CharacterList& previous,
+                                        const common::CharacterList& found);
+
+}  // namespace quorvane::discovery

@@ -1,0 +1,123 @@
+#include "common/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::common {
+namespace {
+
+using testing::TempDir;
+
+TEST(EqualsIgnoreCase, FoldsAsciiLettersOnly) {
+    EXPECT_TRUE(equalsIgnoreCase("Prefs.XML", "prefs.xml"));
+    EXPECT_TRUE(equalsIgnoreCase("", ""));
+    EXPECT_FALSE(equalsIgnoreCase("prefs", "prefs.xml"));
+    // Windows-1252 "Ä" and "ä" are other bytes, not ASCII letters.
+    EXPECT_FALSE(equalsIgnoreCase("\xC4", "\xE4"));
+    EXPECT_FALSE(equalsIgnoreCase("[", "{"));
+}
+
+struct PatternCase {
+    const char* name;
+    const char* pattern;
+    bool matches;
+};
+
+class MatchesPatternTest : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(MatchesPatternTest, MatchesIgnoringAsciiCase) {
+    const PatternCase& c = GetParam();
+    EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchesPatternTest,
+    ::testing::Values(
+        PatternCase{"prefs.xml", "prefs.xml", true}, PatternCase{"PREFS.XML", "prefs.xml", true},
+        PatternCase{"prefs.xml.bak", "prefs.xml", false},
+        PatternCase{"xprefs.xml", "prefs.xml", false}, PatternCase{"prefsXxml", "prefs.xml", false},
+        PatternCase{"", "prefs.xml", false}, PatternCase{"", "*", true},
+        PatternCase{"anything", "*", true}, PatternCase{"log.HTML", "*.html", true},
+        PatternCase{".html", "*.html", true}, PatternCase{"a.html.txt", "*.html", false},
+        PatternCase{"prefs.xml", "p?efs.x*", true}, PatternCase{"pefs.xml", "p?efs.xml", false},
+        PatternCase{"aXbXc", "*X*X*", true}, PatternCase{"aXb", "*X*X*", false},
+        PatternCase{"\xC4.xml", "\xE4.xml", false}));
+
+TEST(ListingOrderLess, SortsIgnoringCaseThenByBytes) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"alpha", "Beta"},   // case does not decide first
+        {"Beta", "gamma"},   // nor later
+        {"Prefs", "prefs"},  // equal ignoring case: bytes decide
+        {"ab", "abc"},       // a prefix comes first
+        {"Zed", "_x"},       // letters compare as capitals, as NTFS sorts
+        {"z", "\xC4"},       // bytes above ASCII after ASCII
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(listingOrderLess(c.before, c.after)) << c.before << " < " << c.after;
+        EXPECT_FALSE(listingOrderLess(c.after, c.before)) << c.after << " < " << c.before;
+    }
+    EXPECT_FALSE(listingOrderLess("same", "same"));
+}
+
+// A game folder as the game lays it out: Prefs/Account/Hero/Playershoplog.html.
+class GameFolderTree : public ::testing::Test {
+  protected:
+    GameFolderTree() { temp.writeFile("Prefs/Account/Hero/Playershoplog.html", "log\r\n"); }
+
+    TempDir temp;
+    const std::string root = temp.folder();
+};
+
+TEST_F(GameFolderTree, ResolvesEveryComponentIgnoringCase) {
+    EXPECT_EQ(resolvePath(root + "prefs/ACCOUNT/hero/playershoplog.HTML"),
+              root + "Prefs/Account/Hero/Playershoplog.html");
+    EXPECT_EQ(resolvePath(root + "PREFS/account/"), root + "Prefs/Account/");
+    EXPECT_TRUE(fileExists(root + "prefs/account/hero/PLAYERSHOPLOG.html"));
+    EXPECT_TRUE(folderExists(root + "prefs/account/HERO"));
+}
+
+TEST_F(GameFolderTree, KeepsPathAsWrittenFromFirstMissingComponentOn) {
+    EXPECT_EQ(resolvePath(root + "prefs/Missing/hero/x"), root + "Prefs/Missing/hero/x");
+    EXPECT_EQ(resolvePath(root + "prefs/account/hero/nolog.html"),
+              root + "Prefs/Account/Hero/nolog.html");
+    EXPECT_FALSE(fileExists(root + "prefs/missing/hero/playershoplog.html"));
+    EXPECT_FALSE(folderExists(root + "prefs/account/villain"));
+}
+
+TEST_F(GameFolderTree, TellsFilesFromFolders) {
+    EXPECT_FALSE(fileExists(root + "prefs/account/hero"));
+    EXPECT_FALSE(folderExists(root + "prefs/account/hero/playershoplog.html"));
+}
+
+TEST_F(GameFolderTree, TakesFixedPartAsItStands) {
+    const std::string fixed = root + "prefs/";
+    EXPECT_EQ(resolvePath(fixed + "account", fixed.size()), fixed + "account");
+    const std::string exact = root + "Prefs/";
+    EXPECT_EQ(resolvePath(exact + "account/HERO", exact.size()), exact + "Account/Hero");
+}
+
+TEST(ResolvePath, ExactNameWinsOverOtherCase) {
+    TempDir temp;
+    const std::string root = temp.folder();
+    temp.writeFile("Prefs/upper.txt", "");
+    temp.writeFile("prefs/lower.txt", "");
+    temp.writeFile("prefs/Lower.txt", "");
+
+    EXPECT_EQ(resolvePath(root + "Prefs/"), root + "Prefs/");
+    EXPECT_EQ(resolvePath(root + "prefs/"), root + "prefs/");
+    EXPECT_EQ(resolvePath(root + "prefs/lower.txt"), root + "prefs/lower.txt");
+    EXPECT_TRUE(fileExists(root + "prefs/LOWER.txt"));
+    // Neither spelled as written: the first in listing order.
+    EXPECT_EQ(resolvePath(root + "PREFS/"), root + "Prefs/");
+    EXPECT_EQ(resolvePath(root + "prefs/LOWER.TXT"), root + "prefs/Lower.txt");
+}
+
+}  // namespace
+}  // namespace quorvane::common

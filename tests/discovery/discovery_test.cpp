@@ -1,0 +1,290 @@
+#include "discovery/discovery.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace quorvane::discovery {
+namespace {
+
+using common::CharacterList;
+using common::TCharacter;
+using testing::TempDir;
+
+namespace fs = std::filesystem;
+
+// The collected paths below root, for comparing with a literal list.
+std::vector<std::string> collectBelow(const std::string& root, const std::string& pattern) {
+    std::vector<std::string> paths;
+    CollectFiles(root + pattern, paths);
+    for (std::string& path : paths) {
+        EXPECT_EQ(path.compare(0, root.size(), root), 0) << path;
+        path.erase(0, root.size());
+    }
+    return paths;
+}
+
+// "Account/Character" for each found character, in order.
+std::vector<std::string> folderNames(const CharacterList& characters) {
+    std::vector<std::string> names;
+    for (const TCharacter& character : characters) {
+        names.push_back(character.AccountFolder + "/" + character.CharFolder);
+    }
+    return names;
+}
+
+void writeEmptyFiles(const TempDir& temp, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        temp.writeFile(file, "");
+    }
+}
+
+struct ScanCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> found;
+};
+
+class ScanTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTest, FindsCharacterFoldersHoldingPrefsXml) {
+    TempDir temp;
+    writeEmptyFiles(temp, GetParam().files);
+    const CharacterList found = scan(temp.folder());
+    EXPECT_EQ(folderNames(found), GetParam().found);
+    for (const TCharacter& character : found) {
+        EXPECT_EQ(character.DisplayName, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ScanTest,
+    ::testing::Values(ScanCase{"CharZeroOnlyInExactCase",
+                               {"Prefs/Acc/Char0/prefs.xml", "Prefs/Acc/char0/prefs.xml",
+                                "Prefs/Acc/CHAR0/prefs.xml"},
+                               {"Acc/CHAR0", "Acc/char0"}},
+                      ScanCase{
+                          "PrefsXmlAtWrongLevels",
+                          {"Prefs/prefs.xml", "Prefs/Acc/prefs.xml", "Prefs/Acc/Hero/prefs.xml"},
+                          {"Acc/Hero"}},
+                      ScanCase{"HiddenFoldersNotSearched",
+                               {"Prefs/.Acc/Hero/prefs.xml", "Prefs/Acc/.Hero/prefs.xml",
+                                "Prefs/Acc/Hero/.old/prefs.xml", "Prefs/Acc/Hero/prefs.xml"},
+                               {"Acc/Hero"}},
+                      ScanCase{"PrefsInCapitals", {"PREFS/acc/Hero/Prefs.XML"}, {"acc/Hero"}},
+                      ScanCase{"PrefsInSmallLetters", {"prefs/Acc/Hero/PREFS.xml"}, {"Acc/Hero"}},
+                      ScanCase{"RepeatsCharacterWithSeveralPrefsXml",
+                               {"Prefs/Acc/Hero/prefs.xml", "Prefs/Acc/Hero/a/prefs.xml",
+                                "Prefs/Acc/Hero/b/c/prefs.xml", "Prefs/Acc/Zed/prefs.xml"},
+                               {"Acc/Hero", "Acc/Hero", "Acc/Hero", "Acc/Zed"}},
+                      ScanCase{"AccountsAndCharactersInListingOrder",
+                               {"Prefs/b/Y/prefs.xml", "Prefs/B2/X/prefs.xml",
+                                "Prefs/a/Z/prefs.xml", "Prefs/a/y/prefs.xml"},
+                               {"a/y", "a/Z", "b/Y", "B2/X"}},
+                      ScanCase{"NothingWithoutPrefsFolder", {"Other/Acc/Hero/prefs.xml"}, {}},
+                      ScanCase{"OtherFileNamesIgnored",
+                               {"Prefs/Acc/Hero/prefs.xml.bak", "Prefs/Acc/Hero/prefs.txt"},
+                               {}}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+TEST(Scan, FindsMoreThanHundredCharacters) {
+    TempDir temp;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Char%03d", i);
+        temp.writeFile(std::string("Prefs/Acc/") + name + "/prefs.xml", "");
+        expected.push_back(std::string("Acc/") + name);
+    }
+    EXPECT_EQ(folderNames(scan(temp.folder())), expected);
+}
+
+TEST(Getallchars, TestsEveryPathAndCallsHookForEach) {
+    TempDir temp;
+    temp.makeFolder("Prefs/Acc/Hero");
+    const std::string prefs = temp.folder() + "prefs/";
+    const std::vector<std::string> paths = {
+        prefs + "Acc/Hero/prefs.xml",
+        prefs + "Acc/Gone/prefs.xml",
+        prefs + "Acc/Hero/x/prefs.xml",
+        prefs + "Acc",
+        temp.folder() + "p",
+        prefs + "Acc/Char0/prefs.xml",
+        prefs + "Acc/Hero/prefs.xml",
+    };
+    int calls = 0;
+    const CharacterList found = getallchars(temp.folder(), paths, [&calls] { ++calls; });
+    EXPECT_EQ(folderNames(found), (std::vector<std::string>{"Acc/Hero", "Acc/Hero", "Acc/Hero"}));
+    EXPECT_EQ(calls, 7);
+}
+
+TEST(CollectFiles, VisitsOwnFilesFirstThenSubFoldersDepthFirstInListingOrder) {
+    TempDir temp;
+    writeEmptyFiles(
+        temp, {"top/prefs.xml", "top/Prefs.xml", "top/other.xml", "top/B/prefs.xml",
+               "top/a/x/prefs.xml", "top/a/prefs.xml", "top/a/x/y/PREFS.XML", "top/c/prefs.xml"});
+    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
+              (std::vector<std::string>{"top/Prefs.xml", "top/prefs.xml", "top/a/prefs.xml",
+                                        "top/a/x/prefs.xml", "top/a/x/y/PREFS.XML",
+                                        "top/B/prefs.xml", "top/c/prefs.xml"}));
+}
+
+TEST(CollectFiles, CollectsHiddenFilesButDoesNotEnterHiddenFolders) {
+    TempDir temp;
+    writeEmptyFiles(temp, {"top/.hidden.xml", "top/shown.xml", "top/.cache/a.xml", "top/sub/.b.xml",
+                           "top/sub/..c/d.xml"});
+    EXPECT_EQ(collectBelow(temp.folder(), "top/*.xml"),
+              (std::vector<std::string>{"top/.hidden.xml", "top/shown.xml", "top/sub/.b.xml"}));
+}
+
+TEST(CollectFiles, ResolvesFolderOfPatternIgnoringCase) {
+    TempDir temp;
+    temp.writeFile("Prefs/Acc/prefs.xml", "");
+    EXPECT_EQ(collectBelow(temp.folder(), "PREFS/PREFS.XML"),
+              (std::vector<std::string>{"Prefs/Acc/prefs.xml"}));
+}
+
+TEST(CollectFiles, AppendsWithoutClearing) {
+    TempDir temp;
+    temp.writeFile("top/prefs.xml", "");
+    std::vector<std::string> paths = {"kept"};
+    CollectFiles(temp.folder() + "top/prefs.xml", paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"kept", temp.folder() + "top/prefs.xml"}));
+}
+
+TEST(CollectFiles, LeavesOutSystemEntriesAndFolders) {
+    TempDir temp;
+    temp.writeFile("elsewhere/real.xml", "");
+    temp.makeFolder("top/fifo");
+    ASSERT_EQ(::mkfifo((temp.path() / "top/fifo/prefs.xml").c_str(), 0644), 0);
+    temp.makeFolder("top/folder/prefs.xml");
+    temp.makeFolder("top/broken");
+    fs::create_symlink("missing.xml", temp.path() / "top/broken/prefs.xml");
+    temp.makeFolder("top/linked");
+    fs::create_symlink("../../elsewhere/real.xml", temp.path() / "top/linked/prefs.xml");
+
+    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
+              (std::vector<std::string>{"top/linked/prefs.xml"}));
+}
+
+TEST(CollectFiles, FollowsLinksButEntersNoFolderTwice) {
+    TempDir temp;
+    writeEmptyFiles(temp, {"top/a/prefs.xml", "outside/prefs.xml"});
+    fs::create_directory_symlink("..", temp.path() / "top/a/back");
+    fs::create_directory_symlink(".", temp.path() / "top/a/self");
+    fs::create_directory_symlink("a", temp.path() / "top/b");
+    fs::create_directory_symlink("../outside", temp.path() / "top/c");
+
+    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
+              (std::vector<std::string>{"top/a/prefs.xml", "top/c/prefs.xml"}));
+}
+
+TEST(CollectFiles, WalksFolderTwoHundredLevelsDeep) {
+    TempDir temp;
+    std::string deep = "top/";
+    for (int level = 0; level < 200; ++level) {
+        deep += "d/";
+    }
+    writeEmptyFiles(temp, {"top/prefs.xml", deep + "prefs.xml"});
+    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
+              (std::vector<std::string>{"top/prefs.xml", deep + "prefs.xml"}));
+}
+
+#ifdef __linux__
+// Takes from this thread, while it lives, root's right to read any folder, so that permission
+// bits count for root as they do for everyone else.
+class WithoutReadOverride {
+  public:
+    WithoutReadOverride() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) {
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (dropped_) {
+            ::syscall(SYS_capset, &header_, saved_);
+        }
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+#else
+struct WithoutReadOverride {};
+#endif
+
+TEST(CollectFiles, PassesOverFolderThatCannotBeRead) {
+    TempDir temp;
+    writeEmptyFiles(temp, {"top/a/prefs.xml", "top/b/prefs.xml", "top/c/prefs.xml"});
+    fs::permissions(temp.path() / "top/b", fs::perms::none);
+    const WithoutReadOverride asUser;
+    if (DIR* listing = ::opendir((temp.path() / "top/b").c_str())) {
+        ::closedir(listing);
+        GTEST_SKIP() << "this user reads folders regardless of their permissions";
+    }
+    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
+              (std::vector<std::string>{"top/a/prefs.xml", "top/c/prefs.xml"}));
+}
+
+TEST(MergeNewCharacters, AppendsOnlyNewCharFoldersAtTheEnd) {
+    CharacterList list = {{"Hauptfigur", "Hero", "Acc"}, {"", "Alt", "Acc"}};
+    const CharacterList found = {
+        {"", "Hero", "Other"}, {"", "New", "Acc"},  {"", "Alt", "Acc"},
+        {"", "hero", "Acc"},   {"", "New", "Acc2"}, {"", "Later", "Acc"},
+    };
+    EXPECT_EQ(mergeNewCharacters(list, found), 3U);
+    EXPECT_EQ(list, (CharacterList{{"Hauptfigur", "Hero", "Acc"},
+                                   {"", "Alt", "Acc"},
+                                   {"", "New", "Acc"},
+                                   {"", "hero", "Acc"},
+                                   {"", "Later", "Acc"}}));
+}
+
+TEST(MergeNewCharacters, AfterScanAppendsCharacterThatAppeared) {
+    TempDir temp;
+    writeEmptyFiles(temp, {"Prefs/Acc/Hero/prefs.xml", "Prefs/Acc/Hero/sub/prefs.xml"});
+    CharacterList list;
+    EXPECT_EQ(mergeNewCharacters(list, scan(temp.folder())), 1U);
+    list[0].DisplayName = "Held";
+
+    writeEmptyFiles(temp, {"Prefs/Acc/Alt/prefs.xml"});
+    EXPECT_EQ(mergeNewCharacters(list, scan(temp.folder())), 1U);
+    EXPECT_EQ(list, (CharacterList{{"Held", "Hero", "Acc"}, {"", "Alt", "Acc"}}));
+    EXPECT_EQ(mergeNewCharacters(list, scan(temp.folder())), 0U);
+}
+
+TEST(RebuildCharacters, TakesScanOrderAndCarriesNamesByCharFolder) {
+    const CharacterList previous = {
+        {"Erster", "Hero", "Acc"},
+        {"Zweiter", "Hero", "Other"},
+        {"Weg", "Gone", "Acc"},
+        {"Klein", "hero", "Acc"},
+    };
+    const CharacterList found = {{"", "Hero", "Other"}, {"", "New", "Acc"}, {"", "Hero", "Acc"}};
+    EXPECT_EQ(rebuildCharacters(previous, found),
+              (CharacterList{
+                  {"Erster", "Hero", "Other"}, {"", "New", "Acc"}, {"Erster", "Hero", "Acc"}}));
+}
+
+}  // namespace
+}  // namespace quorvane::discovery
