@@ -7,13 +7,13 @@ namespace quorvane::common {
 
 // A file that could not be opened; what() is "Cannot open file \"<path>\". <system reason>".
 class FileOpenError : public std::runtime_error {
-public:
+  public:
     FileOpenError(const std::string& path, const std::string& reason);
 };
 
 // A file that could not be written; what() is "Unable to write to <path>".
 class WriteError : public std::runtime_error {
-public:
+  public:
     explicit WriteError(const std::string& path);
 };
 

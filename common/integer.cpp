@@ -28,7 +28,8 @@ int digitValue(char c, int base) {
 
 }  // namespace
 
-ConversionError::ConversionError(std::string_view text) : std::runtime_error(conversionMessage(text)) {}
+ConversionError::ConversionError(std::string_view text)
+    : std::runtime_error(conversionMessage(text)) {}
 
 std::int32_t StrToInt(std::string_view text) {
     std::size_t i = 0;
@@ -44,7 +45,8 @@ std::int32_t StrToInt(std::string_view text) {
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -70,6 +72,8 @@ std::int32_t StrToInt(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace quorvane::common

@@ -9,7 +9,7 @@ namespace quorvane::common {
 
 // The conversion error; what() is "'<text>' is not a valid integer value".
 class ConversionError : public std::runtime_error {
-public:
+  public:
     explicit ConversionError(std::string_view text);
 };
 

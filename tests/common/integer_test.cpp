@@ -29,27 +29,21 @@ TEST_P(StrToIntTest, ReadsValueOrRaisesConversionErrorWithTheText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StrToIntTest,
-                         ::testing::Values(Case{"0", 0}, Case{"42", 42}, Case{"007", 7},
-                                           Case{"   12", 12}, Case{"+5", 5}, Case{"-5", -5},
-                                           Case{"  -17", -17}, Case{"2147483647", 2147483647},
-                                           Case{"-2147483648", -2147483647 - 1},
-                                           Case{"$1F", 31}, Case{"$ff", 255}, Case{"x10", 16},
-                                           Case{"X10", 16}, Case{"0x10", 16}, Case{"0XaB", 171},
-                                           Case{"-$10", -16}, Case{"$7FFFFFFF", 2147483647},
-                                           Case{"-0x80000000", -2147483647 - 1},
-                                           Case{"0000000000000000000042", 42},
-                                           Case{"", std::nullopt}, Case{" ", std::nullopt},
-                                           Case{"abc", std::nullopt}, Case{"12 ", std::nullopt},
-                                           Case{"1 2", std::nullopt}, Case{"- 5", std::nullopt},
-                                           Case{"+", std::nullopt}, Case{"--5", std::nullopt},
-                                           Case{"\t5", std::nullopt}, Case{"5x", std::nullopt},
-                                           Case{"$", std::nullopt}, Case{"0x", std::nullopt},
-                                           Case{"$G", std::nullopt}, Case{"1.5", std::nullopt},
-                                           Case{"2147483648", std::nullopt},
-                                           Case{"-2147483649", std::nullopt},
-                                           Case{"$80000000", std::nullopt},
-                                           Case{"99999999999999999999999", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrToIntTest,
+    ::testing::Values(
+        Case{"0", 0}, Case{"42", 42}, Case{"007", 7}, Case{"   12", 12}, Case{"+5", 5},
+        Case{"-5", -5}, Case{"  -17", -17}, Case{"2147483647", 2147483647},
+        Case{"-2147483648", -2147483647 - 1}, Case{"$1F", 31}, Case{"$ff", 255}, Case{"x10", 16},
+        Case{"X10", 16}, Case{"0x10", 16}, Case{"0XaB", 171}, Case{"-$10", -16},
+        Case{"$7FFFFFFF", 2147483647}, Case{"-0x80000000", -2147483647 - 1},
+        Case{"0000000000000000000042", 42}, Case{"", std::nullopt}, Case{" ", std::nullopt},
+        Case{"abc", std::nullopt}, Case{"12 ", std::nullopt}, Case{"1 2", std::nullopt},
+        Case{"- 5", std::nullopt}, Case{"+", std::nullopt}, Case{"--5", std::nullopt},
+        Case{"\t5", std::nullopt}, Case{"5x", std::nullopt}, Case{"$", std::nullopt},
+        Case{"0x", std::nullopt}, Case{"$G", std::nullopt}, Case{"1.5", std::nullopt},
+        Case{"2147483648", std::nullopt}, Case{"-2147483649", std::nullopt},
+        Case{"$80000000", std::nullopt}, Case{"99999999999999999999999", std::nullopt}));
 
 TEST(IntToStrTest, WritesPlainDecimalText) {
     EXPECT_EQ(IntToStr(0), "0");

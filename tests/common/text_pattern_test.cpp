@@ -55,15 +55,16 @@ TEST_P(RemoveTest, DeletesEveryMatchInOnePass) {
     EXPECT_EQ(inPlace, c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RemoveTest,
-    ::testing::Values(RemoveCase{"", "</div>", ""}, RemoveCase{"plain", "</div>", "plain"},
-                      RemoveCase{"</div>a</div>", "</div>", "a"},
-                      RemoveCase{"</div></div>", "</div>", ""},
-                      RemoveCase{"a</DIV>b", "</div>", "a</DIV>b"},
-                      // The result is not searched again.
-                      RemoveCase{"<</div>/div>", "</div>", "</div>"},
-                      RemoveCase{"aaa", "aa", "a"}, RemoveCase{"abc", "", "abc"}));
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveTest,
+                         ::testing::Values(RemoveCase{"", "</div>", ""},
+                                           RemoveCase{"plain", "</div>", "plain"},
+                                           RemoveCase{"</div>a</div>", "</div>", "a"},
+                                           RemoveCase{"</div></div>", "</div>", ""},
+                                           RemoveCase{"a</DIV>b", "</div>", "a</DIV>b"},
+                                           // The result is not searched again.
+                                           RemoveCase{"<</div>/div>", "</div>", "</div>"},
+                                           RemoveCase{"aaa", "aa", "a"},
+                                           RemoveCase{"abc", "", "abc"}));
 
 struct DigitCase {
     std::string text;

@@ -8,7 +8,7 @@ namespace quorvane::testing {
 
 // A fresh folder below the system's temporary folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -23,7 +23,7 @@ public:
     // Creates the folder at the relative path and its parents.
     std::filesystem::path makeFolder(std::string_view relative) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -38,7 +38,7 @@ namespace quorvane::testing {
 // running as root (which ignores permissions), otherwise the permissions. ok() is false where
 // neither can be set.
 class ReadOnlyFolder {
-public:
+  public:
     explicit ReadOnlyFolder(std::filesystem::path folder);
     ~ReadOnlyFolder();
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
@@ -46,7 +46,7 @@ public:
 
     bool ok() const { return ok_; }
 
-private:
+  private:
     std::filesystem::path folder_;
     bool immutable_ = false;
     bool ok_ = false;
