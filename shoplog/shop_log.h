@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Shop logs as the window shows them: the cleaned lines, packed into one buffer, and their total.
+namespace quorvane::shoplog {
+
+inline constexpr std::string_view kOpenMarkup = "<div indent=wrapped>";
+inline constexpr std::string_view kCloseMarkup = "</div>";
+
+// Cleaned log lines, packed: every line is followed by '\n' in bytes, and line i spans
+// [starts[i], starts[i + 1] - 1). starts holds lineCount() + 1 offsets.
+class ShopLog {
+  public:
+    // An empty log: no lines, a total of 0.
+    ShopLog();
+
+    // The number of lines shown.
+    std::size_t lineCount() const { return starts_.size() - 1; }
+    // Line i (i < lineCount()) without its '\n'; valid until the next append.
+    std::string_view line(std::size_t i) const;
+    // Every line, each followed by '\n'; valid until the next append.
+    std::string_view bytes() const { return bytes_; }
+
+    // Appends the lines of the file at path (found ignoring case), cleaned of the markup.
+    // Throws common::FileOpenError when the file cannot be opened or read; the log is then as
+    // it was before the call.
+    void appendFile(const std::string& path);
+
+    // Appends the files in order, as appendFile does, with room for all of them taken at once.
+    // Throws common::FileOpenError for the first that fails; the log is then as it was before.
+    void appendFiles(const std::vector<std::string>& paths);
+
+    // Appends the lines of raw file bytes, cleaned: the text ends at its first NUL byte; CR LF,
+    // LF and CR each end a line (LF CR is two breaks); a final break adds no empty line.
+    void appendText(std::string_view raw);
+
+    // Appends one line as it stands, which the total does not count (a notice, not a sale).
+    // A line break inside the text starts another such line.
+    void appendNotice(std::string_view text);
+
+    // The sum of the first digit run of every counted line. Throws common::ConversionError for
+    // the first such run above 2147483647, in line order.
+    std::int64_t total() const;
+
+  private:
+    // Where the log stood before an append, to return to when the append fails.
+    struct Mark {
+        std::size_t bytes;
+        std::size_t starts;
+        std::int64_t total;
+        bool hadBadNumber;
+    };
+
+    Mark markNow() const;
+    void restore(const Mark& mark) noexcept;
+    // Turns raw lines that each end in a break into packed lines, written over them from begin;
+    // sales are cleaned and counted, notices kept. offset is where begin's bytes will stand in
+    // bytes_. Returns the packed length.
+    std::size_t pack(char* begin, char* end, std::size_t offset, bool sales);
+    // Packs the raw lines from offset `from` of bytes_ to its end.
+    void packInPlace(std::size_t from, bool sales);
+    void countLine(const char* begin, const char* end);
+
+    std::string bytes_;
+    std::vector<std::size_t> starts_;
+    std::int64_t total_ = 0;
+    std::optional<std::string> badNumber_;
+};
+
+// Reads a file's lines exactly as appendText splits them, without cleaning.
+// Throws common::FileOpenError.
+std::vector<std::string> readLines(const std::string& path);
+
+// The text with every opening markup removed, then every closing markup.
+std::string cleanLine(std::string_view line);
+
+}  // namespace quorvane::shoplog

@@ -1,0 +1,424 @@
+#include "shoplog/shop_log.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "common/integer.h"
+#include "common/text_pattern.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::shoplog {
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+Lines linesOf(const ShopLog& log) {
+    Lines lines;
+    for (std::size_t i = 0; i < log.lineCount(); ++i) {
+        lines.emplace_back(log.line(i));
+    }
+    return lines;
+}
+
+std::string packed(const Lines& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line + '\n';
+    }
+    return bytes;
+}
+
+std::string messageOf(const ShopLog& log) {
+    try {
+        (void)log.total();
+    } catch (const common::ConversionError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+struct LineCase {
+    std::string raw;
+    Lines lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.raw);
+}
+
+class ReadingLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadingLines, SplitsFileBytesAtEveryKindOfBreak) {
+    const LineCase& c = GetParam();
+    testing::TempDir dir;
+    const std::string path = dir.writeFile("log.html", c.raw).string();
+    EXPECT_EQ(readLines(path), c.lines);
+
+    ShopLog fromFile;
+    fromFile.appendFile(path);
+    EXPECT_EQ(linesOf(fromFile), c.lines);
+    EXPECT_EQ(fromFile.bytes(), packed(c.lines));
+
+    ShopLog fromText;
+    fromText.appendText(c.raw);
+    EXPECT_EQ(linesOf(fromText), c.lines);
+    EXPECT_EQ(fromText.bytes(), packed(c.lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(LiteralBytes, ReadingLines,
+                         ::testing::Values(LineCase{"", {}},                        //
+                                           LineCase{"a", {"a"}},                    //
+                                           LineCase{"a\r\n", {"a"}},                //
+                                           LineCase{"a\nb", {"a", "b"}},            //
+                                           LineCase{"a\rb", {"a", "b"}},            //
+                                           LineCase{"a\n\rb", {"a", "", "b"}},      //
+                                           LineCase{"a\r\r\nb\r", {"a", "", "b"}},  //
+                                           LineCase{"\r\n\r\n", {"", ""}},          //
+                                           LineCase{"\n", {""}},                    //
+                                           LineCase{"\r", {""}},                    //
+                                           LineCase{"a\n\n", {"a", ""}},            //
+                                           LineCase{"a\0b\nc"s, {"a"}},             //
+                                           LineCase{"\0a\n"s, {}},                  //
+                                           LineCase{"\xEF\xBB\xBF"
+                                                    "a\r\n",
+                                                    {"\xEF\xBB\xBF"
+                                                     "a"}},  //
+                                           LineCase{"K\xE4se \x80 5\r\n", {"K\xE4se \x80 5"}}));
+
+struct CleanCase {
+    std::string raw;
+    std::string cleaned;
+};
+
+void PrintTo(const CleanCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.raw);
+}
+
+class CleaningLines : public ::testing::TestWithParam<CleanCase> {};
+
+TEST_P(CleaningLines, RemovesOpeningMarkupThenClosingMarkupInOnePassEach) {
+    const CleanCase& c = GetParam();
+    EXPECT_EQ(cleanLine(c.raw), c.cleaned);
+
+    ShopLog log;
+    log.appendText(c.raw + "\r\n" + c.raw + "\n");
+    EXPECT_EQ(linesOf(log), (Lines{c.cleaned, c.cleaned}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, CleaningLines,
+    ::testing::Values(CleanCase{"<div indent=wrapped>Sold Nano Crystal for 1500</div>",
+                                "Sold Nano Crystal for 1500"},
+                      CleanCase{"plain sale", "plain sale"},                                    //
+                      CleanCase{"", ""},                                                        //
+                      CleanCase{"<DIV indent=wrapped>a</DIV>", "<DIV indent=wrapped>a</DIV>"},  //
+                      CleanCase{"<div indent=Wrapped>a</Div>", "<div indent=Wrapped>a</Div>"},  //
+                      CleanCase{"x<div indent=wrapped>y</div>z</div>", "xyz"},                  //
+                      CleanCase{"<div indent=wrapped><div indent=wrapped>a</div></div>", "a"},  //
+                      CleanCase{"a</div><div indent=wrapped>b", "ab"},                          //
+                      CleanCase{"<div indent=<div indent=wrapped>wrapped>",
+                                "<div indent=wrapped>"},                        //
+                      CleanCase{"</d</div>iv>", "</div>"},                      //
+                      CleanCase{"</d<div indent=wrapped>iv>", ""},              //
+                      CleanCase{"<div indent=wrapped", "<div indent=wrapped"},  //
+                      CleanCase{"<<</div", "<<</div"}));
+
+TEST(CleaningLines, LeavesMarkupSplitOverTwoLines) {
+    ShopLog log;
+    log.appendText("<div indent=\r\nwrapped>a</\ndiv>");
+    EXPECT_EQ(linesOf(log), (Lines{"<div indent=", "wrapped>a</", "div>"}));
+}
+
+struct TotalCase {
+    std::string raw;
+    std::int64_t total;
+};
+
+void PrintTo(const TotalCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.raw);
+}
+
+class TotallingLines : public ::testing::TestWithParam<TotalCase> {};
+
+TEST_P(TotallingLines, AddsTheFirstDigitRunOfEveryLine) {
+    ShopLog log;
+    log.appendText(GetParam().raw);
+    EXPECT_EQ(log.total(), GetParam().total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Credits, TotallingLines,
+    ::testing::Values(TotalCase{"", 0},  //
+                      TotalCase{"<div indent=wrapped>Sold Nano Crystal for 1500 credits</div>",
+                                1500},
+                      TotalCase{"Sold for 12 credits, 34 left", 12},       //
+                      TotalCase{"3x Bullet sold for 250 credits", 3},      //
+                      TotalCase{"no sale today\r\n\r\nnothing", 0},        //
+                      TotalCase{"10\r\n20\n30\r40", 100},                  //
+                      TotalCase{"2147483647", 2147483647},                 //
+                      TotalCase{"0000000000042", 42},                      //
+                      TotalCase{"2147483647\n2147483647\n2", 4294967296},  //
+                      TotalCase{"/:/:abc9", 9},                            //
+                      TotalCase{"abcdefgh123456789", 123456789},           //
+                      TotalCase{"abcdef123456", 123456},                   //
+                      TotalCase{"\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xB0\xB1 7", 7}));
+
+TEST(TotallingLines, ReportsTheFirstRunAboveTheIntegerRange) {
+    struct Case {
+        std::string raw;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"2147483648", "'2147483648' is not a valid integer value"},
+        {"for 00002147483648", "'00002147483648' is not a valid integer value"},
+        {"5\n99999999999999999999\n3000000000",
+         "'99999999999999999999' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        ShopLog log;
+        log.appendText(c.raw);
+        EXPECT_EQ(messageOf(log), c.message) << c.raw;
+    }
+}
+
+TEST(TotallingLines, KeepsTheFirstBadRunAcrossAppends) {
+    ShopLog log;
+    log.appendText("3000000000");
+    log.appendText("4000000000");
+    EXPECT_EQ(messageOf(log), "'3000000000' is not a valid integer value");
+}
+
+TEST(Notices, ShowAsOneLineAndCountNothing) {
+    ShopLog log;
+    log.appendText("<div indent=wrapped>Sold for 10</div>");
+    log.appendNotice("Der Char Nano7 hat nichts verkauft");
+    log.appendNotice("");
+    log.appendNotice("<div indent=wrapped>99</div>");
+    EXPECT_EQ(linesOf(log), (Lines{"Sold for 10", "Der Char Nano7 hat nichts verkauft", "",
+                                   "<div indent=wrapped>99</div>"}));
+    EXPECT_EQ(log.total(), 10);
+}
+
+TEST(Notices, StartANewLineAtABreakInsideTheText) {
+    ShopLog log;
+    log.appendNotice("Der Char a\r\nb hat nichts verkauft");
+    EXPECT_EQ(log.bytes(), "Der Char a\nb hat nichts verkauft\n");
+    EXPECT_EQ(log.lineCount(), 2u);
+}
+
+// The reading, cleaning and totalling done the plain way, one step after another.
+struct PlainReading {
+    Lines lines;
+    std::int64_t total = 0;
+    std::string error = "no error";
+
+    explicit PlainReading(std::string_view raw) {
+        raw = raw.substr(0, raw.find('\0'));
+        std::string line;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\r' || raw[i] == '\n') {
+                if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+                    ++i;
+                }
+                add(line);
+                line.clear();
+            } else {
+                line += raw[i];
+            }
+        }
+        if (!line.empty()) {
+            add(line);
+        }
+    }
+
+    void add(const std::string& raw) {
+        lines.push_back(common::removeAll(common::removeAll(raw, kOpenMarkup), kCloseMarkup));
+        if (const auto run = common::firstDigitRun(lines.back())) {
+            try {
+                total += common::StrToInt(*run);
+            } catch (const common::ConversionError& e) {
+                if (error == "no error") {
+                    error = e.what();
+                }
+            }
+        }
+    }
+};
+
+void expectSameReading(const ShopLog& log, const PlainReading& plain, std::string_view raw) {
+    SCOPED_TRACE(::testing::PrintToString(raw));
+    EXPECT_EQ(linesOf(log), plain.lines);
+    EXPECT_EQ(messageOf(log), plain.error);
+    if (plain.error == "no error") {
+        EXPECT_EQ(log.total(), plain.total);
+    }
+}
+
+TEST(ReadingLogs, AgreesWithThePlainReadingOnRandomLogs) {
+    const std::string_view pieces[] = {"<div indent=wrapped>",
+                                       "</div>",
+                                       "<div indent=",
+                                       "wrapped>",
+                                       "</d",
+                                       "iv>",
+                                       "<",
+                                       ">",
+                                       "\r",
+                                       "\n",
+                                       "\r\n",
+                                       "\n\r",
+                                       "0",
+                                       "7",
+                                       "2147483647",
+                                       "3000000000",
+                                       "Sold ",
+                                       "x",
+                                       "\xB5\xB9",
+                                       std::string_view("\0", 1)};
+    std::mt19937 random(20240611);
+    std::string all;
+    for (int round = 0; round < 3000; ++round) {
+        std::string raw;
+        for (auto count = random() % 14; count > 0; --count) {
+            raw += pieces[random() % std::size(pieces)];
+        }
+        ShopLog log;
+        log.appendText(raw);
+        expectSameReading(log, PlainReading(raw), raw);
+        if (raw.find('\0') == std::string::npos) {
+            all += raw;
+        }
+    }
+    testing::TempDir dir;
+    ShopLog log;
+    log.appendFile(dir.writeFile("all.html", all).string());
+    expectSameReading(log, PlainReading(all), "all of them in one file");
+}
+
+class ShopLogFile : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+
+    std::string write(std::string_view name, std::string_view bytes) {
+        return dir.writeFile(name, bytes).string();
+    }
+};
+
+TEST_F(ShopLogFile, ReadsCleansAndTotalsALog) {
+    const std::string path =
+        write("Playershoplog.html",
+              "<div indent=wrapped>Sold Nano Crystal for 1500 credits</div>\r\n"
+              "<div indent=wrapped>2 Bullets sold for 80 credits</div>\r\n");
+    ShopLog log;
+    log.appendFile(path);
+    EXPECT_EQ(log.bytes(), "Sold Nano Crystal for 1500 credits\n2 Bullets sold for 80 credits\n");
+    EXPECT_EQ(log.total(), 1502);
+}
+
+TEST_F(ShopLogFile, FindsTheFileIgnoringCase) {
+    write("Playershoplog.html", "Sold for 7\r\n");
+    ShopLog log;
+    log.appendFile(dir.folder() + "playershoplog.html");
+    EXPECT_EQ(linesOf(log), Lines{"Sold for 7"});
+}
+
+TEST_F(ShopLogFile, KeepsEveryLineOfALogLargerThanOneRead) {
+    for (const std::string_view lineBreak : {"\r\n", "\n", "\r"}) {
+        std::string raw;
+        for (int i = 0; i < 20000; ++i) {
+            raw += "<div indent=wrapped>Sold item 17 for 3 credits</div>";
+            raw += lineBreak;
+        }
+        ShopLog log;
+        log.appendFile(write("big.html", raw));
+        ASSERT_EQ(log.lineCount(), 20000u) << ::testing::PrintToString(lineBreak);
+        EXPECT_EQ(log.line(19999), "Sold item 17 for 3 credits");
+        EXPECT_EQ(log.bytes().size(), 20000u * 27);
+        EXPECT_EQ(log.total(), 20000 * 17);
+    }
+}
+
+TEST_F(ShopLogFile, KeepsLinesWholeAcrossReadBoundaries) {
+    for (std::size_t length = 1024; length <= 4 * 1024 * 1024; length *= 2) {
+        // The CR of the first break is the last byte of a power-of-two-sized block.
+        const std::string longLine(length - 1, 'a');
+        ShopLog log;
+        log.appendFile(write("long.html", longLine + "\r\nb 5\r"));
+        EXPECT_EQ(linesOf(log), (Lines{longLine, "b 5"})) << length;
+        EXPECT_EQ(log.total(), 5);
+    }
+}
+
+TEST_F(ShopLogFile, AppendsSeveralLogsInOrder) {
+    const std::string first = write("a.html", "<div indent=wrapped>first 5</div>");
+    const std::string second = write("b.html", "second 7\r\n");
+
+    ShopLog oneByOne;
+    oneByOne.appendFile(first);
+    oneByOne.appendFile(second);
+    EXPECT_EQ(oneByOne.bytes(), "first 5\nsecond 7\n");
+    EXPECT_EQ(oneByOne.total(), 12);
+
+    ShopLog together;
+    together.appendFiles({first, second});
+    EXPECT_EQ(together.bytes(), oneByOne.bytes());
+    EXPECT_EQ(together.total(), 12);
+}
+
+TEST_F(ShopLogFile, ReportsAMissingFileWithPathAndReason) {
+    const std::string path = dir.folder() + "Playershoplog.html";
+    try {
+        (void)readLines(path);
+        FAIL() << "no error";
+    } catch (const common::FileOpenError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + path + "\". No such file or directory");
+    }
+}
+
+TEST_F(ShopLogFile, ReportsAFolderAsAFileThatCannotBeOpened) {
+    dir.makeFolder("Playershoplog.html");
+    const std::string path = dir.folder() + "Playershoplog.html";
+#ifdef _WIN32
+    const std::string reason = "Permission denied";
+#else
+    const std::string reason = "Is a directory";
+#endif
+    ShopLog log;
+    try {
+        log.appendFile(path);
+        FAIL() << "no error";
+    } catch (const common::FileOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + reason);
+    }
+    EXPECT_EQ(log.lineCount(), 0u);
+    EXPECT_EQ(log.bytes(), "");
+}
+
+TEST_F(ShopLogFile, FailedAppendLeavesTheLogAsItWas) {
+    const std::string good = write("good.html", "Sold for 9\r\n");
+    const std::string bad = write("bad.html", "Sold for 3000000000\r\n");
+    const std::string missing = dir.folder() + "missing.html";
+
+    ShopLog log;
+    log.appendText("Sold for 5\r\n");
+    EXPECT_THROW(log.appendFile(missing), common::FileOpenError);
+    EXPECT_THROW(log.appendFiles({good, bad, missing}), common::FileOpenError);
+
+    EXPECT_EQ(log.bytes(), "Sold for 5\n");
+    EXPECT_EQ(log.lineCount(), 1u);
+    EXPECT_EQ(log.total(), 5);
+    log.appendFile(good);
+    EXPECT_EQ(linesOf(log), (Lines{"Sold for 5", "Sold for 9"}));
+    EXPECT_EQ(log.total(), 14);
+}
+
+}  // namespace
+}  // namespace quorvane::shoplog
