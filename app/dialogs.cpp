@@ -1,0 +1,120 @@
+#include "app/dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace quorvane::app {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quorvane");
+
+void runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, kTitle, text, QMessageBox::Ok, parent);
+    // Texts hold names and paths from outside; never let Qt take them for markup.
+    box.setTextFormat(Qt::PlainText);
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+    box.exec();
+}
+
+// Matches name in any letter case, for file systems that are case-sensitive.
+QString anyCasePattern(const QString& name) {
+    QString pattern;
+    for (const QChar c : name) {
+        if (c.isLetter()) {
+            pattern += QLatin1Char('[') + c.toUpper() + c.toLower() + QLatin1Char(']');
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
+}  // namespace
+
+QString errorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
+        return message + QLatin1Char('.');
+    }
+    return message;
+}
+
+void QtDialogs::showMessage(QWidget* parent, const QString& text) {
+    runMessageBox(parent, QMessageBox::NoIcon, text);
+}
+
+void QtDialogs::showError(QWidget* parent, const QString& text) {
+    runMessageBox(parent, QMessageBox::Critical, text);
+}
+
+std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileRequest& request) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The user may name a file that does not exist; only its folder matters.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(request.filterTitle + QStringLiteral(" (") +
+                         anyCasePattern(request.matchName) + QLatin1Char(')'));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.selectFile(request.fileName);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return QDir::fromNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+QStringList ScriptedDialogs::texts(Kind kind) const {
+    QStringList result;
+    for (const Shown& s : shown_) {
+        if (s.kind == kind) {
+            result << s.text;
+        }
+    }
+    return result;
+}
+
+QStringList ScriptedDialogs::messages() const {
+    return texts(Kind::Message);
+}
+
+QStringList ScriptedDialogs::errors() const {
+    return texts(Kind::Error);
+}
+
+void ScriptedDialogs::clearShown() {
+    shown_.clear();
+    requests_.clear();
+}
+
+void ScriptedDialogs::showMessage(QWidget*, const QString& text) {
+    shown_.push_back({Kind::Message, text});
+}
+
+void ScriptedDialogs::showError(QWidget*, const QString& text) {
+    shown_.push_back({Kind::Error, text});
+}
+
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const OpenFileRequest& request) {
+    shown_.push_back({Kind::OpenFile, request.fileName});
+    requests_.push_back(request);
+    if (answers_.empty()) {
+        return std::nullopt;
+    }
+    const Answer answer = answers_.front();
+    answers_.pop_front();
+    if (!answer.picked) {
+        return std::nullopt;
+    }
+    return answer.path;
+}
+
+}  // namespace quorvane::app

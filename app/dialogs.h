@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace quorvane::app {
+
+// What the game-folder dialog asks for.
+struct OpenFileRequest {
+    QString filterTitle;    // "Anarchy Online"
+    QString fileName;       // the name the file-name box starts with
+    QString defaultSuffix;  // "exe"
+    QString matchName;      // the only file name shown, in any letter case
+};
+
+// Every modal question the window asks goes through here, so tests can answer them.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+
+    // A program message: title "Quorvane", no icon, one OK button, centred on the screen.
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // An error box: stop icon, one OK button, title "Quorvane"; text as given.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+    // The file-open dialog; the chosen file's path with '/' separators, or nullopt on cancel.
+    virtual std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) = 0;
+};
+
+// The real dialogs.
+class QtDialogs : public Dialogs {
+  public:
+    void showMessage(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+    std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
+};
+
+// Answers from a queue and records what was shown, in order. A file dialog with nothing queued
+// is cancelled.
+class ScriptedDialogs : public Dialogs {
+  public:
+    enum class Kind { Message, Error, OpenFile };
+    struct Shown {
+        Kind kind;
+        QString text;  // the message, the error, or the file-name box's text
+    };
+
+    void queuePick(const QString& path) { answers_.push_back({true, path}); }
+    void queueCancel() { answers_.push_back({false, QString()}); }
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    QStringList messages() const;
+    QStringList errors() const;
+    const std::vector<OpenFileRequest>& fileRequests() const { return requests_; }
+    void clearShown();
+
+    void showMessage(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+    std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
+
+  private:
+    QStringList texts(Kind kind) const;
+
+    struct Answer {
+        bool picked;
+        QString path;
+    };
+    std::deque<Answer> answers_;
+    std::vector<Shown> shown_;
+    std::vector<OpenFileRequest> requests_;
+};
+
+// The error box's text: the error's text with a full stop added, unless it ends in "." or a
+// character that sorts before it.
+QString errorBoxText(const QString& message);
+
+}  // namespace quorvane::app

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QFrame>
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "shoplog/shop_log.h"
+
+class QTextLayout;
+class QTextLine;
+
+namespace quorvane::app {
+
+class LogViewAccessible;
+
+// A read-only memo over a shop log: one logical row per log line, long lines wrapped at the
+// view's width for display only, no scroll bars. It keeps the log's bytes as they are and
+// decodes and lays out only the lines on screen, so showing a log of any size costs as much as
+// one screenful. Scrolls by wheel and keys, selects by mouse and keys, copies with Ctrl+C.
+class LogView : public QFrame {
+    Q_OBJECT
+
+  public:
+    explicit LogView(QWidget* parent = nullptr);
+    ~LogView() override;
+
+    // Shows the lines of log (none for null) from the top, with nothing selected.
+    void setLog(std::shared_ptr<const shoplog::ShopLog> log);
+    // Shows no lines.
+    void clear();
+    // The log shown; never null.
+    std::shared_ptr<const shoplog::ShopLog> log() const { return log_; }
+
+    // The number of log lines shown, however they wrap.
+    std::size_t lineCount() const { return log_->lineCount(); }
+    // Line i as Unicode; empty when i is out of range.
+    QString lineText(std::size_t i) const;
+    // All lines joined by "\n" (no line break after the last).
+    QString text() const;
+    // The selected part of text(); empty when nothing is selected.
+    QString selectedText() const;
+    // Selects all lines, leaving the view where it is.
+    void selectAll();
+    // Puts selectedText() on the clipboard; does nothing when nothing is selected.
+    void copy();
+
+    // The display rows line i takes at the current width (at least 1; 0 when out of range).
+    int rowCount(std::size_t i) const;
+    // The first line on screen, and which of its display rows is the top row of the view.
+    std::size_t topLine() const { return top_.line; }
+    int topRow() const { return top_.row; }
+
+  signals:
+    // The selection or the keyboard cursor moved.
+    void selectionChanged();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    friend class LogViewAccessible;
+
+    // A display row: a log line and one of its wrapped rows.
+    struct RowPos {
+        std::size_t line = 0;
+        int row = 0;
+        friend auto operator<=>(const RowPos&, const RowPos&) = default;
+    };
+
+    // Positions in the text are offsets into text(), which are offsets into the log's bytes:
+    // Windows-1252 gives one UTF-16 unit per byte, and each '\n' of the bytes is a line break.
+    std::size_t characterCount() const;
+    std::size_t lineStart(std::size_t line) const;
+    std::size_t lineLength(std::size_t line) const;
+    std::size_t lineOf(std::size_t offset) const;
+    QString textRange(std::size_t start, std::size_t end) const;
+
+    QTextLayout& layoutOf(std::size_t line) const;
+    QTextLine textLine(RowPos pos) const;
+    RowPos rowPosOf(std::size_t offset) const;
+    RowPos lastRow() const;
+    RowPos moved(RowPos from, long rows, long* done = nullptr) const;
+    long rowsBetween(RowPos from, RowPos to, long limit) const;
+    RowPos maxTop() const;
+    int visibleRows() const;
+    QRect textArea() const;
+    int columnInRow(RowPos pos, int column) const;
+
+    void scrollRows(long rows);
+    void setTop(RowPos top);
+    void ensureVisible(std::size_t offset);
+    void relayout();
+    void pruneLayouts() const;
+
+    std::size_t offsetAt(QPoint point) const;
+    std::optional<QRect> rectOf(std::size_t offset) const;
+    void moveCursorTo(std::size_t offset, bool keepAnchor);
+    void setSelection(std::size_t anchor, std::size_t cursor);
+    void moveCursorRows(long rows, bool keepAnchor);
+    std::size_t startOfRow(std::size_t offset) const;
+    std::size_t endOfRow(std::size_t offset) const;
+    std::size_t nextWord(std::size_t offset) const;
+    std::size_t previousWord(std::size_t offset) const;
+    bool handleCursorKey(QKeyEvent* event);
+    void dragTo(QPoint point);
+    void notifyTextChanged(const shoplog::ShopLog& before);
+
+    std::shared_ptr<const shoplog::ShopLog> log_;
+    RowPos top_;
+    std::size_t cursor_ = 0;
+    std::size_t anchor_ = 0;
+    std::optional<int> goalX_;
+    int rowHeight_ = 1;
+    int wrapWidth_ = 1;
+    mutable std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> layouts_;
+    mutable std::optional<RowPos> maxTop_;
+    int wheelAngle_ = 0;
+    int wheelPixels_ = 0;
+    bool dragging_ = false;
+    QPoint dragPoint_;
+    QBasicTimer dragTimer_;
+};
+
+}  // namespace quorvane::app

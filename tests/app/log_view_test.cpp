@@ -1,0 +1,462 @@
+#include "app/log_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <initializer_list>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace quorvane::testing {
+namespace {
+
+using app::LogView;
+using shoplog::ShopLog;
+
+std::shared_ptr<const ShopLog> logOf(std::initializer_list<std::string_view> lines) {
+    auto log = std::make_shared<ShopLog>();
+    for (std::string_view line : lines) {
+        log->appendNotice(line);
+    }
+    return log;
+}
+
+std::shared_ptr<const ShopLog> numberedLog(int count) {
+    auto log = std::make_shared<ShopLog>();
+    for (int i = 0; i < count; ++i) {
+        log->appendNotice("line " + std::to_string(i));
+    }
+    return log;
+}
+
+const std::string kLongWords =
+    "Ein Kunde hat bei Ihnen Nano Crystal (Combined Sharpshooter's Bracer) gekauft und 1.500.000 "
+    "Credits bezahlt, dazu noch drei weitere Gegenst\xE4nde aus dem Laden am Markt";
+const std::string kLongWord(160, 'x');
+
+// A shown, sized view with a fixed font, so rows and wrapping do not depend on the desktop.
+class LogViewTest : public ::testing::Test {
+  protected:
+    LogViewTest() {
+        view.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        view.resize(300, 200);
+        view.show();
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&view, k, modifiers);
+    }
+
+    void wheel(QPoint angle, QPoint pixels = {}) {
+        const QPointF at(view.width() / 2.0, view.height() / 2.0);
+        QWheelEvent event(at, view.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, view.mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          modifiers);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    // The middle of the character at offsetInText in text(), which must be on screen.
+    QPoint pointAt(int offsetInText) {
+        auto* text = accessible()->textInterface();
+        const QRect rect = text->characterRect(offsetInText);
+        return view.mapFromGlobal(rect.center());
+    }
+
+    QAccessibleInterface* accessible() { return QAccessible::queryAccessibleInterface(&view); }
+
+    LogView view;
+};
+
+TEST_F(LogViewTest, ShowsOneLineOfTextPerLogLineHoweverLongLinesWrap) {
+    view.setLog(logOf({"Sold 5", kLongWords, kLongWord, "", "\x80 12 f\xFCr M\xFCller"}));
+
+    EXPECT_EQ(view.lineCount(), 5u);
+    EXPECT_EQ(view.lineText(0), QStringLiteral("Sold 5"));
+    EXPECT_EQ(view.lineText(1), QString::fromLatin1(kLongWords));
+    EXPECT_EQ(view.lineText(3), QString());
+    EXPECT_EQ(view.lineText(4), QStringLiteral("€ 12 für Müller"));
+    EXPECT_EQ(view.lineText(5), QString());
+    EXPECT_EQ(view.rowCount(0), 1);
+    EXPECT_GT(view.rowCount(1), 1);
+    EXPECT_GT(view.rowCount(2), 1);
+    EXPECT_EQ(view.rowCount(3), 1);
+    EXPECT_EQ(view.text(), QStringLiteral("Sold 5\n") + QString::fromLatin1(kLongWords) + "\n" +
+                               QString::fromStdString(kLongWord) +
+                               QStringLiteral("\n\n€ 12 für Müller"));
+}
+
+TEST_F(LogViewTest, EmptyLogAndClearShowNoLines) {
+    EXPECT_EQ(view.lineCount(), 0u);
+    ASSERT_NE(view.log(), nullptr);
+
+    view.setLog(logOf({"a", "b"}));
+    view.selectAll();
+    view.clear();
+
+    EXPECT_EQ(view.lineCount(), 0u);
+    EXPECT_EQ(view.log()->lineCount(), 0u);
+    EXPECT_EQ(view.text(), QString());
+    EXPECT_EQ(view.selectedText(), QString());
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view.selectedText(), QString());
+}
+
+TEST_F(LogViewTest, ResizeRewrapsLongLines) {
+    view.setLog(logOf({kLongWords, kLongWord}));
+    const int narrowWords = view.rowCount(0);
+    const int narrowWord = view.rowCount(1);
+
+    view.resize(600, 200);
+    EXPECT_LT(view.rowCount(0), narrowWords);
+    EXPECT_LT(view.rowCount(1), narrowWord);
+
+    view.resize(300, 200);
+    EXPECT_EQ(view.rowCount(0), narrowWords);
+    EXPECT_EQ(view.rowCount(1), narrowWord);
+    EXPECT_EQ(view.lineCount(), 2u);
+}
+
+TEST_F(LogViewTest, FontChangeRewrapsLongLines) {
+    view.setLog(logOf({kLongWords}));
+    const int rows = view.rowCount(0);
+
+    view.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    EXPECT_GT(view.rowCount(0), rows);
+}
+
+TEST_F(LogViewTest, SelectAllAndCopyPutTheJoinedLinesOnTheClipboard) {
+    view.setLog(logOf({"first \x80", "", "third"}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    view.selectAll();
+    view.copy();
+    EXPECT_EQ(view.selectedText(), QStringLiteral("first €\n\nthird"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first €\n\nthird"));
+}
+
+TEST_F(LogViewTest, CtrlAAndCtrlCCopyEverything) {
+    view.setLog(logOf({"one", "two"}));
+    QGuiApplication::clipboard()->clear();
+
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char* selected;
+};
+
+class LogViewKeySelectionTest : public LogViewTest,
+                                public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(LogViewKeySelectionTest, SelectsWithShiftedCursorKeys) {
+    view.setLog(logOf({"alpha beta", "gamma", "delta"}));
+    for (const auto& [k, modifiers] : GetParam().keys) {
+        key(k, modifiers);
+    }
+    EXPECT_EQ(view.selectedText(), QString::fromUtf8(GetParam().selected));
+}
+
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ShiftModifier | Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LogViewKeySelectionTest,
+    ::testing::Values(
+        KeyCase{"ShiftDownSelectsOneLine", {{Qt::Key_Down, kShift}}, "alpha beta\n"},
+        KeyCase{"ShiftDownTwiceSelectsTwoLines",
+                {{Qt::Key_Down, kShift}, {Qt::Key_Down, kShift}},
+                "alpha beta\ngamma\n"},
+        KeyCase{"ShiftUpSelectsBackToTheLineAbove",
+                {{Qt::Key_Down, kNone}, {Qt::Key_Down, kNone}, {Qt::Key_Up, kShift}},
+                "gamma\n"},
+        KeyCase{"ShiftRightSelectsCharacters",
+                {{Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}},
+                "al"},
+        KeyCase{"ShiftRightAtTheEndOfALineTakesTheBreak",
+                {{Qt::Key_End, kNone}, {Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}},
+                "\ng"},
+        KeyCase{"ShiftEndSelectsToTheEndOfTheLine",
+                {{Qt::Key_Right, kNone}, {Qt::Key_End, kShift}},
+                "lpha beta"},
+        KeyCase{"ShiftHomeSelectsToTheStartOfTheLine",
+                {{Qt::Key_Down, kNone}, {Qt::Key_End, kNone}, {Qt::Key_Home, kShift}},
+                "gamma"},
+        KeyCase{"CtrlShiftEndSelectsToTheEndOfTheLog",
+                {{Qt::Key_Down, kNone}, {Qt::Key_End, kCtrlShift}},
+                "gamma\ndelta"},
+        KeyCase{"ShiftPageDownSelectsToTheEndWhenThePageIsLonger",
+                {{Qt::Key_PageDown, kShift}},
+                "alpha beta\ngamma\ndelta"},
+        KeyCase{"CtrlShiftRightSelectsAWord", {{Qt::Key_Right, kCtrlShift}}, "alpha "},
+        KeyCase{"AMoveWithoutShiftDropsTheSelection",
+                {{Qt::Key_Down, kShift}, {Qt::Key_Down, kNone}},
+                ""}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LogViewTest, DownMovesOneDisplayRowWithinAWrappedLine) {
+    view.setLog(logOf({kLongWord, "after"}));
+    ASSERT_GT(view.rowCount(0), 2);
+
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    const QString oneRow = view.selectedText();
+    EXPECT_FALSE(oneRow.isEmpty());
+    EXPECT_LT(oneRow.size(), static_cast<qsizetype>(kLongWord.size()));
+    EXPECT_EQ(oneRow, QString(oneRow.size(), u'x'));
+}
+
+class LogViewScrollTest : public LogViewTest {
+  protected:
+    LogViewScrollTest() { view.setLog(numberedLog(kLines)); }
+
+    // The rows that fit on screen, found as the top line of the log scrolled to its end.
+    std::size_t rowsOnScreen() {
+        key(Qt::Key_End, Qt::ControlModifier);
+        const std::size_t rows = kLines - view.topLine();
+        key(Qt::Key_Home, Qt::ControlModifier);
+        return rows;
+    }
+
+    static constexpr std::size_t kLines = 100;
+};
+
+TEST_F(LogViewScrollTest, WheelScrollsThreeRowsPerNotchAndStopsAtBothEnds) {
+    wheel({0, -120});
+    EXPECT_EQ(view.topLine(), 3u);
+    wheel({0, -60});
+    wheel({0, -60});
+    EXPECT_EQ(view.topLine(), 6u);
+    wheel({0, 120});
+    EXPECT_EQ(view.topLine(), 3u);
+
+    wheel({0, 120 * 10});
+    EXPECT_EQ(view.topLine(), 0u);
+
+    const std::size_t rows = rowsOnScreen();
+    ASSERT_GT(rows, 3u);
+    wheel({0, -120 * 100});
+    EXPECT_EQ(view.topLine(), kLines - rows);
+}
+
+TEST_F(LogViewScrollTest, WheelWithPixelDeltaScrollsByWholeRows) {
+    const int row = QFontMetrics(view.font()).lineSpacing();
+    wheel({0, -120}, {0, -2 * row});
+    EXPECT_EQ(view.topLine(), 2u);
+    wheel({0, -60}, {0, -row / 2});
+    wheel({0, -60}, {0, -(row - row / 2)});
+    EXPECT_EQ(view.topLine(), 3u);
+}
+
+TEST_F(LogViewScrollTest, PageDownMovesTheTopLineByAPageAndStopsAtTheEnd) {
+    const std::size_t rows = rowsOnScreen();
+
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(view.topLine(), rows);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(view.topLine(), 0u);
+
+    for (int i = 0; i < 20; ++i) {
+        key(Qt::Key_PageDown);
+    }
+    EXPECT_EQ(view.topLine(), kLines - rows);
+}
+
+TEST_F(LogViewScrollTest, CursorKeysScrollOnlyWhenTheCursorLeavesTheScreen) {
+    const std::size_t rows = rowsOnScreen();
+    for (std::size_t i = 0; i + 1 < rows; ++i) {
+        key(Qt::Key_Down);
+    }
+    EXPECT_EQ(view.topLine(), 0u);
+    key(Qt::Key_Down);
+    EXPECT_EQ(view.topLine(), 1u);
+
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view.topLine(), 2u);
+}
+
+TEST_F(LogViewScrollTest, SelectAllLeavesTheViewWhereItIs) {
+    wheel({0, -120});
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.topLine(), 3u);
+    EXPECT_TRUE(view.selectedText().endsWith(QStringLiteral("line 99")));
+}
+
+TEST_F(LogViewScrollTest, SetLogStartsAtTheTopWithNothingSelected) {
+    key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_GT(view.topLine(), 0u);
+
+    view.setLog(numberedLog(50));
+
+    EXPECT_EQ(view.topLine(), 0u);
+    EXPECT_EQ(view.topRow(), 0);
+    EXPECT_EQ(view.selectedText(), QString());
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\n"));
+}
+
+TEST_F(LogViewTest, ScrolledToTheEndTheLastRowOfAWrappedLineIsAtTheBottom) {
+    auto log = std::make_shared<ShopLog>();
+    for (int i = 0; i < 30; ++i) {
+        log->appendNotice("line " + std::to_string(i));
+    }
+    log->appendNotice(kLongWord);
+    view.setLog(log);
+
+    key(Qt::Key_End, Qt::ControlModifier);
+
+    const int row = QFontMetrics(view.font()).lineSpacing();
+    const QRect last =
+        accessible()->textInterface()->characterRect(static_cast<int>(view.text().size()) - 1);
+    ASSERT_TRUE(last.isValid());
+    const QRect lastInView(view.mapFromGlobal(last.topLeft()), last.size());
+    // No room for another row below it, allowing for the few pixels the text keeps from the frame.
+    EXPECT_LE(lastInView.bottom(), view.contentsRect().bottom());
+    EXPECT_GT(lastInView.bottom() + row + 4, view.contentsRect().bottom());
+    EXPECT_GT(view.topLine(), 0u);
+
+    // The end stays put: nothing more to scroll to.
+    const std::size_t topLine = view.topLine();
+    const int topRow = view.topRow();
+    wheel({0, -120});
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(view.topLine(), topLine);
+    EXPECT_EQ(view.topRow(), topRow);
+}
+
+TEST_F(LogViewTest, MouseDragShiftClickAndDoubleClickSelect) {
+    view.setLog(logOf({"alpha beta", "gamma", "delta"}));
+    const QPoint alpha = pointAt(0);
+    const QPoint gammaEnd = pointAt(15);
+    const QPoint beta = pointAt(7);
+
+    mouse(QEvent::MouseButtonPress, alpha - QPoint(20, 0));
+    mouse(QEvent::MouseMove, gammaEnd + QPoint(50, 0));
+    mouse(QEvent::MouseButtonRelease, gammaEnd + QPoint(50, 0));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta\ngamma"));
+
+    const QPoint deltaStart = pointAt(17) - QPoint(20, 0);
+    mouse(QEvent::MouseButtonPress, deltaStart, Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, deltaStart, Qt::ShiftModifier);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta\ngamma\n"));
+
+    mouse(QEvent::MouseButtonDblClick, beta);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("beta"));
+}
+
+TEST_F(LogViewTest, DraggingBelowTheViewScrollsAndExtendsTheSelection) {
+    view.setLog(numberedLog(100));
+    mouse(QEvent::MouseButtonPress, pointAt(0) - QPoint(20, 0));
+    mouse(QEvent::MouseMove, QPoint(10, view.height() + 40));
+
+    EXPECT_GT(view.topLine(), 0u);
+    EXPECT_TRUE(view.selectedText().startsWith(QStringLiteral("line 0\nline 1\n")));
+    mouse(QEvent::MouseButtonRelease, QPoint(10, view.height() + 40));
+}
+
+TEST_F(LogViewTest, ScreenReadersSeeAReadOnlyMultiLineText) {
+    view.setLog(logOf({"Sold 5", "", "f\xFCr 7 Credits"}));
+    QAccessibleInterface* iface = accessible();
+    ASSERT_NE(iface, nullptr);
+
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_TRUE(iface->state().readOnly);
+    EXPECT_TRUE(iface->state().multiLine);
+    EXPECT_FALSE(iface->state().editable);
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("Sold 5\n\nfür 7 Credits"));
+
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 21);
+    EXPECT_EQ(text->text(8, 11), QStringLiteral("für"));
+    EXPECT_EQ(text->selectionCount(), 0);
+    EXPECT_EQ(text->cursorPosition(), 0);
+
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(text->cursorPosition(), 7);
+    int start = -1;
+    int end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 7);
+
+    text->setSelection(0, 8, 11);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("für"));
+    text->setCursorPosition(2);
+    EXPECT_EQ(view.selectedText(), QString());
+    EXPECT_EQ(text->cursorPosition(), 2);
+}
+
+TEST_F(LogViewTest, ScreenReadersReadByLineWordAndCharacter) {
+    view.setLog(logOf({"Sold 5", "", "f\xFCr 7 Credits"}));
+    QAccessibleTextInterface* text = accessible()->textInterface();
+    struct Case {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        const char* at;
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        {2, QAccessible::LineBoundary, "Sold 5\n", 0, 7},
+        {7, QAccessible::LineBoundary, "\n", 7, 8},
+        {20, QAccessible::LineBoundary, "für 7 Credits", 8, 21},
+        {21, QAccessible::LineBoundary, "für 7 Credits", 8, 21},
+        {10, QAccessible::ParagraphBoundary, "für 7 Credits", 8, 21},
+        {14, QAccessible::WordBoundary, "Credits", 14, 21},
+        {1, QAccessible::WordBoundary, "Sold", 0, 4},
+        {9, QAccessible::CharBoundary, "ü", 9, 10},
+        {3, QAccessible::NoBoundary, "Sold 5\n\nfür 7 Credits", 0, 21},
+    };
+    for (const Case& c : cases) {
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(text->textAtOffset(c.offset, c.boundary, &start, &end), QString::fromUtf8(c.at))
+            << c.offset << " " << c.boundary;
+        EXPECT_EQ(start, c.start) << c.offset << " " << c.boundary;
+        EXPECT_EQ(end, c.end) << c.offset << " " << c.boundary;
+    }
+
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text->textAfterOffset(2, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("\n"));
+    EXPECT_EQ(text->textBeforeOffset(10, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("\n"));
+    EXPECT_EQ(text->textBeforeOffset(3, QAccessible::LineBoundary, &start, &end), QString());
+    EXPECT_EQ(start, -1);
+}
+
+}  // namespace
+}  // namespace quorvane::testing

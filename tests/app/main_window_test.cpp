@@ -1,0 +1,259 @@
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <filesystem>
+
+#include "app/log_view.h"
+#include "tests/app/window_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+const QString kPickFolder = QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus");
+const QString kFirstRunCancelled = QStringLiteral(
+    "Sie haben kein Verzeichnis angegeben, bitte wählen sie über den Punkt Optionen ein "
+    "Verzeichnis aus");
+const QString kNoFolderYet = QStringLiteral(
+    "Sie haben noch kein Anarchy Online Verzeichnis ausgewählt, bitte holen Sie das nach");
+const QString kCommandCancelled =
+    QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
+
+using MainWindowTest = WindowTest;
+
+TEST_F(MainWindowTest, FirstRunWithPickedFolderStoresItAtOnceAndListsEveryCharacter) {
+    addCharacter("AccountA", "Alpha");
+    addCharacter("AccountA", "Beta");
+    addCharacter("accountb", "Gamma");
+    dialogs.queuePick(exePath());
+
+    auto form = start();
+
+    EXPECT_EQ(dialogs.messages(), QStringList{kPickFolder});
+    ASSERT_EQ(dialogs.fileRequests().size(), 1u);
+    const app::OpenFileRequest& request = dialogs.fileRequests().front();
+    EXPECT_EQ(request.filterTitle, QStringLiteral("Anarchy Online"));
+    EXPECT_EQ(request.fileName, QStringLiteral("Anarchy"));
+    EXPECT_EQ(request.defaultSuffix, QStringLiteral("exe"));
+    EXPECT_EQ(request.matchName, QStringLiteral("Anarchy.exe"));
+    EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + gameDir() + "\r\n");
+    EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Beta", "Gamma", "Alle"}));
+    EXPECT_EQ(form->gameDir(), gameDir());
+}
+
+TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForTheFolder) {
+    addCharacter("AccountA", "Alpha");
+    dialogs.queueCancel();
+
+    auto form = start();
+    EXPECT_EQ(dialogs.messages(), (QStringList{kPickFolder, kFirstRunCancelled}));
+    EXPECT_EQ(form->ListChars->count(), 0);
+    close(*form);
+    EXPECT_EQ(settingsBytes(),
+              "[ProgrammIntern]\r\nFirstrun=0\r\n[Charcount]\r\nChars=0\r\n"
+              "[AnarchyOnline]\r\nOrgsteuer=0\r\nVerzeichnis=\r\n");
+
+    dialogs.clearShown();
+    auto second = start();
+    EXPECT_EQ(dialogs.messages(), QStringList{kNoFolderYet});
+    EXPECT_TRUE(dialogs.fileRequests().empty());
+    EXPECT_EQ(second->ListChars->count(), 0);
+}
+
+TEST_F(MainWindowTest, CloseWritesEverythingInOrder) {
+    addCharacter("AccountA", "Alpha");
+    addCharacter("AccountB", "Beta");
+    dialogs.queuePick(exePath());
+    auto form = start();
+    form->SpinOrgsteuer->setValue(15);
+    close(*form);
+
+    EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
+                                   "\r\nOrgsteuer=15\r\n"
+                                   "[ProgrammIntern]\r\nFirstrun=0\r\n"
+                                   "[Charcount]\r\nChars=2\r\n"
+                                   "[Char1]\r\nChars=Alpha,AccountA,\r\n"
+                                   "[Char2]\r\nChars=Beta,AccountB,\r\n");
+}
+
+TEST_F(MainWindowTest, RestartRemembersFolderCharactersAndOrgTaxWithoutAsking) {
+    addCharacter("AccountA", "Alpha");
+    dialogs.queuePick(exePath());
+    auto form = start();
+    form->SpinOrgsteuer->setValue(20);
+    close(*form);
+    form.reset();
+
+    dialogs.clearShown();
+    auto second = start();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Alle"}));
+    EXPECT_EQ(second->SpinOrgsteuer->value(), 20);
+    EXPECT_EQ(second->orgTax(), 20);
+}
+
+TEST_F(MainWindowTest, StoredFolderThatNoLongerExistsListsStoredCharactersWithoutMessage) {
+    writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
+                  "gone/"
+                  "\r\n[Charcount]\r\nChars=2\r\n[Char1]\r\nChars=Alpha,A,\r\n[Char2]\r\nChars="
+                  "Beta,A,Bea\r\n");
+    auto form = start();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Bea", "Alle"}));
+}
+
+TEST_F(MainWindowTest, NewCharacterFolderIsAppendedAtTheEndAndEarlierNamesStay) {
+    addCharacter("AccountA", "Beta");
+    writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
+                  "\r\n[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Beta,AccountA,Bee\r\n");
+    addCharacter("AccountA", "Alpha");
+    auto form = start();
+    EXPECT_EQ(listEntries(*form), (QStringList{"Bee", "Alpha", "Alle"}));
+}
+
+TEST_F(MainWindowTest, GameFolderCommandCancelledKeepsListAndFolder) {
+    addCharacter("AccountA", "Alpha");
+    dialogs.queuePick(exePath());
+    auto form = start();
+    dialogs.clearShown();
+    dialogs.queueCancel();
+
+    form->AnarchyOnlineVerzeichnis1->trigger();
+
+    EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
+    ASSERT_EQ(dialogs.fileRequests().size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests().front().fileName, exePath());
+    EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
+    EXPECT_EQ(form->gameDir(), gameDir());
+}
+
+TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder) {
+    TempDir other;
+    other.writeFile("Prefs/Acc/Beta/prefs.xml", "");
+    other.writeFile("Prefs/Acc/Beta/sub/prefs.xml", "");
+    other.writeFile("Prefs/Acc/Gamma/prefs.xml", "");
+    writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
+                  "\r\n[Charcount]\r\nChars=2\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n"
+                  "[Char2]\r\nChars=Beta,Acc,Bea\r\n");
+    auto form = start();
+    dialogs.queuePick(QString::fromStdString((other.path() / "anarchy.exe").string()));
+
+    form->AnarchyOnlineVerzeichnis1->trigger();
+
+    EXPECT_EQ(listEntries(*form), (QStringList{"Bea", "Bea", "Gamma", "Alle"}));
+    EXPECT_EQ(form->gameDir(), other.folder());
+    // The command itself writes nothing; the close saves the new folder and list.
+    EXPECT_EQ(settingsBytes().find(other.folder()), std::string::npos);
+    close(*form);
+    EXPECT_NE(settingsBytes().find("Verzeichnis=" + other.folder() + "\r\n"), std::string::npos);
+    EXPECT_NE(settingsBytes().find("[Char3]\r\nChars=Gamma,Acc,\r\n"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, CountThatIsNotAnIntegerShowsTheErrorAndLosesNothingAtClose) {
+    const std::string stored =
+        "[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
+        "\r\nOrgsteuer=30\r\n[Charcount]\r\nChars=abc\r\n"
+        "[Char1]\r\nChars=Alpha,Acc,Al\r\n";
+    writeSettings(stored);
+    auto form = start();
+    EXPECT_EQ(dialogs.errors(), QStringList{"'abc' is not a valid integer value."});
+    EXPECT_TRUE(form->isVisible());
+    close(*form);
+    EXPECT_EQ(settingsBytes(), stored);
+}
+
+TEST_F(MainWindowTest, UnwritableSettingsAtCloseShowsOneErrorAndTheWindowCloses) {
+    addCharacter("AccountA", "Alpha");
+    dialogs.queuePick(exePath());
+    auto form = start();
+    const std::string before = settingsBytes();
+    ReadOnlyFolder readOnly(settingsFolder.path());
+    if (!readOnly.ok()) {
+        GTEST_SKIP() << "this file system cannot make a folder read-only";
+    }
+
+    close(*form);
+
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{"Unable to write to " + QString::fromStdString(settingsPath()) + "."});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(settingsBytes(), before);
+}
+
+TEST_F(MainWindowTest, EndOfSessionSavesAsTheCloseDoes) {
+    addCharacter("AccountA", "Alpha");
+    dialogs.queuePick(exePath());
+    auto form = start();
+    form->SessionEnding();
+    EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Alpha,AccountA,\r\n"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
+    dialogs.queueCancel();
+    auto form = start();
+    form->Beenden1->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, WindowHasTheDesignedControlsMenuAndSize) {
+    dialogs.queueCancel();
+    auto form = start();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
+    EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->ListChars->geometry(), QRect(8, 24, 161, 412));
+    EXPECT_EQ(form->MemoPlayershoplog->geometry(), QRect(184, 24, 415, 412));
+    EXPECT_EQ(form->SpinOrgsteuer->geometry(), QRect(24, 467, 41, 22));
+    EXPECT_EQ(form->SpinOrgsteuer->minimum(), 0);
+    EXPECT_EQ(form->SpinOrgsteuer->maximum(), 100);
+    EXPECT_EQ(form->edCharname->geometry(), QRect(104, 468, 89, 21));
+    EXPECT_EQ(form->btnCharname->geometry(), QRect(200, 468, 33, 25));
+    EXPECT_EQ(form->btnCharname->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(form->Bevel1->geometry(), QRect(366, 476, 233, 1));
+    EXPECT_EQ(form->LEinnahmen->geometry().right(), 598);
+    EXPECT_EQ(form->LEinnahmen->text(), QStringLiteral("LEinnahmen"));
+    EXPECT_EQ(form->Label4->text(), QStringLiteral("An die Org gehen:"));
+    // Rename controls wait for a click on a character.
+    EXPECT_FALSE(form->edCharname->isVisible());
+    EXPECT_FALSE(form->btnCharname->isVisible());
+
+    ASSERT_EQ(form->MainMenu1->actions().size(), 2);
+    EXPECT_EQ(form->D1->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(form->Beenden1->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(form->Optionen1->title(), QStringLiteral("&Optionen"));
+    EXPECT_EQ(form->AnarchyOnlineVerzeichnis1->text(),
+              QStringLiteral("Anarchy Online Verzeichnis"));
+    for (const char* name : {"ListChars", "MemoPlayershoplog", "SpinOrgsteuer", "edCharname",
+                             "btnCharname", "LEinnahmen", "LAndieorg", "LGewinn", "Bevel1"}) {
+        EXPECT_NE(form->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+}
+
+TEST_F(MainWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
+    dialogs.queueCancel();
+    auto form = start();
+    form->resize(form->width() + 100, form->height() + 50);
+    EXPECT_EQ(form->ListChars->geometry(), QRect(8, 24, 161, 462));
+    EXPECT_EQ(form->MemoPlayershoplog->geometry(), QRect(184, 24, 515, 462));
+    EXPECT_EQ(form->SpinOrgsteuer->geometry(), QRect(24, 517, 41, 22));
+    EXPECT_EQ(form->Bevel1->geometry(), QRect(466, 526, 233, 1));
+}
+
+TEST_F(MainWindowTest, ScreenReadersNameTheEditAndTheSpinBoxAfterTheirCaptions) {
+    dialogs.queueCancel();
+    auto form = start();
+    QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(form->SpinOrgsteuer);
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(form->edCharname);
+    ASSERT_NE(spin, nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(spin->text(QAccessible::Name), QStringLiteral("Orgsteuer:"));
+    EXPECT_EQ(edit->text(QAccessible::Name), QStringLiteral("Charname:"));
+}
+
+}  // namespace
+}  // namespace quorvane::testing

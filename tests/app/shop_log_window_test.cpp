@@ -1,0 +1,207 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <filesystem>
+
+#include "app/log_view.h"
+#include "tests/app/window_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+// Windows with a known game folder and German digit grouping.
+class ShopLogWindowTest : public WindowTest {
+  protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    std::unique_ptr<TForm1> startWith(std::string_view characters, int orgTax = 0) {
+        writeSettings(
+            "[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
+            "\r\nOrgsteuer=" + std::to_string(orgTax) + "\r\n" + std::string(characters));
+        return start();
+    }
+
+    static void click(TForm1& form, int row) {
+        form.ListChars->clearSelection();
+        form.ListChars->setCurrentRow(row);
+    }
+
+    static QStringList shownLines(const TForm1& form) {
+        QStringList lines;
+        for (std::size_t i = 0; i < form.MemoPlayershoplog->lineCount(); ++i) {
+            lines << form.MemoPlayershoplog->lineText(i);
+        }
+        return lines;
+    }
+
+    // The figures as the labels show them, without the field's padding.
+    static QStringList figures(const TForm1& form) {
+        return {form.LEinnahmen->text().trimmed(), form.LAndieorg->text().trimmed(),
+                form.LGewinn->text().trimmed()};
+    }
+};
+
+TEST_F(ShopLogWindowTest, ClickOnCharacterShowsCleanedLinesAndTheirFigures) {
+    addCharacter("Acc", "Alpha",
+                 "<div indent=wrapped>1001 credits: Nano Crystal bought by J\xE4ger</div>\r\n"
+                 "<DIV indent=wrapped>kept markup</DIV>\r\n");
+    auto form = startWith("", 50);
+    click(*form, 0);
+
+    EXPECT_EQ(shownLines(*form),
+              (QStringList{QStringLiteral("1001 credits: Nano Crystal bought by Jäger"),
+                           QStringLiteral("<DIV indent=wrapped>kept markup</DIV>")}));
+    EXPECT_EQ(figures(*form), (QStringList{"1.001 Credits", "501 Credits", "501 Credits"}));
+    const QString caption = form->LEinnahmen->text();
+    EXPECT_EQ(caption.size(), 100 + 8);
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("1.001 Credits")));
+    EXPECT_TRUE(form->edCharname->isVisible());
+    EXPECT_TRUE(form->btnCharname->isEnabled());
+}
+
+TEST_F(ShopLogWindowTest, FigureLabelsKeepTheirRightEdgeAndShowTheNumber) {
+    addCharacter("Acc", "Alpha", "<div indent=wrapped>15 x</div>\r\n");
+    auto form = startWith("", 10);
+    click(*form, 0);
+    EXPECT_EQ(figures(*form), (QStringList{"15 Credits", "2 Credits", "14 Credits"}));
+    for (QLabel* label : {form->LEinnahmen, form->LAndieorg, form->LGewinn}) {
+        EXPECT_EQ(label->geometry().right(), 598);
+        EXPECT_GE(label->width(), label->sizeHint().width());
+    }
+}
+
+TEST_F(ShopLogWindowTest, CharacterWithoutLogShowsNoticeThatCountsNothing) {
+    addCharacter("Acc", "Char4711");
+    auto form = startWith("");
+    click(*form, 0);
+    EXPECT_EQ(shownLines(*form), QStringList{"Der Char Char4711 hat nichts verkauft"});
+    EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
+    form->SpinOrgsteuer->setValue(40);
+    EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
+}
+
+TEST_F(ShopLogWindowTest, AlleJoinsEveryLogBelowPrefsInCollectionOrder) {
+    addCharacter("Acc", "Alpha", "<div indent=wrapped>100 a</div>\r\n");
+    addCharacter("Acc", "Char0", "<div indent=wrapped>20 zero</div>\r\n");
+    game.writeFile("Prefs/Acc/Alpha/sub/Playershoplog.html", "3 nested\r\n");
+    game.writeFile("Prefs/Other/Unlisted/playershoplog.html", "4 unlisted\r\n");
+    auto form = startWith("");
+    ASSERT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
+    click(*form, 1);
+
+    EXPECT_EQ(shownLines(*form), (QStringList{"100 a", "3 nested", "20 zero", "4 unlisted"}));
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("127 Credits"));
+    EXPECT_FALSE(form->edCharname->isVisible());
+}
+
+TEST_F(ShopLogWindowTest, AlleSumsBeyondTheThirtyTwoBitRange) {
+    for (const char* name : {"A", "B"}) {
+        addCharacter("Acc", name, "2000000000 credits\r\n");
+    }
+    auto form = startWith("");
+    click(*form, 2);
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("4.000.000.000 Credits"));
+}
+
+TEST_F(ShopLogWindowTest, CharacterNamedAlleIsTheAllCharactersEntry) {
+    addCharacter("Acc", "Alpha", "5 a\r\n");
+    addCharacter("Acc", "Beta", "7 b\r\n");
+    auto form = startWith("[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,Alle\r\n");
+    ASSERT_EQ(listEntries(*form), (QStringList{"Alle", "Beta", "Alle"}));
+    click(*form, 0);
+    EXPECT_EQ(shownLines(*form), (QStringList{"5 a", "7 b"}));
+}
+
+TEST_F(ShopLogWindowTest, UnreadableLogShowsTheFileErrorAndKeepsFiguresAndRenameState) {
+    addCharacter("Acc", "Alpha", "9 a\r\n");
+    addCharacter("Acc", "Beta");
+    // A file that opens but cannot be read, for any user.
+    std::filesystem::create_symlink("/proc/self/mem",
+                                    game.path() / "Prefs/Acc/Beta/Playershoplog.html");
+    auto form = startWith("");
+    click(*form, 0);
+    const QStringList before = figures(*form);
+    dialogs.clearShown();
+
+    click(*form, 1);
+
+    ASSERT_EQ(dialogs.errors().size(), 1);
+    const QString error = dialogs.errors().front();
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("Cannot open file \"") + QString::fromStdString(gameDir())))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("Input/output error."))) << error.toStdString();
+    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), 0u);
+    EXPECT_EQ(figures(*form), before);
+    EXPECT_TRUE(form->edCharname->isVisible());
+}
+
+TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeepsFigures) {
+    addCharacter("Acc", "Alpha", "9 a\r\n");
+    addCharacter("Acc", "Beta", "2147483647 ok\r\n2147483648 too much\r\n");
+    auto form = startWith("");
+    click(*form, 0);
+    dialogs.clearShown();
+    click(*form, 1);
+    EXPECT_EQ(dialogs.errors(), QStringList{"'2147483648' is not a valid integer value."});
+    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), 2u);
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("9 Credits"));
+}
+
+TEST_F(ShopLogWindowTest, OrgTaxChangeRecomputesFromShownLinesEvenAfterTheLogIsGone) {
+    addCharacter("Acc", "Alpha", "<div indent=wrapped>200 a</div>\r\n");
+    auto form = startWith("");
+    click(*form, 0);
+    std::filesystem::remove(game.path() / "Prefs/Acc/Alpha/Playershoplog.html");
+
+    form->SpinOrgsteuer->setValue(25);
+
+    EXPECT_EQ(shownLines(*form), QStringList{"200 a"});
+    EXPECT_EQ(figures(*form), (QStringList{"200 Credits", "50 Credits", "150 Credits"}));
+    EXPECT_EQ(form->orgTax(), 25);
+}
+
+TEST_F(ShopLogWindowTest, StoredOrgTaxWithoutGameFolderSetsZeroFiguresWithoutError) {
+    writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nOrgsteuer=30\r\n");
+    auto form = start();
+    EXPECT_TRUE(dialogs.errors().empty());
+    EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
+    EXPECT_EQ(form->SpinOrgsteuer->value(), 30);
+}
+
+TEST_F(ShopLogWindowTest, StoredOrgTaxOutsideTheBoxRangeIsHeldToIt) {
+    addCharacter("Acc", "Alpha", "100 a\r\n");
+    for (const auto& [stored, shown] : {std::pair{150, 100}, std::pair{-5, 0}}) {
+        auto form = startWith("", stored);
+        EXPECT_EQ(form->SpinOrgsteuer->value(), shown);
+        EXPECT_EQ(form->orgTax(), shown);
+        click(*form, 0);
+        const QString share = QString::number(shown) + QStringLiteral(" Credits");
+        EXPECT_EQ(figures(*form)[1], share);
+    }
+}
+
+TEST_F(ShopLogWindowTest, SpinChangeAfterTheListShrankShowsTheShownLinesTotal) {
+    addCharacter("Acc", "Alpha", "10 a\r\n");
+    addCharacter("Acc", "Beta", "20 b\r\n");
+    TempDir other;
+    other.writeFile("Prefs/Acc/Gamma/prefs.xml", "");
+    auto form = startWith("");
+    click(*form, 2);
+    dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
+    form->AnarchyOnlineVerzeichnis1->trigger();
+    ASSERT_EQ(form->ListChars->count(), 2);
+    dialogs.clearShown();
+
+    form->SpinOrgsteuer->setValue(50);
+
+    EXPECT_TRUE(dialogs.errors().empty());
+    EXPECT_EQ(figures(*form), (QStringList{"30 Credits", "15 Credits", "15 Credits"}));
+}
+
+}  // namespace
+}  // namespace quorvane::testing
