@@ -399,18 +399,18 @@ void TForm1::ListCharsClick() {
             throw std::out_of_range("List index out of bounds (" + std::to_string(SelIndex) + ")");
         }
         const QString entry = ListChars->item(SelIndex)->text();
-        auto log = std::make_shared<shoplog::ShopLog>();
+        const auto log = reusableLog();
         if (entry != kAlle && static_cast<std::size_t>(SelIndex) < CharList.size()) {
             const TCharacter& character = CharList[static_cast<std::size_t>(SelIndex)];
             const std::string path = common::characterLogPath(GameDir, character);
             if (!common::fileExists(path)) {
                 log->appendNotice(app::toWin1252(QStringLiteral("Der Char ") + entry +
                                                  QStringLiteral(" hat nichts verkauft")));
-                MemoPlayershoplog->setLog(std::move(log));
+                MemoPlayershoplog->setLog(log);
                 SetMoney(0);
             } else {
                 log->appendFile(path);
-                MemoPlayershoplog->setLog(std::move(log));
+                MemoPlayershoplog->setLog(log);
                 SetMoney(GetMoney());
             }
             // Renaming is offered while the entry still shows the folder's name.
@@ -420,12 +420,19 @@ void TForm1::ListCharsClick() {
         setRenameOffered(false);
         std::vector<std::string> logs;
         discovery::CollectFiles(common::prefsFolder(GameDir) + "playershoplog.html", logs);
-        for (const std::string& path : logs) {
-            log->appendFile(path);
-        }
-        MemoPlayershoplog->setLog(std::move(log));
+        log->appendFiles(logs);
+        MemoPlayershoplog->setLog(log);
         SetMoney(GetMoney());
     });
+}
+
+std::shared_ptr<shoplog::ShopLog> TForm1::reusableLog() {
+    if (log_ && log_.use_count() == 1) {
+        log_->clear();
+    } else {
+        log_ = std::make_shared<shoplog::ShopLog>();
+    }
+    return log_;
 }
 
 std::int64_t TForm1::GetMoney() const {

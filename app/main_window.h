@@ -20,6 +20,10 @@ class QMenuBar;
 class QPushButton;
 class QSpinBox;
 
+namespace quorvane::shoplog {
+class ShopLog;
+}  // namespace quorvane::shoplog
+
 namespace quorvane::app {
 class Anchors;
 class Dialogs;
@@ -115,6 +119,9 @@ class TForm1 : public QMainWindow {
     // Shows or hides the rename controls together.
     void setRenameOffered(bool offered);
     void setFigure(QLabel* label, long double value);
+    // An empty log to read into: the one shown last when nothing else holds it, so its memory
+    // serves again.
+    std::shared_ptr<quorvane::shoplog::ShopLog> reusableLog();
 
     quorvane::app::Dialogs& dialogs_;
     std::unique_ptr<quorvane::settings::Settings> Ini;
@@ -133,4 +140,5 @@ class TForm1 : public QMainWindow {
     bool pressChangedSelection_ = false;
 
     quorvane::app::Anchors* anchors_ = nullptr;
+    std::shared_ptr<quorvane::shoplog::ShopLog> log_;
 };

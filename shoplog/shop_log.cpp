@@ -309,6 +309,21 @@ class LogReader {
 
 ShopLog::ShopLog() : starts_{0} {}
 
+void ShopLog::clear() {
+    bytes_.clear();
+    starts_.assign(1, 0);
+    total_ = 0;
+    badNumber_.reset();
+}
+
+void ShopLog::releaseSpareRoom(std::size_t expectedBytes) {
+    constexpr std::size_t kSlack = 1 << 20;
+    if (bytes_.empty() && bytes_.capacity() > 4 * expectedBytes + kSlack) {
+        std::string().swap(bytes_);
+        std::vector<std::size_t>{0}.swap(starts_);
+    }
+}
+
 std::string_view ShopLog::line(std::size_t i) const {
     return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - 1 - starts_[i]);
 }
@@ -356,6 +371,7 @@ void ShopLog::appendFile(const std::string& path) {
         LogReader reader(path);
         // Room for the whole file at once; what the cleaning saves stays unused, and unused
         // room is never touched, so it costs no memory.
+        releaseSpareRoom(reader.sizeHint() + 1);
         reserveMore(bytes_, reader.sizeHint() + 1);
         reserveMore(starts_, reader.sizeHint() / kShortLine + 1);
         for (auto [begin, end] = reader.next(); begin != end;
@@ -380,6 +396,7 @@ void ShopLog::appendFiles(const std::vector<std::string>& paths) {
                 expected += static_cast<std::size_t>(size) + 1;
             }
         }
+        releaseSpareRoom(expected);
         reserveMore(bytes_, expected);
         reserveMore(starts_, expected / kShortLine + 1);
         for (const std::string& path : paths) {

@@ -20,6 +20,9 @@ class ShopLog {
     // An empty log: no lines, a total of 0.
     ShopLog();
 
+    // Empties the log but keeps its buffers, so the next log read into it needs no fresh memory.
+    void clear();
+
     // The number of lines shown.
     std::size_t lineCount() const { return starts_.size() - 1; }
     // Line i (i < lineCount()) without its '\n'; valid until the next append.
@@ -58,6 +61,8 @@ class ShopLog {
     };
 
     Mark markNow() const;
+    // Gives back the buffers of an empty log when they are far larger than the next log needs.
+    void releaseSpareRoom(std::size_t expectedBytes);
     void restore(const Mark& mark) noexcept;
     // Turns raw lines that each end in a break into packed lines, written over them from begin;
     // sales are cleaned and counted, notices kept. offset is where begin's bytes will stand in

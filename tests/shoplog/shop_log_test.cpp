@@ -420,5 +420,20 @@ TEST_F(ShopLogFile, FailedAppendLeavesTheLogAsItWas) {
     EXPECT_EQ(log.total(), 14);
 }
 
+TEST_F(ShopLogFile, ClearedLogReadsLikeAFreshOne) {
+    const std::string bad = write("bad.html", "Sold for 3000000000\r\n");
+    const std::string small = write("small.html", "<div indent=wrapped>Sold for 4</div>\r\n");
+    ShopLog log;
+    log.appendText(std::string(3 << 20, 'x') + "\r\n");
+    log.appendFile(bad);
+    log.clear();
+    EXPECT_EQ(log.lineCount(), 0u);
+    EXPECT_EQ(log.total(), 0);
+
+    log.appendFile(small);
+    EXPECT_EQ(linesOf(log), Lines{"Sold for 4"});
+    EXPECT_EQ(log.total(), 4);
+}
+
 }  // namespace
 }  // namespace quorvane::shoplog
