@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <unordered_map>
@@ -13,7 +16,9 @@
 #include "common/file_system.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
@@ -293,13 +298,48 @@ std::string temporaryName(const std::string& path, std::mt19937_64& random) {
 
 constexpr int kTemporaryNameAttempts = 100;
 
+// Removes the temporaries of saves that were killed midway: named as temporaryName makes them,
+// and untouched for longer than any save takes. Throws nothing.
+void removeStaleTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".";
+    constexpr std::string_view kSuffix = ".tmp";
+    constexpr std::size_t kHexDigits = 16;
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code error;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string_view digits =
+            std::string_view(name).substr(std::min(prefix.size(), name.size()), kHexDigits);
+        if (name.size() != prefix.size() + kHexDigits + kSuffix.size() ||
+            !name.starts_with(prefix) || !name.ends_with(kSuffix) ||
+            !std::all_of(digits.begin(), digits.end(), isHex)) {
+            continue;
+        }
+        std::error_code ignored;
+        const auto written = it->last_write_time(ignored);
+        if (!ignored && written < oldest) {
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 #ifdef _WIN32
 
 bool replaceFile(const std::string& path, std::string_view bytes, std::mt19937_64& random) {
+    // The new file is hidden or a system file where the old one was, as the mode bits carry
+    // over on Linux.
+    const DWORD old = GetFileAttributesA(path.c_str());
+    const DWORD kept = old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) != 0
+                           ? 0
+                           : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         const std::string temporary = temporaryName(path, random);
         HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
                 continue;
@@ -388,6 +428,7 @@ void saveIniFile(const std::string& path, const IniDocument& document) {
     if (!replaceFile(path, document.bytes(), random)) {
         throw common::WriteError(path);
     }
+    removeStaleTemporaries(path);
 }
 
 void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes) {

@@ -1,17 +1,23 @@
 #include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "common/error.h"
 #include "tests/support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quorvane::settings {
 namespace {
@@ -185,13 +191,44 @@ TEST_F(IniSaveTest, ReplacesFileAndLeavesNothingElseBehind) {
     EXPECT_EQ(folderEntries(dir.path()), std::set<std::string>{"QuorvaneCfg.ini"});
 }
 
+TEST_F(IniSaveTest, RemovesTemporariesThatKilledSavesLeftBehind) {
+    const auto stale = dir.writeFile("QuorvaneCfg.ini.0123456789abcdef.tmp", "half");
+    std::filesystem::last_write_time(
+        stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    // A temporary of a save still under way, and files that only look alike, stay.
+    dir.writeFile("QuorvaneCfg.ini.fedcba9876543210.tmp", "busy");
+    for (const char* name :
+         {"QuorvaneCfg.ini.0123456789abcdeg.tmp", "other.0123456789abcdef.tmp"}) {
+        std::filesystem::last_write_time(
+            dir.writeFile(name, "x"),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+
+    saveIniFile(path, newDocument);
+
+    EXPECT_EQ(folderEntries(dir.path()),
+              (std::set<std::string>{"QuorvaneCfg.ini", "QuorvaneCfg.ini.fedcba9876543210.tmp",
+                                     "QuorvaneCfg.ini.0123456789abcdeg.tmp",
+                                     "other.0123456789abcdef.tmp"}));
+}
+
 TEST_F(IniSaveTest, KeepsPermissionBitsOfTheOldFile) {
     dir.writeFile("QuorvaneCfg.ini", oldBytes);
+#ifdef _WIN32
+    // Windows keeps in attributes what Linux keeps in permission bits.
+    ASSERT_NE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+    saveIniFile(path, newDocument);
+    EXPECT_EQ(
+        ::GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+        static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+#else
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     saveIniFile(path, newDocument);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
+    EXPECT_EQ(readFileBytes(path), newDocument.bytes());
 }
 
 TEST_F(IniSaveTest, FailsInReadOnlyFolderAndKeepsOldFile) {
@@ -209,9 +246,18 @@ TEST_F(IniSaveTest, FailsInReadOnlyFolderAndKeepsOldFile) {
 }
 
 TEST_F(IniSaveTest, FailedWriteKeepsOldFileAndRemovesTemporary) {
+    dir.writeFile("QuorvaneCfg.ini", oldBytes);
+#ifdef _WIN32
+    // A program that holds the old file open without delete sharing fails the replacement after
+    // the temporary file is written.
+    const HANDLE held = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    expectUnableToWrite(path, newDocument);
+    ::CloseHandle(held);
+#else
     // A file size limit binds root as well, and fails the write after the temporary file
     // exists; the lowered soft limit is raised back at the end.
-    dir.writeFile("QuorvaneCfg.ini", oldBytes);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit limited = saved;
@@ -221,6 +267,7 @@ TEST_F(IniSaveTest, FailedWriteKeepsOldFileAndRemovesTemporary) {
     expectUnableToWrite(path, newDocument);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previousHandler);
+#endif
     EXPECT_EQ(readFileBytes(path), oldBytes);
     EXPECT_EQ(folderEntries(dir.path()), std::set<std::string>{"QuorvaneCfg.ini"});
 }
