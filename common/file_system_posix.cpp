@@ -190,6 +190,10 @@ class Walk {
 
         std::sort(files_.begin(), files_.end(), listingOrderLess);
         for (const std::string& name : files_) {
+            // A path the system cannot open by name is of no use to whoever reads the list.
+            if (path_.size() + name.size() >= PATH_MAX) {
+                continue;
+            }
             std::string& path = list_.emplace_back();
             path.reserve(path_.size() + name.size());
             path.append(path_).append(name);
@@ -206,6 +210,9 @@ class Walk {
 
         const std::size_t pathLength = path_.size();
         for (std::size_t i = firstFolder; i < endFolder; ++i) {
+            if (path_.size() + folders_[i].size() + 1 >= PATH_MAX) {
+                continue;
+            }
             path_.append(folders_[i]);
             const int child = heldFd >= 0 ? ::openat(heldFd, folders_[i].c_str(), kFolderOpenFlags)
                                           : ::open(path_.c_str(), kFolderOpenFlags);

@@ -222,6 +222,8 @@ class LogReader {
         std::error_code error;
         const auto size = std::filesystem::file_size(resolved, error);
         sizeHint_ = error ? 0 : static_cast<std::size_t>(size);
+        // Small logs need no full chunk; "Alle" may read thousands of them.
+        chunk_.resize(std::min(kChunkSize, sizeHint_ + 1) + 1);
     }
 
     ~LogReader() {
@@ -299,7 +301,7 @@ class LogReader {
     std::FILE* file_ = nullptr;
     std::size_t sizeHint_ = 0;
     // One byte beyond the chunk leaves room for a final '\n'.
-    std::vector<char> chunk_ = std::vector<char>(kChunkSize + 1);
+    std::vector<char> chunk_;
     std::size_t filled_ = 0;
     std::size_t taken_ = 0;
     bool done_ = false;

@@ -1,15 +1,23 @@
 #include "discovery/discovery.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
 #include "tests/support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #ifdef __linux__
 #include <linux/capability.h>
@@ -22,17 +30,19 @@ namespace {
 
 using common::CharacterList;
 using common::TCharacter;
+using testing::nativePath;
 using testing::TempDir;
 
 namespace fs = std::filesystem;
 
-// The collected paths below root, for comparing with a literal list.
+// The collected paths below root, with "/" as separator, for comparing with a literal list.
 std::vector<std::string> collectBelow(const std::string& root, const std::string& pattern) {
     std::vector<std::string> paths;
-    CollectFiles(root + pattern, paths);
+    CollectFiles(root + nativePath(pattern), paths);
     for (std::string& path : paths) {
         EXPECT_EQ(path.compare(0, root.size(), root), 0) << path;
         path.erase(0, root.size());
+        std::replace(path.begin(), path.end(), common::kPathSeparator, '/');
     }
     return paths;
 }
@@ -73,9 +83,9 @@ TEST_P(ScanTest, FindsCharacterFoldersHoldingPrefsXml) {
 INSTANTIATE_TEST_SUITE_P(
     Trees, ScanTest,
     ::testing::Values(ScanCase{"CharZeroOnlyInExactCase",
-                               {"Prefs/Acc/Char0/prefs.xml", "Prefs/Acc/char0/prefs.xml",
-                                "Prefs/Acc/CHAR0/prefs.xml"},
-                               {"Acc/CHAR0", "Acc/char0"}},
+                               {"Prefs/Acc1/Char0/prefs.xml", "Prefs/Acc2/char0/prefs.xml",
+                                "Prefs/Acc3/CHAR0/prefs.xml"},
+                               {"Acc2/char0", "Acc3/CHAR0"}},
                       ScanCase{
                           "PrefsXmlAtWrongLevels",
                           {"Prefs/prefs.xml", "Prefs/Acc/prefs.xml", "Prefs/Acc/Hero/prefs.xml"},
@@ -115,15 +125,15 @@ TEST(Scan, FindsMoreThanHundredCharacters) {
 TEST(Getallchars, TestsEveryPathAndCallsHookForEach) {
     TempDir temp;
     temp.makeFolder("Prefs/Acc/Hero");
-    const std::string prefs = temp.folder() + "prefs/";
+    const std::string prefs = temp.folder() + nativePath("prefs/");
     const std::vector<std::string> paths = {
-        prefs + "Acc/Hero/prefs.xml",
-        prefs + "Acc/Gone/prefs.xml",
-        prefs + "Acc/Hero/x/prefs.xml",
+        prefs + nativePath("Acc/Hero/prefs.xml"),
+        prefs + nativePath("Acc/Gone/prefs.xml"),
+        prefs + nativePath("Acc/Hero/x/prefs.xml"),
         prefs + "Acc",
         temp.folder() + "p",
-        prefs + "Acc/Char0/prefs.xml",
-        prefs + "Acc/Hero/prefs.xml",
+        prefs + nativePath("Acc/Char0/prefs.xml"),
+        prefs + nativePath("Acc/Hero/prefs.xml"),
     };
     int calls = 0;
     const CharacterList found = getallchars(temp.folder(), paths, [&calls] { ++calls; });
@@ -133,13 +143,22 @@ TEST(Getallchars, TestsEveryPathAndCallsHookForEach) {
 
 TEST(CollectFiles, VisitsOwnFilesFirstThenSubFoldersDepthFirstInListingOrder) {
     TempDir temp;
-    writeEmptyFiles(
-        temp, {"top/prefs.xml", "top/Prefs.xml", "top/other.xml", "top/B/prefs.xml",
-               "top/a/x/prefs.xml", "top/a/prefs.xml", "top/a/x/y/PREFS.XML", "top/c/prefs.xml"});
+    writeEmptyFiles(temp, {"top/prefs.xml", "top/other.xml", "top/B/prefs.xml", "top/a/x/prefs.xml",
+                           "top/a/prefs.xml", "top/a/x/y/PREFS.XML", "top/c/prefs.xml"});
+    EXPECT_EQ(
+        collectBelow(temp.folder(), "top/prefs.xml"),
+        (std::vector<std::string>{"top/prefs.xml", "top/a/prefs.xml", "top/a/x/prefs.xml",
+                                  "top/a/x/y/PREFS.XML", "top/B/prefs.xml", "top/c/prefs.xml"}));
+}
+
+TEST(CollectFiles, ListsNamesThatDifferOnlyInCaseInListingOrder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' file system cannot hold names that differ only in case";
+#endif
+    TempDir temp;
+    writeEmptyFiles(temp, {"top/prefs.xml", "top/Prefs.xml", "top/PREFS.xml"});
     EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
-              (std::vector<std::string>{"top/Prefs.xml", "top/prefs.xml", "top/a/prefs.xml",
-                                        "top/a/x/prefs.xml", "top/a/x/y/PREFS.XML",
-                                        "top/B/prefs.xml", "top/c/prefs.xml"}));
+              (std::vector<std::string>{"top/PREFS.xml", "top/Prefs.xml", "top/prefs.xml"}));
 }
 
 TEST(CollectFiles, CollectsHiddenFilesButDoesNotEnterHiddenFolders) {
@@ -153,24 +172,59 @@ TEST(CollectFiles, CollectsHiddenFilesButDoesNotEnterHiddenFolders) {
 TEST(CollectFiles, ResolvesFolderOfPatternIgnoringCase) {
     TempDir temp;
     temp.writeFile("Prefs/Acc/prefs.xml", "");
+#ifdef _WIN32
+    // Windows' file system finds the folder; the path keeps it as written.
+    const std::string folder = "PREFS";
+#else
+    const std::string folder = "Prefs";
+#endif
     EXPECT_EQ(collectBelow(temp.folder(), "PREFS/PREFS.XML"),
-              (std::vector<std::string>{"Prefs/Acc/prefs.xml"}));
+              (std::vector<std::string>{folder + "/Acc/prefs.xml"}));
 }
 
 TEST(CollectFiles, AppendsWithoutClearing) {
     TempDir temp;
     temp.writeFile("top/prefs.xml", "");
+    const std::string pattern = temp.folder() + nativePath("top/prefs.xml");
     std::vector<std::string> paths = {"kept"};
-    CollectFiles(temp.folder() + "top/prefs.xml", paths);
-    EXPECT_EQ(paths, (std::vector<std::string>{"kept", temp.folder() + "top/prefs.xml"}));
+    CollectFiles(pattern, paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"kept", pattern}));
 }
+
+// An entry that is neither a plain file nor a folder: a FIFO; on Windows, which keeps none in
+// its folders, a file with the system attribute.
+void makeSystemEntry(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+#ifdef _WIN32
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_SYSTEM, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::CloseHandle(file);
+#else
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+#endif
+}
+
+#ifdef _WIN32
+constexpr const char* kNoLinksOnWindows =
+    "Wine makes no symbolic links, and Windows only with a privilege";
+#endif
 
 TEST(CollectFiles, LeavesOutSystemEntriesAndFolders) {
     TempDir temp;
-    temp.writeFile("elsewhere/real.xml", "");
-    temp.makeFolder("top/fifo");
-    ASSERT_EQ(::mkfifo((temp.path() / "top/fifo/prefs.xml").c_str(), 0644), 0);
+    temp.writeFile("top/plain/prefs.xml", "");
+    makeSystemEntry(temp.path() / "top/system/prefs.xml");
     temp.makeFolder("top/folder/prefs.xml");
+    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
+              (std::vector<std::string>{"top/plain/prefs.xml"}));
+}
+
+TEST(CollectFiles, FollowsFileLinksAndLeavesOutBrokenOnes) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoLinksOnWindows;
+#endif
+    TempDir temp;
+    temp.writeFile("elsewhere/real.xml", "");
     temp.makeFolder("top/broken");
     fs::create_symlink("missing.xml", temp.path() / "top/broken/prefs.xml");
     temp.makeFolder("top/linked");
@@ -181,6 +235,9 @@ TEST(CollectFiles, LeavesOutSystemEntriesAndFolders) {
 }
 
 TEST(CollectFiles, FollowsLinksButEntersNoFolderTwice) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoLinksOnWindows;
+#endif
     TempDir temp;
     writeEmptyFiles(temp, {"top/a/prefs.xml", "outside/prefs.xml"});
     fs::create_directory_symlink("..", temp.path() / "top/a/back");
@@ -193,6 +250,9 @@ TEST(CollectFiles, FollowsLinksButEntersNoFolderTwice) {
 }
 
 TEST(CollectFiles, WalksFolderTwoHundredLevelsDeep) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' ANSI file functions take no path longer than MAX_PATH (260)";
+#endif
     TempDir temp;
     std::string deep = "top/";
     for (int level = 0; level < 200; ++level) {
@@ -203,6 +263,59 @@ TEST(CollectFiles, WalksFolderTwoHundredLevelsDeep) {
               (std::vector<std::string>{"top/prefs.xml", deep + "prefs.xml"}));
 }
 
+#ifndef _WIN32
+TEST(CollectFiles, LeavesOutWhatLiesBeyondTheLongestPathTheSystemOpens) {
+    TempDir temp;
+    writeEmptyFiles(temp, {"top/prefs.xml"});
+    // Made relative to each parent, as no single path reaches that deep.
+    const std::string name(200, 'n');
+    int fd = ::open((temp.path() / "top").c_str(), O_RDONLY | O_DIRECTORY);
+    for (std::size_t length = 0; fd >= 0 && length < 2 * PATH_MAX; length += name.size() + 1) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        if (length > PATH_MAX - 1000 && length < PATH_MAX) {
+            ::close(::openat(child, "prefs.xml", O_WRONLY | O_CREAT, 0644));
+        }
+        ::close(fd);
+        fd = child;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(::openat(fd, "prefs.xml", O_WRONLY | O_CREAT, 0644));
+    ::close(fd);
+
+    std::vector<std::string> list;
+    CollectFiles(temp.folder() + "top/prefs.xml", list);
+    // The shallow file and some of those just within the limit; never the one beyond it.
+    ASSERT_GE(list.size(), 2u);
+    for (const std::string& path : list) {
+        EXPECT_LT(path.size(), static_cast<std::size_t>(PATH_MAX));
+        EXPECT_TRUE(common::fileExists(path)) << path.size();
+    }
+}
+#endif
+
+#ifdef _WIN32
+// Keeps a folder from being listed while it lives: held open without sharing, as another
+// program may hold it.
+class UnreadableFolder {
+  public:
+    explicit UnreadableFolder(const fs::path& folder)
+        : handle_(::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~UnreadableFolder() {
+        if (ok()) {
+            ::CloseHandle(handle_);
+        }
+    }
+    UnreadableFolder(const UnreadableFolder&) = delete;
+    UnreadableFolder& operator=(const UnreadableFolder&) = delete;
+
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE handle_;
+};
+#else
 #ifdef __linux__
 // Takes from this thread, while it lives, root's right to read any folder, so that permission
 // bits count for root as they do for everyone else.
@@ -233,13 +346,32 @@ class WithoutReadOverride {
 struct WithoutReadOverride {};
 #endif
 
+// Keeps a folder from being listed while it lives: no permissions, and root's right to read it
+// anyway set aside. ok() is false where this user still reads it.
+class UnreadableFolder {
+  public:
+    explicit UnreadableFolder(const fs::path& folder) : folder_(folder) {
+        fs::permissions(folder_, fs::perms::none);
+    }
+    bool ok() const {
+        DIR* listing = ::opendir(folder_.c_str());
+        if (listing != nullptr) {
+            ::closedir(listing);
+        }
+        return listing == nullptr;
+    }
+
+  private:
+    fs::path folder_;
+    WithoutReadOverride asUser_;
+};
+#endif
+
 TEST(CollectFiles, PassesOverFolderThatCannotBeRead) {
     TempDir temp;
     writeEmptyFiles(temp, {"top/a/prefs.xml", "top/b/prefs.xml", "top/c/prefs.xml"});
-    fs::permissions(temp.path() / "top/b", fs::perms::none);
-    const WithoutReadOverride asUser;
-    if (DIR* listing = ::opendir((temp.path() / "top/b").c_str())) {
-        ::closedir(listing);
+    const UnreadableFolder unreadable(temp.path() / "top/b");
+    if (!unreadable.ok()) {
         GTEST_SKIP() << "this user reads folders regardless of their permissions";
     }
     EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
