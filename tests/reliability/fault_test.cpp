@@ -1,0 +1,427 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QSpinBox>
+#include <QWidget>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "tests/app/window_fixture.h"
+#include "tests/reliability/window_helpers.h"
+
+namespace quorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kCommandCancelled =
+    QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
+const QStringList kZeroFigures = {"0 Credits", "0 Credits", "0 Credits"};
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Windows on a game folder with German digit grouping.
+class FaultTest : public WindowTest {
+  protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    std::unique_ptr<TForm1> startWith(std::string_view sections) {
+        writeSettings(storedSettings(gameDir(), sections));
+        return start();
+    }
+};
+
+// Makes a file that nobody, not even root, may replace or change, for as long as it lives.
+class ImmutableFile {
+  public:
+    explicit ImmutableFile(const fs::path& file) : file_(file) { ok_ = set(true); }
+    ~ImmutableFile() {
+        if (ok_) {
+            set(false);
+        }
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool ok() const { return ok_; }
+
+  private:
+    bool set(bool on) const {
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    fs::path file_;
+    bool ok_ = false;
+};
+
+// The unwritable folder is tried in main_window_test.cpp; here the folder takes the new file but
+// the old one cannot be replaced, so the written temporary must go again.
+TEST_F(FaultTest, SettingsFileThatCannotBeReplacedShowsOneErrorAndLeavesNoTemporary) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file that a rename cannot replace";
+    }
+    addCharacter("Acc", "Alpha");
+    const std::string stored = storedSettings(gameDir());
+    auto form = startWith("");
+    form->SpinOrgsteuer->setValue(30);
+    ImmutableFile immutable(settingsPath());
+    if (!immutable.ok()) {
+        GTEST_SKIP() << "this file system has no immutable flag";
+    }
+
+    close(*form);
+    close(*form);
+
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{"Unable to write to " + QString::fromStdString(settingsPath()) + "."});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(settingsBytes(), stored);
+    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+}
+
+// Exit codes of the child that saves on a full disk.
+constexpr int kAsExpected = 0;
+constexpr int kNotAsExpected = 1;
+constexpr int kNoSmallFileSystem = 2;
+
+// Gives this process a mount namespace of its own and mounts a 64 KiB file system on folder.
+bool mountSmallFileSystem(const fs::path& folder) {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("quorvane-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                   "size=64k,mode=0755") == 0;
+}
+
+bool canMountSmallFileSystem() {
+    const TempDir folder;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(mountSmallFileSystem(folder.path()) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Writes to path until the file system is full; true when it ended full.
+bool fillUp(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+// Runs in a child process: a window whose settings folder is a small full file system is
+// closed. Reports every difference from the expected on stderr.
+int closeOnFullDisk() {
+    TempDir settingsFolder;
+    TempDir game;
+    if (!mountSmallFileSystem(settingsFolder.path())) {
+        return kNoSmallFileSystem;
+    }
+    int result = kAsExpected;
+    const auto expect = [&result](bool ok, const std::string& what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what.c_str());
+            result = kNotAsExpected;
+        }
+    };
+    game.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
+    game.writeFile("Prefs/Acc/Beta/prefs.xml", "");
+    const std::string stored = storedSettings(
+        game.folder(), "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n");
+    const fs::path settingsFile = settingsFolder.writeFile("QuorvaneCfg.ini", stored);
+    expect(fillUp(settingsFolder.path() / "filler"), "the file system did not fill up");
+    {
+        app::ScriptedDialogs dialogs;
+        TForm1 form(settingsFolder.folder(), dialogs);
+        form.show();
+        form.SpinOrgsteuer->setValue(30);
+        form.close();
+        const QStringList expected = {"Unable to write to " +
+                                      QString::fromStdString(settingsFile.string()) + "."};
+        expect(dialogs.errors() == expected,
+               "errors shown: " + dialogs.errors().join(QStringLiteral(" | ")).toStdString());
+        expect(dialogs.messages().isEmpty(), "a message was shown");
+        expect(!form.isVisible(), "the window stayed open");
+    }
+    expect(readFileBytes(settingsFile) == stored, "the settings file changed");
+    expect(entriesOf(settingsFolder.path()) == std::set<std::string>{"QuorvaneCfg.ini", "filler"},
+           "the full disk holds more than the old file and the filler");
+    ::umount2(settingsFolder.path().c_str(), MNT_DETACH);
+    return result;
+}
+
+TEST(FullDiskDeathTest, SaveOnAFullDiskShowsOneErrorTheWindowClosesAndTheOldFileStays) {
+    if (!canMountSmallFileSystem()) {
+        GTEST_SKIP() << "no rights to mount a small file system here (needs root)";
+    }
+    // The child starts afresh rather than as a copy of a process that runs Qt.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(closeOnFullDisk()), ::testing::ExitedWithCode(kAsExpected), "");
+}
+
+// The unreadable log of one character is tried in shop_log_window_test.cpp.
+TEST_F(FaultTest, UnreadableLogEndsTheWholeAlleViewWithTheFileError) {
+    addCharacter("Acc", "Alpha", "9 a\r\n");
+    addCharacter("Acc", "Beta");
+    // A file that opens but cannot be read, for any user.
+    fs::create_symlink("/proc/self/mem", game.path() / "Prefs/Acc/Beta/Playershoplog.html");
+    auto form = startWith("");
+    click(*form, 0);
+    const QStringList before = figures(*form);
+
+    click(*form, 2);
+
+    ASSERT_EQ(dialogs.errors().size(), 1);
+    const QString error = dialogs.errors().front();
+    EXPECT_TRUE(error.startsWith("Cannot open file \"" + QString::fromStdString(gameDir()) +
+                                 "Prefs/Acc/Beta/Playershoplog.html\". "))
+        << error.toStdString();
+    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), 0u);
+    EXPECT_EQ(figures(*form), before);
+}
+
+// Entries named like the log that are no file to read: each counts as no log, and none blocks.
+struct NotAFileCase {
+    const char* name;
+    void (*make)(const fs::path& log);
+};
+
+const NotAFileCase kNotAFile[] = {
+    {"Fifo", [](const fs::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); }},
+    {"Folder", [](const fs::path& log) { fs::create_directory(log); }},
+    {"BrokenLink", [](const fs::path& log) { fs::create_symlink("nowhere", log); }},
+};
+
+void PrintTo(const NotAFileCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class NotAFileTest : public FaultTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFileTest, LogThatIsNoFileShowsTheNoticeAndAlleLeavesItOut) {
+    addCharacter("Acc", "Alpha");
+    addCharacter("Acc", "Beta", "5 b\r\n");
+    GetParam().make(game.path() / "Prefs/Acc/Alpha/Playershoplog.html");
+    auto form = startWith("");
+
+    click(*form, 0);
+    EXPECT_EQ(shownLines(*form), QStringList{"Der Char Alpha hat nichts verkauft"});
+    EXPECT_EQ(figures(*form), kZeroFigures);
+    click(*form, 2);
+    EXPECT_EQ(shownLines(*form), QStringList{"5 b"});
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, NotAFileTest, ::testing::ValuesIn(kNotAFile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAtClose) {
+    addCharacter("Acc", "Alpha", "10 a\r\n");
+    addCharacter("Acc", "Beta", "20 b\r\n");
+    const std::string characters =
+        "[Charcount]\r\nChars=2\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n[Char2]\r\nChars=Beta,Acc,\r\n";
+    auto form = startWith(characters);
+    click(*form, 0);
+    ASSERT_EQ(shownLines(*form), QStringList{"10 a"});
+
+    fs::remove_all(game.path());
+
+    click(*form, 1);
+    EXPECT_EQ(shownLines(*form), QStringList{"Der Char Beta hat nichts verkauft"});
+    EXPECT_EQ(figures(*form), kZeroFigures);
+    EXPECT_TRUE(form->edCharname->isVisible());
+    click(*form, 0);
+    EXPECT_EQ(shownLines(*form), QStringList{"Der Char Al hat nichts verkauft"});
+    click(*form, 2);
+    EXPECT_EQ(shownLines(*form), QStringList{});
+    EXPECT_EQ(figures(*form), kZeroFigures);
+    form->SpinOrgsteuer->setValue(40);
+    EXPECT_EQ(figures(*form), kZeroFigures);
+    close(*form);
+
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(settingsBytes(), storedSettings(gameDir(), "Orgsteuer=40\r\n" + characters));
+}
+
+TEST_F(FaultTest, GameFolderCommandWorksAfterTheGameFolderWasRemoved) {
+    addCharacter("Acc", "Alpha", "10 a\r\n");
+    TempDir other;
+    other.writeFile("Prefs/Acc/Gamma/prefs.xml", "");
+    other.writeFile("Prefs/Acc/Gamma/Playershoplog.html", "7 g\r\n");
+    auto form = startWith("");
+    const QString removedExe = exePath();
+    fs::remove_all(game.path());
+
+    dialogs.queueCancel();
+    form->AnarchyOnlineVerzeichnis1->trigger();
+    EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
+    EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
+
+    dialogs.queuePick(removedExe);
+    form->AnarchyOnlineVerzeichnis1->trigger();
+    EXPECT_EQ(listEntries(*form), QStringList{"Alle"});
+
+    dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
+    form->AnarchyOnlineVerzeichnis1->trigger();
+    EXPECT_EQ(listEntries(*form), (QStringList{"Gamma", "Alle"}));
+    click(*form, 0);
+    EXPECT_EQ(shownLines(*form), QStringList{"7 g"});
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+}
+
+// Prefs trees that a careless walk would loop in, run out of descriptors on, or misread.
+struct TreeCase {
+    const char* name;
+    void (*build)(const TempDir& game);
+    QStringList list;
+    QStringList alleLines;
+};
+
+std::string deepFolder(std::string_view below, int levels) {
+    std::string path(below);
+    for (int i = 0; i < levels; ++i) {
+        path += "/d";
+    }
+    return path;
+}
+
+const TreeCase kTrees[] = {
+    {"LinkCycle",
+     [](const TempDir& game) {
+         game.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
+         game.writeFile("Prefs/Acc/Alpha/Playershoplog.html", "1 alpha\r\n");
+         fs::create_directory_symlink("../..", game.path() / "Prefs/Acc/Alpha/up");
+         fs::create_directory_symlink(".", game.path() / "Prefs/Acc/Alpha/self");
+         fs::create_directory_symlink("Acc", game.path() / "Prefs/Mirror");
+     },
+     {"Alpha", "Alle"},
+     {"1 alpha"}},
+    {"TwoHundredLevelsDeep",
+     [](const TempDir& game) {
+         game.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
+         game.writeFile("Prefs/Acc/Alpha/Playershoplog.html", "1 alpha\r\n");
+         game.writeFile(deepFolder("Prefs/Acc/Alpha", 200) + "/Playershoplog.html", "2 deep\r\n");
+         game.writeFile(deepFolder("Prefs/Acc/Beta", 200) + "/prefs.xml", "");
+     },
+     {"Alpha", "Beta", "Alle"},
+     {"1 alpha", "2 deep"}},
+    {"NamesThatAreNotUtf8",
+     [](const TempDir& game) {
+         game.writeFile("Prefs/Acc\xE9/Ch\xE4r\xFF/prefs.xml", "");
+         game.writeFile("Prefs/Acc\xE9/Ch\xE4r\xFF/Playershoplog.html", "3 M\xFCller\r\n");
+     },
+     {QStringLiteral(u"Ch\uFFFDr\uFFFD"), "Alle"},
+     {QStringLiteral("3 Müller")}},
+};
+
+void PrintTo(const TreeCase& tree, std::ostream* out) {
+    *out << tree.name;
+}
+
+class PrefsTreeTest : public FaultTest, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(PrefsTreeTest, StartUpListsEveryCharacterOnceAndAlleShowsEveryLogOnce) {
+    GetParam().build(game);
+    auto form = startWith("");
+    EXPECT_EQ(listEntries(*form), GetParam().list);
+    for (int row = 0; row < form->ListChars->count() - 1; ++row) {
+        click(*form, row);
+    }
+    click(*form, form->ListChars->count() - 1);
+    EXPECT_EQ(shownLines(*form), GetParam().alleLines);
+    close(*form);
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+
+    auto second = start();
+    EXPECT_EQ(listEntries(*second), GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, PrefsTreeTest, ::testing::ValuesIn(kTrees),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaultTest, FolderNamesThatAreNotUtf8ReachTheLogAndTheSettingsAsTheyAre) {
+    game.writeFile("Prefs/Acc\xE9/Ch\xE4r\xFF/prefs.xml", "");
+    game.writeFile("Prefs/Acc\xE9/Ch\xE4r\xFF/Playershoplog.html", "3 M\xFCller\r\n");
+    auto form = startWith("");
+    click(*form, 0);
+    EXPECT_EQ(shownLines(*form), QStringList{QStringLiteral("3 Müller")});
+    EXPECT_TRUE(form->edCharname->isVisible());
+    close(*form);
+    EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Ch\xE4r\xFF,Acc\xE9,\r\n"), std::string::npos);
+}
+
+TEST_F(FaultTest, TenThousandCharacterFoldersAreAllListedAndAlleAddsUpEveryLog) {
+    constexpr int kCharacters = 10000;
+    // One prefs.xml and one log, linked into every character folder: quicker to make.
+    const fs::path prefs = game.writeFile("prefs.xml", "");
+    const fs::path log = game.writeFile("Playershoplog.html", "1 sale\r\n");
+    QStringList expected;
+    for (int i = 0; i < kCharacters; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "C%05d", i);
+        const fs::path folder = game.makeFolder("Prefs/Acc/" + std::string(name));
+        fs::create_hard_link(prefs, folder / "prefs.xml");
+        fs::create_hard_link(log, folder / "Playershoplog.html");
+        expected << QString::fromLatin1(name);
+    }
+    expected << "Alle";
+
+    auto form = startWith("");
+    EXPECT_EQ(listEntries(*form), expected);
+    click(*form, kCharacters);
+    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), std::size_t{kCharacters});
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("10.000 Credits"));
+    click(*form, kCharacters - 1);
+    EXPECT_EQ(shownLines(*form), QStringList{"1 sale"});
+    close(*form);
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+    EXPECT_NE(settingsBytes().find("[Charcount]\r\nChars=10000\r\n"), std::string::npos);
+    EXPECT_NE(settingsBytes().find("[Char10000]\r\nChars=C09999,Acc,\r\n"), std::string::npos);
+
+    auto second = start();
+    EXPECT_EQ(listEntries(*second), expected);
+}
+
+}  // namespace
+}  // namespace quorvane::testing
