@@ -61,7 +61,10 @@ class Walk {
                     folders.emplace_back(name);
                 }
             } else if ((attributes & FILE_ATTRIBUTE_SYSTEM) == 0 &&
-                       matchesPattern(name, pattern_)) {
+                       matchesPattern(name, pattern_) &&
+                       // A path the system cannot open by name is of no use to whoever reads
+                       // the list.
+                       folder.size() + name.size() < MAX_PATH) {
                 list_.push_back(folder + std::string(name));
             }
         } while (::FindNextFileA(find, &data));

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::common {
 namespace {
 
+using testing::nativePath;
 using testing::TempDir;
 
 TEST(EqualsIgnoreCase, FoldsAsciiLettersOnly) {
@@ -66,44 +68,66 @@ TEST(ListingOrderLess, SortsIgnoringCaseThenByBytes) {
     EXPECT_FALSE(listingOrderLess("same", "same"));
 }
 
+// What resolvePath gives for a written path: the names as they exist on Linux; on Windows the
+// path as written, since the file system there matches names without regard to case itself.
+std::string resolvedTo([[maybe_unused]] const std::string& written,
+                       [[maybe_unused]] const std::string& existing) {
+#ifdef _WIN32
+    return written;
+#else
+    return existing;
+#endif
+}
+
 // A game folder as the game lays it out: Prefs/Account/Hero/Playershoplog.html.
 class GameFolderTree : public ::testing::Test {
   protected:
     GameFolderTree() { temp.writeFile("Prefs/Account/Hero/Playershoplog.html", "log\r\n"); }
+
+    // The full path of relative, written with the platform's separator.
+    std::string at(std::string_view relative) const { return root + nativePath(relative); }
 
     TempDir temp;
     const std::string root = temp.folder();
 };
 
 TEST_F(GameFolderTree, ResolvesEveryComponentIgnoringCase) {
-    EXPECT_EQ(resolvePath(root + "prefs/ACCOUNT/hero/playershoplog.HTML"),
-              root + "Prefs/Account/Hero/Playershoplog.html");
-    EXPECT_EQ(resolvePath(root + "PREFS/account/"), root + "Prefs/Account/");
-    EXPECT_TRUE(fileExists(root + "prefs/account/hero/PLAYERSHOPLOG.html"));
-    EXPECT_TRUE(folderExists(root + "prefs/account/HERO"));
+    const std::string file = at("prefs/ACCOUNT/hero/playershoplog.HTML");
+    EXPECT_EQ(resolvePath(file), resolvedTo(file, at("Prefs/Account/Hero/Playershoplog.html")));
+    const std::string folder = at("PREFS/account/");
+    EXPECT_EQ(resolvePath(folder), resolvedTo(folder, at("Prefs/Account/")));
+    EXPECT_TRUE(fileExists(at("prefs/account/hero/PLAYERSHOPLOG.html")));
+    EXPECT_TRUE(folderExists(at("prefs/account/HERO")));
 }
 
 TEST_F(GameFolderTree, KeepsPathAsWrittenFromFirstMissingComponentOn) {
-    EXPECT_EQ(resolvePath(root + "prefs/Missing/hero/x"), root + "Prefs/Missing/hero/x");
-    EXPECT_EQ(resolvePath(root + "prefs/account/hero/nolog.html"),
-              root + "Prefs/Account/Hero/nolog.html");
-    EXPECT_FALSE(fileExists(root + "prefs/missing/hero/playershoplog.html"));
-    EXPECT_FALSE(folderExists(root + "prefs/account/villain"));
+    const std::string missingFolder = at("prefs/Missing/hero/x");
+    EXPECT_EQ(resolvePath(missingFolder), resolvedTo(missingFolder, at("Prefs/Missing/hero/x")));
+    const std::string missingFile = at("prefs/account/hero/nolog.html");
+    EXPECT_EQ(resolvePath(missingFile),
+              resolvedTo(missingFile, at("Prefs/Account/Hero/nolog.html")));
+    EXPECT_FALSE(fileExists(at("prefs/missing/hero/playershoplog.html")));
+    EXPECT_FALSE(folderExists(at("prefs/account/villain")));
 }
 
 TEST_F(GameFolderTree, TellsFilesFromFolders) {
-    EXPECT_FALSE(fileExists(root + "prefs/account/hero"));
-    EXPECT_FALSE(folderExists(root + "prefs/account/hero/playershoplog.html"));
+    EXPECT_FALSE(fileExists(at("prefs/account/hero")));
+    EXPECT_FALSE(folderExists(at("prefs/account/hero/playershoplog.html")));
 }
 
 TEST_F(GameFolderTree, TakesFixedPartAsItStands) {
-    const std::string fixed = root + "prefs/";
+    const std::string fixed = at("prefs/");
     EXPECT_EQ(resolvePath(fixed + "account", fixed.size()), fixed + "account");
-    const std::string exact = root + "Prefs/";
-    EXPECT_EQ(resolvePath(exact + "account/HERO", exact.size()), exact + "Account/Hero");
+    const std::string exact = at("Prefs/");
+    const std::string written = exact + nativePath("account/HERO");
+    EXPECT_EQ(resolvePath(written, exact.size()),
+              resolvedTo(written, exact + nativePath("Account/Hero")));
 }
 
 TEST(ResolvePath, ExactNameWinsOverOtherCase) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' file system cannot hold names that differ only in case";
+#endif
     TempDir temp;
     const std::string root = temp.folder();
     temp.writeFile("Prefs/upper.txt", "");

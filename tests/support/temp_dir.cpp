@@ -1,5 +1,6 @@
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -62,6 +63,13 @@ std::string readFileBytes(const std::filesystem::path& path) {
     return out.str();
 }
 
+std::string nativePath(std::string_view relative) {
+    std::string path(relative);
+    std::replace(path.begin(), path.end(), '/',
+                 static_cast<char>(std::filesystem::path::preferred_separator));
+    return path;
+}
+
 }  // namespace quorvane::testing
 
 #ifndef _WIN32
@@ -95,18 +103,21 @@ bool setImmutable(const std::filesystem::path& folder, bool on) {
 }  // namespace
 
 ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
-#ifndef _WIN32
+#ifdef _WIN32
+    // Only an access-control list could make a Windows folder refuse new files, and Wine does
+    // not enforce those.
+#else
     if (::geteuid() == 0) {
         immutable_ = setImmutable(folder_, true);
         ok_ = immutable_;
         return;
     }
-#endif
     std::error_code error;
     std::filesystem::permissions(
         folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
         std::filesystem::perm_options::replace, error);
     ok_ = !error;
+#endif
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {

@@ -30,13 +30,17 @@ class TempDir {
 // The whole content of a file; empty when it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
 
+// The relative path with each "/" turned into the platform's separator, as the program writes
+// paths ("\" on Windows).
+std::string nativePath(std::string_view relative);
+
 }  // namespace quorvane::testing
 
 namespace quorvane::testing {
 
 // Makes a folder refuse new files and renames for as long as it lives: the immutable flag when
 // running as root (which ignores permissions), otherwise the permissions. ok() is false where
-// neither can be set.
+// neither can be set, and always on Windows, which ignores the read-only attribute of folders.
 class ReadOnlyFolder {
   public:
     explicit ReadOnlyFolder(std::filesystem::path folder);

@@ -1,0 +1,76 @@
+// Opening logs on Windows: sharing with other programs, which the system enforces, and names
+// in the ANSI code page.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "common/error.h"
+#include "shoplog/shop_log.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::shoplog {
+namespace {
+
+// Holds a file open, as another program may, with the given access and sharing.
+class HeldFile {
+  public:
+    HeldFile(const std::string& path, DWORD access, DWORD sharing)
+        : handle_(::CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldFile() {
+        if (ok()) {
+            ::CloseHandle(handle_);
+        }
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE handle_;
+};
+
+class LogOnWindows : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+    const std::string path = dir.writeFile("Playershoplog.html", "Sold for 5\r\n").string();
+};
+
+TEST_F(LogOnWindows, FailsWhileAnotherProgramHoldsItOpenForWriting) {
+    const HeldFile writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(writer.ok());
+    ShopLog log;
+    try {
+        log.appendFile(path);
+        FAIL() << "no error";
+    } catch (const common::FileOpenError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + path + "\". Permission denied");
+    }
+    EXPECT_EQ(log.lineCount(), 0u);
+}
+
+TEST_F(LogOnWindows, ReadsWhileAnotherProgramOnlyReadsIt) {
+    const HeldFile reader(path, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.ok());
+    ShopLog log;
+    log.appendFile(path);
+    EXPECT_EQ(log.bytes(), "Sold for 5\n");
+    EXPECT_EQ(log.total(), 5);
+}
+
+TEST_F(LogOnWindows, ReadsALogBelowAFolderNamedInTheAnsiCodePage) {
+    // User folders such as "Jürgen" are common; the core keeps names as Windows-1252 bytes.
+    const std::string folder = dir.folder() + "J\xFCrgen";
+    ASSERT_NE(::CreateDirectoryA(folder.c_str(), nullptr), 0);
+    const std::string log = folder + "\\Playershoplog.html";
+    ASSERT_NE(::CopyFileA(path.c_str(), log.c_str(), TRUE), 0);
+    ShopLog shopLog;
+    shopLog.appendFile(log);
+    EXPECT_EQ(shopLog.bytes(), "Sold for 5\n");
+}
+
+}  // namespace
+}  // namespace quorvane::shoplog
