@@ -11,14 +11,8 @@ namespace {
 class RenameTest : public WindowTest {
   protected:
     std::unique_ptr<TForm1> startInGame() {
-        writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" +
-                      gameDir() + "\r\n");
+        writeSettings(storedSettings(gameDir()));
         return start();
-    }
-
-    static void click(TForm1& form, int row) {
-        form.ListChars->clearSelection();
-        form.ListChars->setCurrentRow(row);
     }
 
     static void rename(TForm1& form, int row, const QString& name) {

@@ -19,29 +19,9 @@ class ShopLogWindowTest : public WindowTest {
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     std::unique_ptr<TForm1> startWith(std::string_view characters, int orgTax = 0) {
-        writeSettings(
-            "[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
-            "\r\nOrgsteuer=" + std::to_string(orgTax) + "\r\n" + std::string(characters));
+        writeSettings(storedSettings(
+            gameDir(), "Orgsteuer=" + std::to_string(orgTax) + "\r\n" + std::string(characters)));
         return start();
-    }
-
-    static void click(TForm1& form, int row) {
-        form.ListChars->clearSelection();
-        form.ListChars->setCurrentRow(row);
-    }
-
-    static QStringList shownLines(const TForm1& form) {
-        QStringList lines;
-        for (std::size_t i = 0; i < form.MemoPlayershoplog->lineCount(); ++i) {
-            lines << form.MemoPlayershoplog->lineText(i);
-        }
-        return lines;
-    }
-
-    // The figures as the labels show them, without the field's padding.
-    static QStringList figures(const TForm1& form) {
-        return {form.LEinnahmen->text().trimmed(), form.LAndieorg->text().trimmed(),
-                form.LGewinn->text().trimmed()};
     }
 };
 

@@ -1,7 +1,5 @@
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,7 +20,6 @@
 #include <string>
 
 #include "tests/app/window_fixture.h"
-#include "tests/reliability/window_helpers.h"
 
 namespace quorvane::testing {
 namespace {
@@ -56,10 +53,10 @@ class FaultTest : public WindowTest {
 // Makes a file that nobody, not even root, may replace or change, for as long as it lives.
 class ImmutableFile {
   public:
-    explicit ImmutableFile(const fs::path& file) : file_(file) { ok_ = set(true); }
+    explicit ImmutableFile(const fs::path& file) : file_(file) { ok_ = setImmutable(file_, true); }
     ~ImmutableFile() {
         if (ok_) {
-            set(false);
+            setImmutable(file_, false);
         }
     }
     ImmutableFile(const ImmutableFile&) = delete;
@@ -68,21 +65,6 @@ class ImmutableFile {
     bool ok() const { return ok_; }
 
   private:
-    bool set(bool on) const {
-        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
     fs::path file_;
     bool ok_ = false;
 };

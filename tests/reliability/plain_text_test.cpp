@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/app/window_fixture.h"
-#include "tests/reliability/window_helpers.h"
 
 namespace quorvane::testing {
 namespace {

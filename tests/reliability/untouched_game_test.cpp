@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "tests/app/window_fixture.h"
-#include "tests/reliability/window_helpers.h"
 
 namespace quorvane::testing {
 namespace {

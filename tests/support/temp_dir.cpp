@@ -81,11 +81,9 @@ std::string nativePath(std::string_view relative) {
 
 namespace quorvane::testing {
 
-namespace {
-
 #ifndef _WIN32
-bool setImmutable(const std::filesystem::path& folder, bool on) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+bool setImmutable(const std::filesystem::path& entry, bool on) {
+    const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -99,8 +97,6 @@ bool setImmutable(const std::filesystem::path& folder, bool on) {
     return done;
 }
 #endif
-
-}  // namespace
 
 ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
 #ifdef _WIN32

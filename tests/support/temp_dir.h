@@ -38,6 +38,12 @@ std::string nativePath(std::string_view relative);
 
 namespace quorvane::testing {
 
+#ifndef _WIN32
+// Sets or clears the immutable flag of a file or folder, which binds root too. False where the
+// file system or the user's rights do not allow it.
+bool setImmutable(const std::filesystem::path& entry, bool on);
+#endif
+
 // Makes a folder refuse new files and renames for as long as it lives: the immutable flag when
 // running as root (which ignores permissions), otherwise the permissions. ok() is false where
 // neither can be set, and always on Windows, which ignores the read-only attribute of folders.
