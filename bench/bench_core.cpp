@@ -1,0 +1,173 @@
+// The core's costs next to what the machine and a script do with the same bytes: reading,
+// cleaning and totalling one large log, and the scan and merge of a large Prefs tree.
+//
+//   quorvane_bench_core --data=FOLDER [Google Benchmark flags]
+//
+// FOLDER holds the game folders bench/run generates. Every figure is wall time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "common/character.h"
+#include "discovery/discovery.h"
+#include "shoplog/shop_log.h"
+
+namespace bench = quorvane::bench;
+namespace discovery = quorvane::discovery;
+namespace shoplog = quorvane::shoplog;
+
+namespace {
+
+// What a player might script instead: the same cleaning (every opening markup, then every
+// closing one) and the sum of each line's first number.
+constexpr const char* kAwkTotal =
+    "{ gsub(/<div indent=wrapped>/, \"\"); gsub(/<\\/div>/, \"\");"
+    " if (match($0, /[0-9]+/)) total += substr($0, RSTART, RLENGTH) }"
+    " END { printf \"%.0f\\n\", total }";
+
+std::string gDataFolder;
+
+// (a) One log into a fresh ShopLog, then its total.
+void ReadLog(benchmark::State& state, const std::string& set) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    std::map<std::string, std::int64_t> summary;
+    std::string path;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(game);
+            path = bench::findLogs(game).at(0);
+            shoplog::ShopLog log;
+            log.appendFile(path);
+            bench::expectEqual(log.total(), summary.at("total"), "the total");
+            bench::expectEqual(static_cast<std::int64_t>(log.lineCount()), summary.at("lines"),
+                               "the line count");
+            bench::expectEqual(static_cast<std::int64_t>(log.bytes().size()),
+                               summary.at("cleaned_bytes"), "the cleaned size");
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        auto log = std::make_unique<shoplog::ShopLog>();
+        log->appendFile(path);
+        benchmark::DoNotOptimize(log->total());
+        // Giving the memory back is not part of reading; each round starts as a program's first.
+        state.PauseTiming();
+        log.reset();
+        bench::returnFreedMemory();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
+    state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
+}
+
+// The reading limit: wc -l over the same bytes.
+void WcLines(benchmark::State& state, const std::string& set) {
+    bench::WcLines(state, gDataFolder, set);
+}
+
+// The script: awk with the same cleaning and total.
+void AwkTotal(benchmark::State& state, const std::string& set) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    std::map<std::string, std::int64_t> summary;
+    std::vector<std::string> command{"awk", kAwkTotal};
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(game);
+            for (const std::string& log : bench::findLogs(game)) {
+                command.push_back(log);
+            }
+            std::string output;
+            bench::runCommand(command, &output);
+            bench::expectEqual(std::stoll(output), summary.at("total"), "awk's total");
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        bench::runCommand(command);
+    }
+    state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
+    state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
+}
+
+// (b) The scan of Prefs and the merge of what it finds into an empty list.
+void ScanMerge(benchmark::State& state, const std::string& set) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    std::map<std::string, std::int64_t> summary;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(game);
+            const quorvane::common::CharacterList found = discovery::scan(game);
+            // Every prefs.xml but the one directly in Prefs names a character.
+            bench::expectEqual(static_cast<std::int64_t>(found.size()),
+                               summary.at("prefs_files") - 1, "the number found");
+            quorvane::common::CharacterList list;
+            bench::expectEqual(
+                static_cast<std::int64_t>(discovery::mergeNewCharacters(list, found)),
+                summary.at("characters"), "the number merged");
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        quorvane::common::CharacterList list;
+        benchmark::DoNotOptimize(discovery::mergeNewCharacters(list, discovery::scan(game)));
+    }
+    state.counters["folders"] = static_cast<double>(summary.at("folders"));
+}
+
+// The walk's limit: find over the same tree, for the same name ignoring case.
+void FindPrefs(benchmark::State& state, const std::string& set) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    std::map<std::string, std::int64_t> summary;
+    const std::vector<std::string> command{"find", game + "Prefs", "-iname", "prefs.xml"};
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(game);
+            bench::runCommand(command);
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        bench::runCommand(command);
+    }
+    state.counters["folders"] = static_cast<double>(summary.at("folders"));
+}
+
+void add(const std::string& name, void (*function)(benchmark::State&, const std::string&),
+         const std::string& set) {
+    benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<std::string> data = bench::takeOption(argc, argv, "data");
+    if (!data) {
+        std::fprintf(stderr, "usage: %s --data=FOLDER [benchmark flags]\n", argv[0]);
+        return 2;
+    }
+    gDataFolder = *data;
+    for (const char* set : bench::kLogSets) {
+        add("ReadLog", ReadLog, set);
+        add("WcLines", WcLines, set);
+        add("AwkTotal", AwkTotal, set);
+    }
+    for (const char* set : bench::kPrefsSets) {
+        add("ScanMerge", ScanMerge, set);
+        add("FindPrefs", FindPrefs, set);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,400 @@
+// The window's costs on the offscreen platform: the click on "Alle" until the view is filled,
+// the figures are set and the view is painted once; the org-tax change; the start-up.
+//
+//   quorvane_bench_window --data=FOLDER [Google Benchmark flags]
+//   quorvane_bench_window --data=FOLDER --memory=idle|alle|plain
+//
+// The second form measures one case's memory in a process of its own and prints it as one line
+// of key=value pairs: "idle" a shown window over the 1,000,000-line game folder, "alle" the same
+// window after the click, "plain" a QPlainTextEdit given the same cleaned text.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/log_view.h"
+#include "app/main_window.h"
+#include "app/text_codec.h"
+#include "bench/bench_support.h"
+#include "common/character.h"
+#include "discovery/discovery.h"
+#include "shoplog/shop_log.h"
+
+namespace app = quorvane::app;
+namespace bench = quorvane::bench;
+namespace common = quorvane::common;
+namespace discovery = quorvane::discovery;
+namespace shoplog = quorvane::shoplog;
+
+namespace {
+
+std::string gDataFolder;
+
+// The digits of a figure's caption, without separators, spaces and " Credits".
+std::int64_t figureOf(const QLabel* label) {
+    QString digits;
+    for (const QChar c : label->text()) {
+        if (c.isDigit()) {
+            digits += c;
+        }
+    }
+    return digits.toLongLong();
+}
+
+// A settings folder whose QuorvaneCfg.ini knows the game folder and the characters, as a
+// previous run left it.
+std::string writeSettings(const std::string& name, const std::string& gameDir,
+                          const common::CharacterList& characters) {
+    const std::string folder = gDataFolder + "/settings/" + name + "/";
+    std::filesystem::create_directories(folder);
+    std::string ini =
+        "[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir +
+        "\r\n[Charcount]\r\nChars=" + std::to_string(characters.size()) + "\r\n";
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        ini += "[Char" + std::to_string(i + 1) + "]\r\nChars=" + characters[i].CharFolder + "," +
+               characters[i].AccountFolder + "," + characters[i].DisplayName + "\r\n";
+    }
+    std::ofstream file(folder + "QuorvaneCfg.ini", std::ios::binary | std::ios::trunc);
+    file << ini;
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write the settings in " + folder);
+    }
+    return folder;
+}
+
+// A started and shown window, with dialogs that answer without blocking.
+struct Window {
+    explicit Window(const std::string& settingsFolder)
+        : form(std::make_unique<TForm1>(settingsFolder, dialogs)) {
+        form->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Fails when start-up asked or reported anything: then it did not start as a user's would.
+    void expectQuiet() const {
+        if (!dialogs.shown().empty()) {
+            throw std::runtime_error("start-up showed: " +
+                                     dialogs.shown().front().text.toStdString());
+        }
+    }
+
+    app::ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+};
+
+// A window over the game folder of set, with no stored characters: start-up finds them.
+std::unique_ptr<Window> windowOver(const std::string& set) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    auto window = std::make_unique<Window>(writeSettings(set, game, {}));
+    window->expectQuiet();
+    return window;
+}
+
+// The click on "Alle", the last entry, as a user's click reaches the list: a change of its
+// selection. The selection is dropped first, quietly, so that the click is one again.
+void clickAlle(TForm1& form) {
+    {
+        const QSignalBlocker quiet(form.ListChars);
+        form.ListChars->clearSelection();
+    }
+    form.ListChars->setCurrentRow(form.ListChars->count() - 1);
+}
+
+void expectAlleShown(const TForm1& form, const std::map<std::string, std::int64_t>& summary) {
+    bench::expectEqual(static_cast<std::int64_t>(form.MemoPlayershoplog->lineCount()),
+                       summary.at("lines"), "the number of lines shown");
+    bench::expectEqual(figureOf(form.LEinnahmen), summary.at("total"), "the income shown");
+}
+
+// (c) The click on "Alle", until the view is filled, the figures are set and the view is painted.
+void ClickAlle(benchmark::State& state, const std::string& set) {
+    std::map<std::string, std::int64_t> summary;
+    std::unique_ptr<Window> window;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            window = windowOver(set);
+            clickAlle(*window->form);
+            expectAlleShown(*window->form, summary);
+            // A second click must show the logs afresh, or the loop below would time nothing.
+            const auto first = window->form->MemoPlayershoplog->log();
+            clickAlle(*window->form);
+            if (window->form->MemoPlayershoplog->log() == first) {
+                throw std::runtime_error("a repeated click did not show the logs again");
+            }
+            window->expectQuiet();
+        })) {
+        return;
+    }
+    TForm1& form = *window->form;
+    for (auto _ : state) {
+        // Each click starts from an empty view, as the first click of a run does.
+        state.PauseTiming();
+        form.MemoPlayershoplog->clear();
+        bench::returnFreedMemory();
+        state.ResumeTiming();
+        clickAlle(form);
+        form.MemoPlayershoplog->repaint();
+    }
+    state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
+    state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
+}
+
+// The baseline of (c): wc -l over the same bytes, here so that it interleaves with the click.
+void WcLines(benchmark::State& state, const std::string& set) {
+    bench::WcLines(state, gDataFolder, set);
+}
+
+// The cleaned lines of every log of set, in the order "Alle" shows them, joined by line breaks.
+QString cleanedText(const std::string& set) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    std::vector<std::string> paths;
+    discovery::CollectFiles(common::prefsFolder(game) + "playershoplog.html", paths);
+    shoplog::ShopLog log;
+    log.appendFiles(paths);
+    std::string_view bytes = log.bytes();
+    if (!bytes.empty()) {
+        bytes.remove_suffix(1);
+    }
+    return app::fromWin1252(bytes);
+}
+
+// The plain text box the window's memo would be: read-only, wrapped at its width, the memo's
+// size and font.
+std::unique_ptr<QPlainTextEdit> plainMemo() {
+    auto edit = std::make_unique<QPlainTextEdit>();
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setPointSize(8);
+    edit->setFont(font);
+    edit->setReadOnly(true);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->resize(415, 412);
+    edit->show();
+    QCoreApplication::processEvents();
+    return edit;
+}
+
+// The baseline of (c): setPlainText of the same cleaned text, and its first paint.
+void PlainTextEdit(benchmark::State& state, const std::string& set) {
+    std::map<std::string, std::int64_t> summary;
+    // The text is made once per set; making it is no part of the baseline.
+    static std::map<std::string, QString> texts;
+    std::unique_ptr<QPlainTextEdit> edit;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            if (!texts.contains(set)) {
+                texts[set] = cleanedText(set);
+            }
+            bench::expectEqual(texts[set].count(u'\n') + 1, summary.at("lines"),
+                               "the number of lines of the text");
+            edit = plainMemo();
+        })) {
+        return;
+    }
+    const QString& text = texts[set];
+    bool checked = false;
+    for (auto _ : state) {
+        edit->setPlainText(text);
+        edit->repaint();
+        // The box starts empty each time, so emptying it is not counted against it.
+        state.PauseTiming();
+        if (!checked) {
+            checked = true;
+            if (edit->blockCount() != summary.at("lines")) {
+                state.ResumeTiming();
+                state.SkipWithError("the box does not show every line");
+                break;
+            }
+        }
+        edit->clear();
+        QCoreApplication::processEvents();
+        bench::returnFreedMemory();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
+    state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
+}
+
+// (d) A change of the org-tax box while "Alle" of set is shown, until the figures are painted.
+void OrgTax(benchmark::State& state, const std::string& set) {
+    std::map<std::string, std::int64_t> summary;
+    std::unique_ptr<Window> window;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            window = windowOver(set);
+            clickAlle(*window->form);
+            window->form->MemoPlayershoplog->repaint();
+            expectAlleShown(*window->form, summary);
+            window->form->SpinOrgsteuer->setValue(50);
+            bench::expectEqual(figureOf(window->form->LAndieorg),
+                               (summary.at("total") * 50 + 50) / 100, "the org share at 50 %");
+            window->expectQuiet();
+        })) {
+        return;
+    }
+    TForm1& form = *window->form;
+    int value = 10;
+    for (auto _ : state) {
+        value = value == 10 ? 20 : 10;
+        form.SpinOrgsteuer->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    state.counters["lines"] = static_cast<double>(summary.at("lines"));
+}
+
+// The characters start-up finds in set's game folder, in list order.
+common::CharacterList charactersOf(const std::string& game) {
+    common::CharacterList list;
+    discovery::mergeNewCharacters(list, discovery::scan(game));
+    return list;
+}
+
+// (e) Start-up until the window is shown, with `stored` characters in the settings (those the
+// game folder holds) or none; the game folder is the same.
+void Startup(benchmark::State& state, const std::string& set, bool stored) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    std::map<std::string, std::int64_t> summary;
+    common::CharacterList characters;
+    const std::string name = set + (stored ? "-stored" : "-none");
+    std::string settings;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(game);
+            const common::CharacterList found = charactersOf(game);
+            if (stored) {
+                characters = found;
+            }
+            settings = writeSettings(name, game, characters);
+            Window window(settings);
+            window.expectQuiet();
+            // The list shows every character once and "Alle".
+            bench::expectEqual(window.form->ListChars->count(), summary.at("characters") + 1,
+                               "the number of list entries");
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The settings as the previous run left them; this run does not close, so never saves.
+        writeSettings(name, game, characters);
+        state.ResumeTiming();
+        auto window = std::make_unique<Window>(settings);
+        state.PauseTiming();
+        window.reset();
+        bench::returnFreedMemory();
+        state.ResumeTiming();
+    }
+    state.counters["stored"] = static_cast<double>(characters.size());
+}
+
+using Function = void (*)(benchmark::State&, const std::string&);
+
+void add(const std::string& name, Function function, const std::string& set) {
+    benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// One case of the memory measurement; prints its line and returns the exit status.
+int measureMemory(const std::string& which) {
+    const std::string set = bench::kAlleSets[0];
+    const std::map<std::string, std::int64_t> summary =
+        bench::readSummary(bench::gameFolder(gDataFolder, set));
+    std::unique_ptr<Window> window;
+    std::unique_ptr<QPlainTextEdit> edit;
+    QString text;
+    if (which == "idle" || which == "alle") {
+        window = windowOver(set);
+    } else if (which == "plain") {
+        edit = plainMemo();
+        text = cleanedText(set);
+    } else {
+        std::fprintf(stderr, "unknown memory case: %s\n", which.c_str());
+        return 2;
+    }
+    const bench::Memory before = bench::memoryNow();
+    // The peak of what follows alone, not of preparing the text.
+    const bool reset = bench::resetPeak();
+    if (which == "alle") {
+        clickAlle(*window->form);
+        window->form->MemoPlayershoplog->repaint();
+        QCoreApplication::processEvents();
+        expectAlleShown(*window->form, summary);
+    } else if (which == "plain") {
+        edit->setPlainText(text);
+        edit->repaint();
+        QCoreApplication::processEvents();
+    }
+    const bench::Memory after = bench::memoryNow();
+    std::printf(
+        "case=%s before_kb=%lld peak_kb=%lld resident_kb=%lld reset=%d log_bytes=%lld qt=%s\n",
+        which.c_str(), static_cast<long long>(before.residentKb),
+        static_cast<long long>(after.peakKb), static_cast<long long>(after.residentKb),
+        reset ? 1 : 0, static_cast<long long>(summary.at("log_bytes")), qVersion());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::optional<std::string> data = bench::takeOption(argc, argv, "data");
+    const std::optional<std::string> memory = bench::takeOption(argc, argv, "memory");
+    if (!data) {
+        std::fprintf(stderr, "usage: %s --data=FOLDER [--memory=CASE] [benchmark flags]\n",
+                     argv[0]);
+        return 2;
+    }
+    gDataFolder = *data;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    if (memory) {
+        try {
+            return measureMemory(*memory);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+    }
+
+    for (const char* set : bench::kAlleSets) {
+        add("ClickAlle", ClickAlle, set);
+        add("PlainTextEdit", PlainTextEdit, set);
+        add("WcLines", WcLines, set);
+    }
+    add("OrgTax", OrgTax, bench::kAlleSets[0]);
+    add("OrgTax", OrgTax, bench::kSmallAlleSet);
+    for (const bool stored : {true, false}) {
+        const std::string set = bench::kPrefsSets[0];
+        benchmark::RegisterBenchmark(
+            ("Startup/" + set + (stored ? "/stored" : "/none")).c_str(),
+            [stored](benchmark::State& state, const std::string& s) { Startup(state, s, stored); },
+            set)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
