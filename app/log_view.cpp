@@ -911,6 +911,14 @@ void LogView::notifyTextChanged(const shoplog::ShopLog& before) {
         return;
     }
     const std::string_view old = before.bytes();
+    // A screen reader is told the texts themselves only while they are small; for a large log it
+    // is told that the shown text changed and asks for what it reads.
+    constexpr std::size_t kTellTextUpTo = 64 * 1024;
+    if (old.size() > kTellTextUpTo || log_->bytes().size() > kTellTextUpTo) {
+        QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
+        QAccessible::updateAccessibility(&changed);
+        return;
+    }
     QAccessibleTextUpdateEvent updated(
         this, 0, fromWin1252(old.substr(0, old.empty() ? 0 : old.size() - 1)), text());
     QAccessible::updateAccessibility(&updated);
