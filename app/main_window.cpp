@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +27,6 @@
 #include "shoplog/figures.h"
 #include "shoplog/shop_log.h"
 
-using quorvane::app::Anchor;
 using quorvane::common::TCharacter;
 namespace app = quorvane::app;
 namespace common = quorvane::common;
