@@ -37,36 +37,58 @@ constexpr const char* kAwkTotal =
 
 std::string gDataFolder;
 
-// (a) One log into a fresh ShopLog, then its total.
-void ReadLog(benchmark::State& state, const std::string& set) {
+// How a timed round of (a) or (c) finds its memory.
+enum class Memory {
+    // The buffers of the previous round, cleared: what the window's second and later clicks
+    // read into, since it keeps the last log's buffers for the next.
+    Reused,
+    // Fresh memory, handed back to the system after each round: a program's first click.
+    Fresh,
+};
+
+// (a) One log read, cleaned and totalled.
+void ReadLog(benchmark::State& state, const std::string& set, Memory memory) {
     const std::string game = bench::gameFolder(gDataFolder, set);
     std::map<std::string, std::int64_t> summary;
     std::string path;
+    auto log = std::make_unique<shoplog::ShopLog>();
     if (!bench::verified(state, [&] {
             summary = bench::readSummary(game);
             path = bench::findLogs(game).at(0);
-            shoplog::ShopLog log;
-            log.appendFile(path);
-            bench::expectEqual(log.total(), summary.at("total"), "the total");
-            bench::expectEqual(static_cast<std::int64_t>(log.lineCount()), summary.at("lines"),
+            log->appendFile(path);
+            bench::expectEqual(log->total(), summary.at("total"), "the total");
+            bench::expectEqual(static_cast<std::int64_t>(log->lineCount()), summary.at("lines"),
                                "the line count");
-            bench::expectEqual(static_cast<std::int64_t>(log.bytes().size()),
+            bench::expectEqual(static_cast<std::int64_t>(log->bytes().size()),
                                summary.at("cleaned_bytes"), "the cleaned size");
         })) {
         return;
     }
     for (auto _ : state) {
-        auto log = std::make_unique<shoplog::ShopLog>();
+        if (memory == Memory::Reused) {
+            // As the window does before each click; clearing keeps the buffers.
+            log->clear();
+        } else {
+            // Giving the memory back is not part of reading; each round starts as a first click.
+            state.PauseTiming();
+            log.reset();
+            bench::returnFreedMemory();
+            log = std::make_unique<shoplog::ShopLog>();
+            state.ResumeTiming();
+        }
         log->appendFile(path);
         benchmark::DoNotOptimize(log->total());
-        // Giving the memory back is not part of reading; each round starts as a program's first.
-        state.PauseTiming();
-        log.reset();
-        bench::returnFreedMemory();
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
     state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
+}
+
+void ReadLogReused(benchmark::State& state, const std::string& set) {
+    ReadLog(state, set, Memory::Reused);
+}
+
+void ReadLogFresh(benchmark::State& state, const std::string& set) {
+    ReadLog(state, set, Memory::Fresh);
 }
 
 // The reading limit: wc -l over the same bytes.
@@ -155,10 +177,13 @@ int main(int argc, char** argv) {
     }
     gDataFolder = *data;
     for (const char* set : bench::kLogSets) {
-        add("ReadLog", ReadLog, set);
+        add("ReadLog", ReadLogReused, set);
         add("WcLines", WcLines, set);
         add("AwkTotal", AwkTotal, set);
     }
+    // The first read into fresh memory is timed at the full size only: it is told, not held to
+    // a target.
+    add("ReadLogFresh", ReadLogFresh, bench::kLogSets[0]);
     for (const char* set : bench::kPrefsSets) {
         add("ScanMerge", ScanMerge, set);
         add("FindPrefs", FindPrefs, set);

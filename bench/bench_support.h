@@ -17,7 +17,9 @@ namespace quorvane::bench {
 // times smaller. Each is a game folder named so below the data folder.
 inline constexpr const char* kLogSets[] = {"log-100MB", "log-10MB", "log-1MB"};
 inline constexpr const char* kPrefsSets[] = {"prefs-2000", "prefs-200", "prefs-20"};
-inline constexpr const char* kAlleSets[] = {"alle-25000", "alle-2500", "alle-250"};
+// "Alle" over a smaller game folder is fewer characters, and so fewer folders, with their logs:
+// 40 characters of 25,000 lines, 4 of 25,000, 1 of 10,000.
+inline constexpr const char* kAlleSets[] = {"alle-40x25000", "alle-4x25000", "alle-1x10000"};
 // The 1,000-line view the org-tax change is compared with.
 inline constexpr const char* kSmallAlleSet = "alle-25";
 

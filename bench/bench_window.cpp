@@ -124,8 +124,19 @@ void expectAlleShown(const TForm1& form, const std::map<std::string, std::int64_
     bench::expectEqual(figureOf(form.LEinnahmen), summary.at("total"), "the income shown");
 }
 
+// How a timed click of (c) finds its memory.
+enum class Memory {
+    // The buffers of the previous click's log, which the window keeps for the next: its second
+    // and later clicks on "Alle".
+    Reused,
+    // Fresh memory: the window's first click on "Alle". Before each round, while the timer is
+    // paused, a click on the first character makes the window give the large buffers back (a
+    // small log does not need them), and the freed memory goes back to the system.
+    Fresh,
+};
+
 // (c) The click on "Alle", until the view is filled, the figures are set and the view is painted.
-void ClickAlle(benchmark::State& state, const std::string& set) {
+void ClickAlle(benchmark::State& state, const std::string& set, Memory memory) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
@@ -133,11 +144,16 @@ void ClickAlle(benchmark::State& state, const std::string& set) {
             window = windowOver(set);
             clickAlle(*window->form);
             expectAlleShown(*window->form, summary);
-            // A second click must show the logs afresh, or the loop below would time nothing.
-            const auto first = window->form->MemoPlayershoplog->log();
+            // A click must fill the view afresh, or the loop below would time nothing.
+            const char* firstBytes = window->form->MemoPlayershoplog->log()->bytes().data();
+            window->form->MemoPlayershoplog->clear();
             clickAlle(*window->form);
-            if (window->form->MemoPlayershoplog->log() == first) {
-                throw std::runtime_error("a repeated click did not show the logs again");
+            expectAlleShown(*window->form, summary);
+            // The reused rounds are to time the reuse: the second click reads into the buffers
+            // of the first.
+            if (memory == Memory::Reused &&
+                window->form->MemoPlayershoplog->log()->bytes().data() != firstBytes) {
+                throw std::runtime_error("a repeated click did not reuse the log's buffers");
             }
             window->expectQuiet();
         })) {
@@ -145,16 +161,49 @@ void ClickAlle(benchmark::State& state, const std::string& set) {
     }
     TForm1& form = *window->form;
     for (auto _ : state) {
-        // Each click starts from an empty view, as the first click of a run does.
-        state.PauseTiming();
-        form.MemoPlayershoplog->clear();
-        bench::returnFreedMemory();
-        state.ResumeTiming();
+        if (memory == Memory::Fresh) {
+            state.PauseTiming();
+            form.ListChars->setCurrentRow(0);
+            bench::returnFreedMemory();
+            state.ResumeTiming();
+        }
+        // The click empties the view itself before it reads the logs.
         clickAlle(form);
         form.MemoPlayershoplog->repaint();
     }
     state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
     state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
+}
+
+void ClickAlleReused(benchmark::State& state, const std::string& set) {
+    ClickAlle(state, set, Memory::Reused);
+}
+
+void ClickAlleFresh(benchmark::State& state, const std::string& set) {
+    ClickAlle(state, set, Memory::Fresh);
+}
+
+// Part of (c): the view's first paint after the click, alone. It lays out and draws a screenful,
+// whatever the size of the log.
+void FirstPaint(benchmark::State& state, const std::string& set) {
+    std::map<std::string, std::int64_t> summary;
+    std::unique_ptr<Window> window;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            window = windowOver(set);
+            clickAlle(*window->form);
+            expectAlleShown(*window->form, summary);
+            window->expectQuiet();
+        })) {
+        return;
+    }
+    TForm1& form = *window->form;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clickAlle(form);
+        state.ResumeTiming();
+        form.MemoPlayershoplog->repaint();
+    }
 }
 
 // The baseline of (c): wc -l over the same bytes, here so that it interleaves with the click.
@@ -375,10 +424,13 @@ int main(int argc, char** argv) {
     }
 
     for (const char* set : bench::kAlleSets) {
-        add("ClickAlle", ClickAlle, set);
+        add("ClickAlle", ClickAlleReused, set);
+        add("FirstPaint", FirstPaint, set);
         add("PlainTextEdit", PlainTextEdit, set);
         add("WcLines", WcLines, set);
     }
+    // The first click is timed at the full size only: it is told, not held to a target.
+    add("ClickAlleFresh", ClickAlleFresh, bench::kAlleSets[0]);
     add("OrgTax", OrgTax, bench::kAlleSets[0]);
     add("OrgTax", OrgTax, bench::kSmallAlleSet);
     for (const bool stored : {true, false}) {

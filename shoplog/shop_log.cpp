@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <tuple>
 #include <utility>
 
 #include "common/error.h"
@@ -19,35 +18,32 @@
 #include <share.h>
 #endif
 
+// SSE2 is there on every x86-64. Defining QUORVANE_SHOPLOG_PORTABLE builds the portable scans
+// instead, which find the same bytes, so that their tests can run on such a machine too.
+#if defined(__SSE2__) && !defined(QUORVANE_SHOPLOG_PORTABLE)
+#define QUORVANE_SHOPLOG_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::shoplog {
 
 namespace {
 
 // Calls onLine(begin, end) for every line of [begin, end): CR LF, LF and CR each end a line,
-// and a final break adds no empty line. onLine may overwrite its line and the break after it,
-// which are never read again; that lets the log clean in place.
+// and a final break adds no empty line.
 template <typename OnLine>
-void forEachLine(char* begin, char* end, OnLine onLine) {
-    char* read = begin;
-    // The next LF is remembered across lines, so a text broken by CR alone stays linear.
-    char* lineFeed = begin;
-    bool lineFeedKnown = false;
+void forEachLine(const char* begin, const char* end, OnLine onLine) {
+    const char* read = begin;
     while (read < end) {
-        if (!lineFeedKnown || lineFeed < read) {
-            lineFeed = static_cast<char*>(std::memchr(read, '\n', end - read));
-            if (lineFeed == nullptr) {
-                lineFeed = end;
-            }
-            lineFeedKnown = true;
-        }
-        auto* carriageReturn = static_cast<char*>(std::memchr(read, '\r', lineFeed - read));
-        char* lineEnd = carriageReturn != nullptr ? carriageReturn : lineFeed;
-        char* next = lineEnd == end ? end : lineEnd + 1;
-        if (carriageReturn != nullptr && next == lineFeed) {
-            ++next;
+        const char* lineEnd = read;
+        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') {
+            ++lineEnd;
         }
         onLine(read, lineEnd);
-        read = next;
+        read = lineEnd == end ? end : lineEnd + 1;
+        if (read < end && *lineEnd == '\r' && *read == '\n') {
+            ++read;
+        }
     }
 }
 
@@ -120,6 +116,91 @@ std::size_t moveText(char* to, std::string_view text) {
     return text.size();
 }
 
+// The bytes a sale line's scan stops at: the breaks, the start of markup, the end of the text.
+bool isSpecial(char c) {
+    return c == '\n' || c == '\r' || c == '<' || c == '\0';
+}
+
+bool endsLine(char c) {
+    return c == '\n' || c == '\r' || c == '\0';
+}
+
+// The first special byte in [begin, end), or end. Sixteen bytes at a time where SSE2 is there
+// (every x86-64); the byte loop below finds the same byte and does the rest.
+const char* findSpecial(const char* begin, const char* end) {
+    const char* at = begin;
+#ifdef QUORVANE_SHOPLOG_SSE2
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i markup = _mm_set1_epi8('<');
+    const __m128i nul = _mm_setzero_si128();
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, markup), _mm_cmpeq_epi8(bytes, nul)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0) {
+            return at + std::countr_zero(mask);
+        }
+    }
+#endif
+    while (at < end && !isSpecial(*at)) {
+        ++at;
+    }
+    return at;
+}
+
+// A bit for every one of the 64 bytes from `at` on that may end a sale's text: '<' and every
+// byte up to CR, which takes in the breaks and NUL (and a few control bytes, which the caller
+// tells apart). Bit i stands for at[i].
+std::uint64_t stopBytes(const char* at) {
+    std::uint64_t stops = 0;
+#ifdef QUORVANE_SHOPLOG_SSE2
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i markup = _mm_set1_epi8('<');
+    for (int block = 0; block < 4; ++block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * block));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, carriageReturn), bytes);
+        const __m128i found = _mm_or_si128(low, _mm_cmpeq_epi8(bytes, markup));
+        stops |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))} << (16 * block);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(at[i]);
+        if (c <= '\r' || c == '<') {
+            stops |= std::uint64_t{1} << i;
+        }
+    }
+#endif
+    return stops;
+}
+
+// The end of the line whose text goes on at `at`: its break, the NUL ending the text, or end.
+const char* findLineEnd(const char* at, const char* end) {
+    at = findSpecial(at, end);
+    while (at < end && *at == '<') {
+        at = findSpecial(at + 1, end);
+    }
+    return at;
+}
+
+// How far [begin, end) holds complete lines, when fresh bytes from `fresh` on were just added
+// behind bytes with no complete line: up to its last break, but a CR as the very last byte may
+// still be followed by an LF. begin when there is none.
+const char* completeLinesEnd(const char* begin, const char* fresh, const char* end) {
+    if (end > begin && end[-1] == '\n') {
+        return end;
+    }
+    const char* lowest = std::max(begin, fresh - 1);
+    for (const char* at = end - 1; at > lowest;) {
+        --at;
+        if (*at == '\n' || *at == '\r') {
+            return at + 1;
+        }
+    }
+    return begin;
+}
+
 bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
@@ -189,7 +270,12 @@ std::uint32_t wordDigitsValue(std::uint64_t word, std::size_t digits) {
 
 constexpr std::string_view kLargestInt = "2147483647";
 
+// How much of a file one read takes: small enough that the bytes just read are still in the
+// cache when they are cleaned in place.
 constexpr std::size_t kChunkSize = 256 * 1024;
+
+// How many bytes after the opening markup the common line's text is looked for in.
+constexpr std::size_t kLook = 64;
 
 // Sale lines are rarely shorter than this; a guess for reserving line starts by file size.
 constexpr std::size_t kShortLine = 32;
@@ -203,11 +289,11 @@ void reserveMore(Container& container, std::size_t more) {
     }
 }
 
-// A log file read in chunks that stay in the cache, handed out as regions of whole lines.
-class LogReader {
+// A log file open for reading.
+class OpenLog {
   public:
     // Opens the file at path, found ignoring case. Throws common::FileOpenError.
-    explicit LogReader(const std::string& path) : path_(path) {
+    explicit OpenLog(const std::string& path) : path_(path) {
         const std::string resolved = common::resolvePath(path);
         errno = 0;
 #ifdef _WIN32
@@ -222,62 +308,32 @@ class LogReader {
         std::error_code error;
         const auto size = std::filesystem::file_size(resolved, error);
         sizeHint_ = error ? 0 : static_cast<std::size_t>(size);
-        // Small logs need no full chunk; "Alle" may read thousands of them.
-        chunk_.resize(std::min(kChunkSize, sizeHint_ + 1) + 1);
     }
 
-    ~LogReader() {
+    ~OpenLog() {
         if (file_ != nullptr) {
             std::fclose(file_);
         }
     }
 
-    LogReader(const LogReader&) = delete;
-    LogReader& operator=(const LogReader&) = delete;
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
 
     // The file's size as the file system gives it; the file may turn out longer or shorter.
     std::size_t sizeHint() const {
         return sizeHint_;
     }
 
-    // The next lines, each with its break (a '\n' is added after a last line without one),
-    // to be changed in place by the caller; an empty region at the end of the text, which is
-    // the end of the file or its first NUL byte. Throws common::FileOpenError.
-    std::pair<char*, char*> next() {
-        if (done_) {
-            return {nullptr, nullptr};
+    // Reads up to `wanted` bytes to `to`; fewer only at the end of the file.
+    // Throws common::FileOpenError.
+    std::size_t read(char* to, std::size_t wanted) {
+        errno = 0;
+        const std::size_t got = std::fread(to, 1, wanted, file_);
+        // A folder opens on Linux and fails here, with the reason Windows gives at opening.
+        if (got < wanted && std::ferror(file_) != 0) {
+            fail();
         }
-        std::memmove(chunk_.data(), chunk_.data() + taken_, filled_ - taken_);
-        filled_ -= taken_;
-        taken_ = 0;
-        for (;;) {
-            if (filled_ == chunk_.size() - 1) {
-                // A line longer than the chunk.
-                chunk_.resize(chunk_.size() * 2);
-            }
-            const std::size_t wanted = chunk_.size() - 1 - filled_;
-            errno = 0;
-            const std::size_t got = std::fread(chunk_.data() + filled_, 1, wanted, file_);
-            // A folder opens on Linux and fails here, with the reason Windows gives at opening.
-            if (got < wanted && std::ferror(file_) != 0) {
-                fail();
-            }
-            char* fresh = chunk_.data() + filled_;
-            const auto* nul = static_cast<const char*>(std::memchr(fresh, '\0', got));
-            filled_ += nul != nullptr ? static_cast<std::size_t>(nul - fresh) : got;
-            done_ = got < wanted || nul != nullptr;
-            if (done_) {
-                if (filled_ != 0 && chunk_[filled_ - 1] != '\n' && chunk_[filled_ - 1] != '\r') {
-                    chunk_[filled_++] = '\n';
-                }
-                taken_ = filled_;
-                return {chunk_.data(), chunk_.data() + filled_};
-            }
-            taken_ = wholeLines();
-            if (taken_ != 0) {
-                return {chunk_.data(), chunk_.data() + taken_};
-            }
-        }
+        return got;
     }
 
   private:
@@ -285,34 +341,46 @@ class LogReader {
         throw common::FileOpenError(path_, std::strerror(errno != 0 ? errno : EIO));
     }
 
-    // The length of the chunk up to its last complete break; a CR at the very end may still
-    // be followed by an LF.
-    std::size_t wholeLines() const {
-        const std::string_view text(chunk_.data(), filled_);
-        const std::size_t lineFeed = text.rfind('\n');
-        if (lineFeed != std::string_view::npos) {
-            return lineFeed + 1;
-        }
-        const std::size_t carriageReturn = text.substr(0, filled_ - 1).rfind('\r');
-        return carriageReturn != std::string_view::npos ? carriageReturn + 1 : 0;
-    }
-
     std::string path_;
     std::FILE* file_ = nullptr;
     std::size_t sizeHint_ = 0;
-    // One byte beyond the chunk leaves room for a final '\n'.
-    std::vector<char> chunk_;
-    std::size_t filled_ = 0;
-    std::size_t taken_ = 0;
-    bool done_ = false;
 };
 
 }  // namespace
 
+class ShopLog::LogFile : public OpenLog {
+  public:
+    using OpenLog::OpenLog;
+};
+
+void ShopLog::Buffer::reserve(std::size_t needed) {
+    if (needed <= capacity_) {
+        return;
+    }
+    std::unique_ptr<char[]> grown(new char[needed]);
+    if (size_ != 0) {
+        std::memcpy(grown.get(), data_.get(), size_);
+    }
+    data_ = std::move(grown);
+    capacity_ = needed;
+}
+
+void ShopLog::Buffer::reserveMore(std::size_t more) {
+    if (size_ + more > capacity_) {
+        reserve(std::max(size_ + more, 2 * capacity_));
+    }
+}
+
+void ShopLog::Buffer::release() {
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+}
+
 ShopLog::ShopLog() : starts_{0} {}
 
 void ShopLog::clear() {
-    bytes_.clear();
+    bytes_.resize(0);
     starts_.assign(1, 0);
     total_ = 0;
     badNumber_.reset();
@@ -320,14 +388,14 @@ void ShopLog::clear() {
 
 void ShopLog::releaseSpareRoom(std::size_t expectedBytes) {
     constexpr std::size_t kSlack = 1 << 20;
-    if (bytes_.empty() && bytes_.capacity() > 4 * expectedBytes + kSlack) {
-        std::string().swap(bytes_);
+    if (bytes_.size() == 0 && bytes_.capacity() > 4 * expectedBytes + kSlack) {
+        bytes_.release();
         std::vector<std::size_t>{0}.swap(starts_);
     }
 }
 
 std::string_view ShopLog::line(std::size_t i) const {
-    return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - 1 - starts_[i]);
+    return {bytes_.data() + starts_[i], starts_[i + 1] - 1 - starts_[i]};
 }
 
 std::int64_t ShopLog::total() const {
@@ -340,13 +408,15 @@ std::int64_t ShopLog::total() const {
 void ShopLog::appendText(std::string_view raw) {
     const Mark mark = markNow();
     try {
-        raw = raw.substr(0, raw.find('\0'));
-        reserveMore(bytes_, raw.size() + 1);
-        bytes_.append(raw);
-        if (!raw.empty() && raw.back() != '\n' && raw.back() != '\r') {
-            bytes_.push_back('\n');
+        // One byte more for the '\n' after a last line without a break.
+        bytes_.reserveMore(raw.size() + 1);
+        reserveMore(starts_, raw.size() / kShortLine + 1);
+        char* write = bytes_.data() + bytes_.size();
+        if (!raw.empty()) {
+            std::memcpy(write, raw.data(), raw.size());
         }
-        packInPlace(mark.bytes, true);
+        packSales(&write, write, write + raw.size());
+        bytes_.resize(static_cast<std::size_t>(write - bytes_.data()));
     } catch (...) {
         restore(mark);
         throw;
@@ -356,11 +426,21 @@ void ShopLog::appendText(std::string_view raw) {
 void ShopLog::appendNotice(std::string_view text) {
     const Mark mark = markNow();
     try {
-        reserveMore(bytes_, text.size() + 1);
-        bytes_.append(text);
-        // Always one line, even when empty; a break inside starts another, so the packing holds.
-        bytes_.push_back('\n');
-        packInPlace(mark.bytes, false);
+        bytes_.reserveMore(text.size() + 1);
+        // Always one line, even when empty; a break inside starts another.
+        std::string withBreak(text);
+        withBreak += '\n';
+        forEachLine(withBreak.data(), withBreak.data() + withBreak.size(),
+                    [this](const char* begin, const char* end) {
+                        const auto length = static_cast<std::size_t>(end - begin);
+                        char* write = bytes_.data() + bytes_.size();
+                        if (length != 0) {
+                            std::memcpy(write, begin, length);
+                        }
+                        write[length] = '\n';
+                        bytes_.resize(bytes_.size() + length + 1);
+                        starts_.push_back(bytes_.size());
+                    });
     } catch (...) {
         restore(mark);
         throw;
@@ -370,17 +450,9 @@ void ShopLog::appendNotice(std::string_view text) {
 void ShopLog::appendFile(const std::string& path) {
     const Mark mark = markNow();
     try {
-        LogReader reader(path);
-        // Room for the whole file at once; what the cleaning saves stays unused, and unused
-        // room is never touched, so it costs no memory.
-        releaseSpareRoom(reader.sizeHint() + 1);
-        reserveMore(bytes_, reader.sizeHint() + 1);
-        reserveMore(starts_, reader.sizeHint() / kShortLine + 1);
-        for (auto [begin, end] = reader.next(); begin != end;
-             std::tie(begin, end) = reader.next()) {
-            const std::size_t length = pack(begin, end, bytes_.size(), true);
-            bytes_.append(begin, length);
-        }
+        LogFile file(path);
+        releaseSpareRoom(file.sizeHint() + 1);
+        readFile(file);
     } catch (...) {
         restore(mark);
         throw;
@@ -399,15 +471,55 @@ void ShopLog::appendFiles(const std::vector<std::string>& paths) {
             }
         }
         releaseSpareRoom(expected);
-        reserveMore(bytes_, expected);
+        bytes_.reserveMore(expected);
         reserveMore(starts_, expected / kShortLine + 1);
         for (const std::string& path : paths) {
-            appendFile(path);
+            LogFile file(path);
+            readFile(file);
         }
     } catch (...) {
         restore(mark);
         throw;
     }
+}
+
+void ShopLog::readFile(LogFile& file) {
+    // Room for the whole file at once; what the cleaning saves stays unused, and unused room is
+    // never touched, so it costs no memory.
+    bytes_.reserveMore(file.sizeHint() + 1);
+    reserveMore(starts_, file.sizeHint() / kShortLine + 1);
+    // The file is read in chunks right behind the packed lines and packed over itself while it
+    // is still in the cache; a line cut by the chunk's end moves down behind the packed lines,
+    // and the next chunk is read behind it.
+    std::size_t packed = bytes_.size();
+    std::size_t filled = packed;
+    for (;;) {
+        // One byte beyond what is read stays free for the '\n' after a last line without one.
+        if (bytes_.capacity() - filled < 2) {
+            bytes_.resize(filled);
+            bytes_.reserve(2 * bytes_.capacity() + kChunkSize);
+        }
+        const std::size_t wanted = std::min(kChunkSize, bytes_.capacity() - 1 - filled);
+        char* const base = bytes_.data();
+        const std::size_t got = file.read(base + filled, wanted);
+        const char* fresh = base + filled;
+        filled += got;
+        const bool last = got < wanted;
+        const char* limit =
+            last ? base + filled : completeLinesEnd(base + packed, fresh, base + filled);
+        char* write = base + packed;
+        const Packed result = packSales(&write, base + packed, limit);
+        packed = static_cast<std::size_t>(write - base);
+        if (last || result.ended) {
+            break;
+        }
+        const auto rest = static_cast<std::size_t>(base + filled - result.next);
+        if (rest != 0 && write != result.next) {
+            std::memmove(write, result.next, rest);
+        }
+        filled = packed + rest;
+    }
+    bytes_.resize(packed);
 }
 
 ShopLog::Mark ShopLog::markNow() const {
@@ -423,41 +535,131 @@ void ShopLog::restore(const Mark& mark) noexcept {
     }
 }
 
-void ShopLog::packInPlace(std::size_t from, bool sales) {
-    char* const begin = bytes_.data() + from;
-    bytes_.resize(from + pack(begin, bytes_.data() + bytes_.size(), from, sales));
-}
-
-std::size_t ShopLog::pack(char* begin, char* end, std::size_t offset, bool sales) {
+ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* limit) {
     // Every packed line and its '\n' fit in place of the raw line and its break, so the lines
-    // are written over the raw text as it is read.
-    char* write = begin;
-    forEachLine(begin, end, [&](char* lineBegin, char* lineEnd) {
-        const auto rawLength = static_cast<std::size_t>(lineEnd - lineBegin);
-        std::string_view text(lineBegin, rawLength);
-        if (sales) {
-            // Counted before the move: the bytes just read are faster to scan than those
-            // just written.
-            text = cleanText(write, lineBegin, rawLength);
-            countLine(text.data(), text.data() + text.size());
+    // are written over the raw text as it is read; no byte is written ahead of the reading.
+    char* out = *write;
+    const char* const base = bytes_.data();
+    const char* at = read;
+    bool ended = false;
+    // Kept here rather than in total_, which every byte written might alias.
+    std::int64_t sum = 0;
+    while (at < limit) {
+        const char* const line = at;
+        // The common line is one sale wrapped in the markup: the opening markup first, the
+        // closing markup right before its CR LF or LF and no other '<' or break. Its text is
+        // the middle, found in one look at the 64 bytes after the opening markup.
+        if (static_cast<std::size_t>(limit - line) >= kOpenMarkup.size() + kLook &&
+            std::memcmp(line, kOpenMarkup.data(), kOpenMarkup.size()) == 0) {
+            const char* const text = line + kOpenMarkup.size();
+            if (const std::uint64_t stops = stopBytes(text); stops != 0) {
+                const char* const textEnd = text + std::countr_zero(stops);
+                std::size_t breakLength = 0;
+                if (limit - textEnd >= 8 && std::memcmp(textEnd, "</div>\r\n", 8) == 0) {
+                    breakLength = 2;
+                } else if (limit - textEnd >= 7 && std::memcmp(textEnd, "</div>\n", 7) == 0) {
+                    breakLength = 1;
+                }
+                if (breakLength != 0) {
+                    const auto length = static_cast<std::size_t>(textEnd - text);
+                    sum += saleValue(text, length);
+                    if (text - out >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
+                        // Far enough behind the reading to copy all 64 bytes in one go; what
+                        // lies beyond the text is overwritten later or left unused.
+                        std::memcpy(out, text, kLook);
+                    } else {
+                        std::memmove(out, text, length);
+                    }
+                    out += length;
+                    *out++ = '\n';
+                    starts_.push_back(static_cast<std::size_t>(out - base));
+                    at = textEnd + kCloseMarkup.size() + breakLength;
+                    continue;
+                }
+            }
         }
-        write += moveText(write, text);
-        *write++ = '\n';
-        starts_.push_back(offset + static_cast<std::size_t>(write - begin));
-    });
-    return static_cast<std::size_t>(write - begin);
+        // Any other line: its end found byte by byte, its markup removed exactly.
+        const char* text = line;
+        if (static_cast<std::size_t>(limit - line) >= kOpenMarkup.size() &&
+            std::memcmp(line, kOpenMarkup.data(), kOpenMarkup.size()) == 0) {
+            text += kOpenMarkup.size();
+        }
+        const char* textEnd = findSpecial(text, limit);
+        const char* lineEnd = textEnd;
+        if (textEnd < limit && *textEnd == '<') {
+            const char* after = textEnd + kCloseMarkup.size();
+            if (after <= limit &&
+                std::memcmp(textEnd, kCloseMarkup.data(), kCloseMarkup.size()) == 0 &&
+                (after == limit || endsLine(*after))) {
+                lineEnd = after;
+            } else {
+                // Any other markup: the exact removal of each markup in one pass, in order.
+                lineEnd = findLineEnd(textEnd + 1, limit);
+                const std::string_view cleaned =
+                    cleanText(out, line, static_cast<std::size_t>(lineEnd - line));
+                text = cleaned.data();
+                textEnd = cleaned.data() + cleaned.size();
+            }
+        }
+        // Read before the '\n' below may overwrite it.
+        const char lineBreak = lineEnd < limit ? *lineEnd : '\0';
+        if (lineEnd < limit && lineBreak == '\0') {
+            ended = true;
+            if (lineEnd == line) {
+                break;
+            }
+        }
+        // Counted before the move: the bytes just read are faster to scan than those written.
+        sum += lineValue(text, textEnd);
+        const auto length = static_cast<std::size_t>(textEnd - text);
+        if (out != text && length != 0) {
+            std::memmove(out, text, length);
+        }
+        out += length;
+        *out++ = '\n';
+        starts_.push_back(static_cast<std::size_t>(out - base));
+        if (ended || lineEnd == limit) {
+            at = lineEnd;
+            break;
+        }
+        at = lineEnd + 1;
+        if (lineBreak == '\r' && at < limit && *at == '\n') {
+            ++at;
+        }
+    }
+    *write = out;
+    total_ += sum;
+    return {at, ended};
 }
 
-void ShopLog::countLine(const char* begin, const char* end) {
+std::int64_t ShopLog::saleValue(const char* text, std::size_t length) {
+    // The game writes the price first: a run of up to eight digits at the start is read in one
+    // word when the text goes on after it.
+    if (kWordScan && length >= 9) {
+        const std::uint64_t word = loadWord(text);
+        const std::uint64_t digits = digitBytes(word);
+        if ((digits & 0x80) != 0) {
+            if (const std::uint64_t others = ~digits & kHighBits; others != 0) {
+                return wordDigitsValue(word,
+                                       static_cast<std::size_t>(std::countr_zero(others) / 8));
+            }
+            if (!isDigit(text[8])) {
+                return wordDigitsValue(word, 8);
+            }
+        }
+    }
+    return lineValue(text, text + length);
+}
+
+std::int64_t ShopLog::lineValue(const char* begin, const char* end) {
     const char* digits = findDigit(begin, end);
     if (digits == end) {
-        return;
+        return 0;
     }
     const char* runEnd = digitRunEnd(digits, end);
     const auto length = static_cast<std::size_t>(runEnd - digits);
     if (kWordScan && length <= 8 && end - digits >= 8) {
-        total_ += wordDigitsValue(loadWord(digits), length);
-        return;
+        return wordDigitsValue(loadWord(digits), length);
     }
     const char* significant = digits;
     while (significant < runEnd && *significant == '0') {
@@ -469,23 +671,35 @@ void ShopLog::countLine(const char* begin, const char* end) {
         if (!badNumber_) {
             badNumber_.emplace(digits, runEnd);
         }
-        return;
+        return 0;
     }
     std::int64_t number = 0;
     for (char c : value) {
         number = number * 10 + (c - '0');
     }
-    total_ += number;
+    return number;
 }
 
 std::vector<std::string> readLines(const std::string& path) {
-    LogReader reader(path);
-    std::vector<std::string> lines;
-    for (auto [begin, end] = reader.next(); begin != end; std::tie(begin, end) = reader.next()) {
-        forEachLine(begin, end, [&](char* lineBegin, char* lineEnd) {
-            lines.emplace_back(lineBegin, lineEnd);
-        });
+    // The same reading as the log's, without cleaning: the whole file, up to its first NUL.
+    OpenLog file(path);
+    std::string raw(file.sizeHint() + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == raw.size()) {
+            raw.resize(2 * raw.size());
+        }
+        const std::size_t wanted = raw.size() - filled;
+        const std::size_t got = file.read(raw.data() + filled, wanted);
+        filled += got;
+        if (got < wanted) {
+            break;
+        }
     }
+    raw.resize(std::min(filled, raw.find('\0')));
+    std::vector<std::string> lines;
+    forEachLine(raw.data(), raw.data() + raw.size(),
+                [&](const char* begin, const char* end) { lines.emplace_back(begin, end); });
     return lines;
 }
 

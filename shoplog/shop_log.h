@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ class ShopLog {
     // Line i (i < lineCount()) without its '\n'; valid until the next append.
     std::string_view line(std::size_t i) const;
     // Every line, each followed by '\n'; valid until the next append.
-    std::string_view bytes() const { return bytes_; }
+    std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
 
     // Appends the lines of the file at path (found ignoring case), cleaned of the markup.
     // Throws common::FileOpenError when the file cannot be opened or read; the log is then as
@@ -60,19 +61,55 @@ class ShopLog {
         bool hadBadNumber;
     };
 
+    // Bytes whose room is kept across clear(). Unlike std::string, new room is left
+    // uninitialised: the reader writes the file straight into it, and zeroing it first would
+    // cost a pass over memory of the log's size.
+    class Buffer {
+      public:
+        char* data() { return data_.get(); }
+        const char* data() const { return data_.get(); }
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        // Room for at least `needed` bytes, keeping the size and the bytes within it.
+        void reserve(std::size_t needed);
+        // Room for `more` bytes beyond the size; grows at least twofold, so appends stay linear.
+        void reserveMore(std::size_t more);
+        // size <= capacity(); bytes beyond the old size are whatever was written there.
+        void resize(std::size_t size) { size_ = size; }
+        // Gives the memory back.
+        void release();
+
+      private:
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
+    // Where a packing pass stopped: the first raw byte not consumed, and whether a NUL byte
+    // ended the text there.
+    struct Packed {
+        const char* next;
+        bool ended;
+    };
+
+    class LogFile;
+
     Mark markNow() const;
     // Gives back the buffers of an empty log when they are far larger than the next log needs.
     void releaseSpareRoom(std::size_t expectedBytes);
     void restore(const Mark& mark) noexcept;
-    // Turns raw lines that each end in a break into packed lines, written over them from begin;
-    // sales are cleaned and counted, notices kept. offset is where begin's bytes will stand in
-    // bytes_. Returns the packed length.
-    std::size_t pack(char* begin, char* end, std::size_t offset, bool sales);
-    // Packs the raw lines from offset `from` of bytes_ to its end.
-    void packInPlace(std::size_t from, bool sales);
-    void countLine(const char* begin, const char* end);
+    // Reads the open file to its end or first NUL, cleaned, behind the lines there are.
+    void readFile(LogFile& file);
+    // Packs the raw sale lines [read, limit) of bytes_ over themselves, cleaned and counted,
+    // writing from *write on (*write <= read). Every line but a last one at limit ends in a
+    // break inside [read, limit); a NUL byte ends the text.
+    Packed packSales(char** write, const char* read, const char* limit);
+    // The value of the first digit run of a line's cleaned text, 0 when there is none; a run
+    // too large is noted for total() and counts 0. saleValue is quicker on a price first.
+    std::int64_t saleValue(const char* text, std::size_t length);
+    std::int64_t lineValue(const char* begin, const char* end);
 
-    std::string bytes_;
+    Buffer bytes_;
     std::vector<std::size_t> starts_;
     std::int64_t total_ = 0;
     std::optional<std::string> badNumber_;

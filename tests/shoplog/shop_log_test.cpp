@@ -302,6 +302,114 @@ TEST(ReadingLogs, AgreesWithThePlainReadingOnRandomLogs) {
     expectSameReading(log, PlainReading(all), "all of them in one file");
 }
 
+// Lines as the game writes them (the price first, the markup around, CR LF) and near misses of
+// that shape: prices of every length, texts around 64 bytes long, stray markup, breaks and
+// control bytes anywhere.
+TEST(ReadingLogs, AgreesWithThePlainReadingOnSaleShapedLogs) {
+    const std::string_view strays[] = {
+        "<",    "\t",   "\r", "\n", std::string_view("\0", 1), "</div>", "<div indent=wrapped>",
+        "\x0B", "\xE4", "</d"};
+    const std::string_view breaks[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", ""};
+    std::mt19937 random(20240612);
+    const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::string all;
+    for (int round = 0; round < 400; ++round) {
+        std::string raw;
+        for (auto count = below(30); count > 0; --count) {
+            std::string text(below(12), '0');
+            for (char& digit : text) {
+                digit = static_cast<char>('0' + below(10));
+            }
+            text += " credits: ";
+            text += std::string(below(80), 'a' + static_cast<char>(below(26)));
+            for (auto stray = below(6) < 2 ? below(3) + 1 : 0; stray > 0; --stray) {
+                text.insert(below(text.size() + 1), strays[below(std::size(strays))]);
+            }
+            raw += below(8) != 0 ? kOpenMarkup : "";
+            raw += text;
+            raw += below(8) != 0 ? kCloseMarkup : "";
+            raw += breaks[below(std::size(breaks))];
+        }
+        ShopLog log;
+        log.appendText(raw);
+        expectSameReading(log, PlainReading(raw), raw);
+        if (raw.find('\0') == std::string::npos) {
+            all += raw;
+        }
+    }
+    testing::TempDir dir;
+    ShopLog log;
+    log.appendFile(dir.writeFile("all.html", all).string());
+    expectSameReading(log, PlainReading(all), "all of them in one file");
+}
+
+TEST(ReadingLogs, CleansLinesOfTheCommonShapeAndTheirNearMisses) {
+    struct Case {
+        std::string raw;
+        std::string lineBreak;
+        std::string cleaned;
+        std::int64_t value;
+    };
+    const std::string open(kOpenMarkup);
+    const std::string close(kCloseMarkup);
+    const Case cases[] = {
+        {open + "1205824 credits: Dread Loch Chain bought by Kamotor" + close, "\r\n",
+         "1205824 credits: Dread Loch Chain bought by Kamotor", 1205824},
+        {open + "12345678 credits: Robot Junk" + close, "\r\n", "12345678 credits: Robot Junk",
+         12345678},
+        {open + "123456789 credits: Robot Junk" + close, "\n", "123456789 credits: Robot Junk",
+         123456789},
+        {open + "0000000000042 credits" + close, "\r\n", "0000000000042 credits", 42},
+        {open + "7" + close, "\r\n", "7", 7},
+        {open + close, "\r\n", "", 0},
+        // Texts that end just inside, at and just beyond the 64 bytes looked at.
+        {open + std::string(63, 'x') + close, "\r\n", std::string(63, 'x'), 0},
+        {open + std::string(64, 'x') + close, "\r\n", std::string(64, 'x'), 0},
+        {open + "9 " + std::string(63, 'x') + close, "\r\n", "9 " + std::string(63, 'x'), 9},
+        {open + "5\tBullets" + close, "\r\n", "5\tBullets", 5},
+        {open +
+             "5\x0B"
+             "Bullets" +
+             close,
+         "\r\n",
+         "5\x0B"
+         "Bullets",
+         5},
+        {open + "K\xE4se 5" + close, "\r\n", "K\xE4se 5", 5},
+        {open + "5 <b>Bullets" + close, "\r\n", "5 <b>Bullets", 5},
+        {open + "5 Bullets" + close + close, "\r\n", "5 Bullets", 5},
+        {open + "5 Bullets" + close + "x", "\r\n", "5 Bulletsx", 5},
+        {open + "5 Bullets</dIv>", "\r\n", "5 Bullets</dIv>", 5},
+        {open + "5 Bullets" + close, "\r", "5 Bullets", 5},
+        {open + "5 Bullets" + close, "\n\r", "5 Bullets", 5},
+        {"5 Bullets" + close, "\r\n", "5 Bullets", 5},
+        {"<div indent=wrapped 5 Bullets" + close, "\r\n", "<div indent=wrapped 5 Bullets", 5},
+    };
+    // After every case a line long enough that the case is read as any line in a long log.
+    const std::string filler(100, '-');
+    std::string raw;
+    Lines lines;
+    std::int64_t total = 0;
+    for (const Case& c : cases) {
+        raw += c.raw + c.lineBreak + filler + "\r\n";
+        lines.push_back(c.cleaned);
+        if (c.lineBreak == "\n\r") {
+            lines.emplace_back();
+        }
+        lines.push_back(filler);
+        total += c.value;
+    }
+    testing::TempDir dir;
+    ShopLog fromFile;
+    fromFile.appendFile(dir.writeFile("log.html", raw).string());
+    ShopLog fromText;
+    fromText.appendText(raw);
+    for (const ShopLog* log : {&fromFile, &fromText}) {
+        EXPECT_EQ(linesOf(*log), lines);
+        EXPECT_EQ(log->total(), total);
+    }
+}
+
 class ShopLogFile : public ::testing::Test {
   protected:
     testing::TempDir dir;
@@ -355,6 +463,22 @@ TEST_F(ShopLogFile, KeepsLinesWholeAcrossReadBoundaries) {
         EXPECT_EQ(log.total(), 5);
     }
 }
+
+#ifdef __linux__
+TEST_F(ShopLogFile, ReadsAFileLongerThanItsSizeSaid) {
+    // The system gives the size of the files it makes up as 0.
+    const std::string path = "/proc/version";
+    const std::string text = testing::readFileBytes(path);
+    ASSERT_FALSE(text.empty());
+    const Lines lines = PlainReading(text).lines;
+    EXPECT_EQ(readLines(path), lines);
+    ShopLog log;
+    log.appendText("Sold for 5\r\n");
+    log.appendFile(path);
+    EXPECT_EQ(log.lineCount(), lines.size() + 1);
+    EXPECT_EQ(log.line(1), lines.front());
+}
+#endif
 
 TEST_F(ShopLogFile, AppendsSeveralLogsInOrder) {
     const std::string first = write("a.html", "<div indent=wrapped>first 5</div>");
