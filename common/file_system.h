@@ -42,7 +42,8 @@ bool listingOrderLess(std::string_view a, std::string_view b);
 // each in listing order (on Windows, the order the system lists them in). Hidden files count;
 // system entries (neither file nor folder, such as FIFOs, sockets, devices, broken links) and
 // folders do not. Hidden folders are not entered; links are followed, but no folder is entered
-// twice in one walk. A folder that cannot be read is passed over. folder is taken as written and
+// twice in one walk. A folder that cannot be read is passed over, and so is what lies beyond the
+// longest path the system opens by name. folder is taken as written and
 // must be empty (the current folder) or end in the separator. Throws nothing but std::bad_alloc.
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,
                           std::vector<std::string>& list);

@@ -263,6 +263,8 @@ TEST(CollectFiles, WalksFolderTwoHundredLevelsDeep) {
               (std::vector<std::string>{"top/prefs.xml", deep + "prefs.xml"}));
 }
 
+// Built with POSIX calls, as no single path reaches that deep; Windows' side of the rule is
+// tried in file_system_windows_test.cpp.
 #ifndef _WIN32
 TEST(CollectFiles, LeavesOutWhatLiesBeyondTheLongestPathTheSystemOpens) {
     TempDir temp;
