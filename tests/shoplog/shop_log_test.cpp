@@ -261,6 +261,24 @@ void expectSameReading(const ShopLog& log, const PlainReading& plain, std::strin
     }
 }
 
+// Each log read from memory, then all of them (those without a NUL) as one file, agree with
+// the plain reading.
+void expectSameReadingOfEachAndAll(const std::vector<std::string>& raws) {
+    std::string all;
+    for (const std::string& raw : raws) {
+        ShopLog log;
+        log.appendText(raw);
+        expectSameReading(log, PlainReading(raw), raw);
+        if (raw.find('\0') == std::string::npos) {
+            all += raw;
+        }
+    }
+    testing::TempDir dir;
+    ShopLog log;
+    log.appendFile(dir.writeFile("all.html", all).string());
+    expectSameReading(log, PlainReading(all), "all of them in one file");
+}
+
 TEST(ReadingLogs, AgreesWithThePlainReadingOnRandomLogs) {
     const std::string_view pieces[] = {"<div indent=wrapped>",
                                        "</div>",
@@ -283,23 +301,14 @@ TEST(ReadingLogs, AgreesWithThePlainReadingOnRandomLogs) {
                                        "\xB5\xB9",
                                        std::string_view("\0", 1)};
     std::mt19937 random(20240611);
-    std::string all;
+    std::vector<std::string> raws;
     for (int round = 0; round < 3000; ++round) {
-        std::string raw;
+        std::string& raw = raws.emplace_back();
         for (auto count = random() % 14; count > 0; --count) {
             raw += pieces[random() % std::size(pieces)];
         }
-        ShopLog log;
-        log.appendText(raw);
-        expectSameReading(log, PlainReading(raw), raw);
-        if (raw.find('\0') == std::string::npos) {
-            all += raw;
-        }
     }
-    testing::TempDir dir;
-    ShopLog log;
-    log.appendFile(dir.writeFile("all.html", all).string());
-    expectSameReading(log, PlainReading(all), "all of them in one file");
+    expectSameReadingOfEachAndAll(raws);
 }
 
 // Lines as the game writes them (the price first, the markup around, CR LF) and near misses of
@@ -312,9 +321,9 @@ TEST(ReadingLogs, AgreesWithThePlainReadingOnSaleShapedLogs) {
     const std::string_view breaks[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", ""};
     std::mt19937 random(20240612);
     const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    std::string all;
+    std::vector<std::string> raws;
     for (int round = 0; round < 400; ++round) {
-        std::string raw;
+        std::string& raw = raws.emplace_back();
         for (auto count = below(30); count > 0; --count) {
             std::string text(below(12), '0');
             for (char& digit : text) {
@@ -330,17 +339,8 @@ TEST(ReadingLogs, AgreesWithThePlainReadingOnSaleShapedLogs) {
             raw += below(8) != 0 ? kCloseMarkup : "";
             raw += breaks[below(std::size(breaks))];
         }
-        ShopLog log;
-        log.appendText(raw);
-        expectSameReading(log, PlainReading(raw), raw);
-        if (raw.find('\0') == std::string::npos) {
-            all += raw;
-        }
     }
-    testing::TempDir dir;
-    ShopLog log;
-    log.appendFile(dir.writeFile("all.html", all).string());
-    expectSameReading(log, PlainReading(all), "all of them in one file");
+    expectSameReadingOfEachAndAll(raws);
 }
 
 TEST(ReadingLogs, CleansLinesOfTheCommonShapeAndTheirNearMisses) {
