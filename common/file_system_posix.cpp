@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "common/file_system.h"
 
@@ -117,8 +120,8 @@ struct FolderIdHash {
 
 enum class EntryKind { kFile, kFolder, kOther };
 
-EntryKind kindOf(const dirent& entry, int folderFd) {
-    switch (entry.d_type) {
+EntryKind kindOf(unsigned char type, const char* name, int folderFd) {
+    switch (type) {
         case DT_REG:
             return EntryKind::kFile;
         case DT_DIR:
@@ -127,7 +130,7 @@ EntryKind kindOf(const dirent& entry, int folderFd) {
         case DT_UNKNOWN: {
             // Links are followed; a broken one is a system entry.
             struct stat info;
-            if (::fstatat(folderFd, entry.d_name, &info, 0) != 0) {
+            if (::fstatat(folderFd, name, &info, 0) != 0) {
                 return EntryKind::kOther;
             }
             if (S_ISREG(info.st_mode)) {
@@ -138,6 +141,41 @@ EntryKind kindOf(const dirent& entry, int folderFd) {
         default:
             return EntryKind::kOther;
     }
+}
+
+// Calls onEntry(name, type) for each entry of the folder open as fd, which stays open. An
+// error ends the listing early, as the end of the folder would.
+template <typename OnEntry>
+void forEachEntry(int fd, std::vector<char>& buffer, OnEntry&& onEntry) {
+#ifdef __linux__
+    // Straight from the system: a folder read through a DIR costs an allocation, a stat and a
+    // copy of its descriptor more, a fifth of the walk.
+    for (;;) {
+        const ssize_t filled = ::getdents64(fd, buffer.data(), buffer.size());
+        if (filled <= 0) {
+            return;
+        }
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            onEntry(entry->d_name, entry->d_type);
+        }
+    }
+#else
+    (void)buffer;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return;
+    }
+    Listing listing(::fdopendir(copy));
+    if (listing.get() == nullptr) {
+        ::close(copy);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+        onEntry(entry->d_name, entry->d_type);
+    }
+#endif
 }
 
 // One walk below a folder. Each folder is read once; its sub-folders are opened relative to
@@ -165,28 +203,22 @@ class Walk {
             ::close(fd);
             return;
         }
-        Listing listing(::fdopendir(fd));
-        if (listing.get() == nullptr) {
-            ::close(fd);
-            return;
-        }
-        const int listingFd = ::dirfd(listing.get());
         const std::size_t firstFolder = folders_.size();
         files_.clear();
-        while (const dirent* entry = ::readdir(listing.get())) {
-            const std::string_view name(entry->d_name);
+        forEachEntry(fd, buffer_, [&](const char* entryName, unsigned char type) {
+            const std::string_view name(entryName);
             const bool wanted = matchesPattern(name, pattern_);
             const bool enterable = name.front() != '.';
             if (!wanted && !enterable) {
-                continue;
+                return;
             }
-            const EntryKind kind = kindOf(*entry, listingFd);
+            const EntryKind kind = kindOf(type, entryName, fd);
             if (kind == EntryKind::kFile && wanted) {
                 files_.emplace_back(name);
             } else if (kind == EntryKind::kFolder && enterable) {
                 folders_.emplace_back(name);
             }
-        }
+        });
 
         std::sort(files_.begin(), files_.end(), listingOrderLess);
         for (const std::string& name : files_) {
@@ -200,13 +232,17 @@ class Walk {
         }
 
         const std::size_t endFolder = folders_.size();
+        // Deep down, sub-folders are opened by full path rather than holding a descriptor per
+        // level.
+        const int heldFd = firstFolder != endFolder && depth < kHeldLevels ? fd : -1;
+        if (heldFd < 0) {
+            ::close(fd);
+        }
         if (firstFolder == endFolder) {
             return;
         }
         std::sort(folders_.begin() + static_cast<std::ptrdiff_t>(firstFolder), folders_.end(),
                   listingOrderLess);
-        const int heldFd = depth < kHeldLevels ? ::fcntl(listingFd, F_DUPFD_CLOEXEC, 0) : -1;
-        listing.close();
 
         const std::size_t pathLength = path_.size();
         for (std::size_t i = firstFolder; i < endFolder; ++i) {
@@ -236,6 +272,8 @@ class Walk {
     std::vector<std::string> files_;
     // The sub-folders still to walk, as a stack: each level's lie above those of its parent.
     std::vector<std::string> folders_;
+    // Room for one read of a folder's entries, shared by every folder of the walk.
+    std::vector<char> buffer_ = std::vector<char>(32 * 1024);
 };
 
 }  // namespace
