@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/integer.h"
+#include "shoplog/read_ahead.h"
 
 #ifdef _WIN32
 #include <share.h>
@@ -184,23 +185,6 @@ const char* findLineEnd(const char* at, const char* end) {
     return at;
 }
 
-// How far [begin, end) holds complete lines, when fresh bytes from `fresh` on were just added
-// behind bytes with no complete line: up to its last break, but a CR as the very last byte may
-// still be followed by an LF. begin when there is none.
-const char* completeLinesEnd(const char* begin, const char* fresh, const char* end) {
-    if (end > begin && end[-1] == '\n') {
-        return end;
-    }
-    const char* lowest = std::max(begin, fresh - 1);
-    for (const char* at = end - 1; at > lowest;) {
-        --at;
-        if (*at == '\n' || *at == '\r') {
-            return at + 1;
-        }
-    }
-    return begin;
-}
-
 bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
@@ -273,6 +257,15 @@ constexpr std::string_view kLargestInt = "2147483647";
 // How much of a file one read takes: small enough that the bytes just read are still in the
 // cache when they are cleaned in place.
 constexpr std::size_t kChunkSize = 256 * 1024;
+
+// Logs from this size on are read by a thread of their own while this one cleans them. Below
+// it, reading costs little enough that starting a thread for each log of "Alle" would not pay.
+constexpr std::size_t kReadAheadSize = 8 * 1024 * 1024;
+
+// A log read ahead is read a mebibyte at a time, four at most in memory: enough that neither
+// thread waits for the other often.
+constexpr std::size_t kReadAheadChunkSize = 1024 * 1024;
+constexpr std::size_t kReadAheadSlots = 4;
 
 // How many bytes after the opening markup the common line's text is looked for in.
 constexpr std::size_t kLook = 64;
@@ -379,6 +372,8 @@ void ShopLog::Buffer::release() {
 
 ShopLog::ShopLog() : starts_{0} {}
 
+ShopLog::~ShopLog() = default;
+
 void ShopLog::clear() {
     bytes_.resize(0);
     starts_.assign(1, 0);
@@ -391,6 +386,7 @@ void ShopLog::releaseSpareRoom(std::size_t expectedBytes) {
     if (bytes_.size() == 0 && bytes_.capacity() > 4 * expectedBytes + kSlack) {
         bytes_.release();
         std::vector<std::size_t>{0}.swap(starts_);
+        readAheadRoom_.reset();
     }
 }
 
@@ -415,7 +411,7 @@ void ShopLog::appendText(std::string_view raw) {
         if (!raw.empty()) {
             std::memcpy(write, raw.data(), raw.size());
         }
-        packSales(&write, write, write + raw.size());
+        packSales(&write, write, write + raw.size(), true);
         bytes_.resize(static_cast<std::size_t>(write - bytes_.data()));
     } catch (...) {
         restore(mark);
@@ -488,6 +484,22 @@ void ShopLog::readFile(LogFile& file) {
     // never touched, so it costs no memory.
     bytes_.reserveMore(file.sizeHint() + 1);
     reserveMore(starts_, file.sizeHint() / kShortLine + 1);
+    if (file.sizeHint() >= kReadAheadSize) {
+        if (!readAheadRoom_) {
+            readAheadRoom_ = std::make_unique<ReadAheadRoom>();
+        }
+        std::optional<ReadAhead> ahead;
+        try {
+            ahead.emplace([&file](char* to, std::size_t wanted) { return file.read(to, wanted); },
+                          kReadAheadChunkSize, kReadAheadSlots, *readAheadRoom_);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one reads too.
+        }
+        if (ahead) {
+            packChunks(*ahead);
+            return;
+        }
+    }
     // The file is read in chunks right behind the packed lines and packed over itself while it
     // is still in the cache; a line cut by the chunk's end moves down behind the packed lines,
     // and the next chunk is read behind it.
@@ -508,7 +520,7 @@ void ShopLog::readFile(LogFile& file) {
         const char* limit =
             last ? base + filled : completeLinesEnd(base + packed, fresh, base + filled);
         char* write = base + packed;
-        const Packed result = packSales(&write, base + packed, limit);
+        const Packed result = packSales(&write, base + packed, limit, true);
         packed = static_cast<std::size_t>(write - base);
         if (last || result.ended) {
             break;
@@ -520,6 +532,21 @@ void ShopLog::readFile(LogFile& file) {
         filled = packed + rest;
     }
     bytes_.resize(packed);
+}
+
+void ShopLog::packChunks(ReadAhead& ahead) {
+    for (;;) {
+        const ReadAhead::Chunk chunk = ahead.next();
+        // One byte more for the '\n' after a last line without a break.
+        bytes_.reserveMore(chunk.size + 1);
+        char* const base = bytes_.data();
+        char* write = base + bytes_.size();
+        const Packed result = packSales(&write, chunk.data, chunk.data + chunk.size, false);
+        bytes_.resize(static_cast<std::size_t>(write - base));
+        if (chunk.last || result.ended) {
+            return;
+        }
+    }
 }
 
 ShopLog::Mark ShopLog::markNow() const {
@@ -535,11 +562,13 @@ void ShopLog::restore(const Mark& mark) noexcept {
     }
 }
 
-ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* limit) {
+ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* limit,
+                                   bool inPlace) {
     // Every packed line and its '\n' fit in place of the raw line and its break, so the lines
-    // are written over the raw text as it is read; no byte is written ahead of the reading.
+    // can be written over the raw text as it is read; no byte is written ahead of the reading.
     char* out = *write;
     const char* const base = bytes_.data();
+    const char* const room = base + bytes_.capacity();
     const char* at = read;
     bool ended = false;
     // Kept here rather than in total_, which every byte written might alias.
@@ -563,9 +592,11 @@ ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* l
                 if (breakLength != 0) {
                     const auto length = static_cast<std::size_t>(textEnd - text);
                     sum += saleValue(text, length);
-                    if (text - out >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
-                        // Far enough behind the reading to copy all 64 bytes in one go; what
-                        // lies beyond the text is overwritten later or left unused.
+                    const char* const copyLimit = inPlace ? text : room;
+                    if (copyLimit - out >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
+                        // Far enough behind the reading, or from another buffer into enough
+                        // room, to copy all 64 bytes in one go; what lies beyond the text is
+                        // overwritten later or left unused.
                         std::memcpy(out, text, kLook);
                     } else {
                         std::memmove(out, text, length);

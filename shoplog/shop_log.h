@@ -11,6 +11,9 @@
 // Shop logs as the window shows them: the cleaned lines, packed into one buffer, and their total.
 namespace quorvane::shoplog {
 
+class ReadAhead;
+struct ReadAheadRoom;
+
 inline constexpr std::string_view kOpenMarkup = "<div indent=wrapped>";
 inline constexpr std::string_view kCloseMarkup = "</div>";
 
@@ -20,6 +23,9 @@ class ShopLog {
   public:
     // An empty log: no lines, a total of 0.
     ShopLog();
+    ~ShopLog();
+    ShopLog(const ShopLog&) = delete;
+    ShopLog& operator=(const ShopLog&) = delete;
 
     // Empties the log but keeps its buffers, so the next log read into it needs no fresh memory.
     void clear();
@@ -100,10 +106,14 @@ class ShopLog {
     void restore(const Mark& mark) noexcept;
     // Reads the open file to its end or first NUL, cleaned, behind the lines there are.
     void readFile(LogFile& file);
-    // Packs the raw sale lines [read, limit) of bytes_ over themselves, cleaned and counted,
-    // writing from *write on (*write <= read). Every line but a last one at limit ends in a
-    // break inside [read, limit); a NUL byte ends the text.
-    Packed packSales(char** write, const char* read, const char* limit);
+    // Reads the chunks of a file read ahead to its end or first NUL, cleaned, behind the lines
+    // there are.
+    void packChunks(ReadAhead& ahead);
+    // Packs the raw sale lines [read, limit), cleaned and counted, into bytes_ from *write on:
+    // in place, over themselves (*write <= read), or from another buffer into bytes_'s room.
+    // Every line but a last one at limit ends in a break inside [read, limit); a NUL byte ends
+    // the text.
+    Packed packSales(char** write, const char* read, const char* limit, bool inPlace);
     // The value of the first digit run of a line's cleaned text, 0 when there is none; a run
     // too large is noted for total() and counts 0. saleValue is quicker on a price first.
     std::int64_t saleValue(const char* text, std::size_t length);
@@ -113,6 +123,8 @@ class ShopLog {
     std::vector<std::size_t> starts_;
     std::int64_t total_ = 0;
     std::optional<std::string> badNumber_;
+    // Made for the first log read ahead, kept with the buffers.
+    std::unique_ptr<ReadAheadRoom> readAheadRoom_;
 };
 
 // Reads a file's lines exactly as appendText splits them, without cleaning.

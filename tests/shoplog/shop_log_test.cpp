@@ -314,15 +314,15 @@ TEST(ReadingLogs, AgreesWithThePlainReadingOnRandomLogs) {
 // Lines as the game writes them (the price first, the markup around, CR LF) and near misses of
 // that shape: prices of every length, texts around 64 bytes long, stray markup, breaks and
 // control bytes anywhere.
-TEST(ReadingLogs, AgreesWithThePlainReadingOnSaleShapedLogs) {
+std::vector<std::string> saleShapedLogs(unsigned seed, int count) {
     const std::string_view strays[] = {
         "<",    "\t",   "\r", "\n", std::string_view("\0", 1), "</div>", "<div indent=wrapped>",
         "\x0B", "\xE4", "</d"};
     const std::string_view breaks[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", ""};
-    std::mt19937 random(20240612);
+    std::mt19937 random(seed);
     const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     std::vector<std::string> raws;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < count; ++round) {
         std::string& raw = raws.emplace_back();
         for (auto count = below(30); count > 0; --count) {
             std::string text(below(12), '0');
@@ -340,7 +340,43 @@ TEST(ReadingLogs, AgreesWithThePlainReadingOnSaleShapedLogs) {
             raw += breaks[below(std::size(breaks))];
         }
     }
-    expectSameReadingOfEachAndAll(raws);
+    return raws;
+}
+
+TEST(ReadingLogs, AgreesWithThePlainReadingOnSaleShapedLogs) {
+    expectSameReadingOfEachAndAll(saleShapedLogs(20240612, 400));
+}
+
+// Logs of many megabytes are read on a second thread, a mebibyte at a time: lines cut at the
+// reads' ends (a CR LF among them), a line longer than a read, a NUL far in, no last break.
+TEST(ReadingLogs, AgreesWithThePlainReadingOnLogsOfManyMegabytes) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const std::vector<std::string> logs = saleShapedLogs(20261220, 2000);
+    std::string big;
+    bool longLine = false;
+    for (std::size_t i = 0; big.size() <= 10 * kMiB; ++i) {
+        if (const std::string& raw = logs[i % logs.size()]; raw.find('\0') == std::string::npos) {
+            big += raw;
+        }
+        if (!longLine && big.size() > 3 * kMiB) {
+            big += std::string(kMiB + 5, 'L') + "\r\n";
+            longLine = true;
+        }
+    }
+    big.replace(kMiB - 2, 4, "a\r\nb");
+    big.replace(2 * kMiB - 1, 2, "\rb");
+    while (big.back() == '\r' || big.back() == '\n') {
+        big.pop_back();
+    }
+    std::string withNul = big;
+    withNul[9 * kMiB + 3] = '\0';
+
+    testing::TempDir dir;
+    for (const std::string* raw : {&big, &withNul}) {
+        ShopLog log;
+        log.appendFile(dir.writeFile("big.html", *raw).string());
+        expectSameReading(log, PlainReading(*raw), raw == &big ? "the log" : "with a NUL");
+    }
 }
 
 TEST(ReadingLogs, CleansLinesOfTheCommonShapeAndTheirNearMisses) {
