@@ -1,5 +1,6 @@
-// The window's costs on the offscreen platform: the click on "Alle" until the view is filled,
-// the figures are set and the view is painted once; the org-tax change; the start-up.
+// The window's costs on the offscreen platform: the click on "Alle" until the view is filled
+// and the figures are set, with and without the view's first paint; the org-tax change; the
+// start-up.
 //
 //   quorvane_bench_window --data=FOLDER [Google Benchmark flags]
 //   quorvane_bench_window --data=FOLDER --memory=idle|alle|plain
@@ -135,8 +136,17 @@ enum class Memory {
     Fresh,
 };
 
-// (c) The click on "Alle", until the view is filled, the figures are set and the view is painted.
-void ClickAlle(benchmark::State& state, const std::string& set, Memory memory) {
+// Whether a timed click of (c) includes the view's first paint after it.
+enum class Paint {
+    Timed,
+    // Painted while the timer is paused, so that each click still follows a painted view: the
+    // click alone, which is what grows with the logs; the paint costs a screenful at any size.
+    Paused,
+};
+
+// (c) The click on "Alle", until the view is filled and the figures are set, and the view's
+// first paint after it.
+void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, Paint paint) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
@@ -169,18 +179,28 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory) {
         }
         // The click empties the view itself before it reads the logs.
         clickAlle(form);
+        if (paint == Paint::Paused) {
+            state.PauseTiming();
+        }
         form.MemoPlayershoplog->repaint();
+        if (paint == Paint::Paused) {
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
     state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
 }
 
 void ClickAlleReused(benchmark::State& state, const std::string& set) {
-    ClickAlle(state, set, Memory::Reused);
+    ClickAlle(state, set, Memory::Reused, Paint::Timed);
+}
+
+void ClickAlleFilled(benchmark::State& state, const std::string& set) {
+    ClickAlle(state, set, Memory::Reused, Paint::Paused);
 }
 
 void ClickAlleFresh(benchmark::State& state, const std::string& set) {
-    ClickAlle(state, set, Memory::Fresh);
+    ClickAlle(state, set, Memory::Fresh, Paint::Timed);
 }
 
 // Part of (c): the view's first paint after the click, alone. It lays out and draws a screenful,
@@ -425,6 +445,7 @@ int main(int argc, char** argv) {
 
     for (const char* set : bench::kAlleSets) {
         add("ClickAlle", ClickAlleReused, set);
+        add("ClickAlleFilled", ClickAlleFilled, set);
         add("FirstPaint", FirstPaint, set);
         add("PlainTextEdit", PlainTextEdit, set);
         add("WcLines", WcLines, set);
