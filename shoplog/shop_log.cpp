@@ -259,7 +259,7 @@ constexpr std::string_view kLargestInt = "2147483647";
 constexpr std::size_t kChunkSize = 256 * 1024;
 
 // Logs from this size on are read by a thread of their own while this one cleans them. Below
-// it, reading costs little enough that starting a thread for each log of "Alle" would not pay.
+// it, starting the thread and waiting for its first chunk cost about what the overlap saves.
 constexpr std::size_t kReadAheadSize = 8 * 1024 * 1024;
 
 // A log read ahead is read a mebibyte at a time, four at most in memory: enough that neither
