@@ -17,7 +17,7 @@ namespace quorvane::app {
 
 class LogViewAccessible;
 
-// A read-only memo over a shop log: one logical row per log line, long lines wrapped at the
+// A read-only text view over a shop log: one logical row per log line, long lines wrapped at the
 // view's width for display only, no scroll bars. It keeps the log's bytes as they are and
 // decodes and lays out only the lines on screen, so showing a log of any size costs as much as
 // one screenful. Scrolls by wheel and keys, selects by mouse and keys, copies with Ctrl+C.

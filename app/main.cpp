@@ -11,7 +11,8 @@ int main(int argc, char* argv[]) {
 
     quorvane::app::QtDialogs dialogs;
     // The settings file lies beside the executable.
-    TForm1 Form1(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(), dialogs);
-    Form1.show();
+    MainWindow window(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+                      dialogs);
+    window.show();
     return QApplication::exec();
 }

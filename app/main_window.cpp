@@ -27,7 +27,7 @@
 #include "shoplog/figures.h"
 #include "shoplog/shop_log.h"
 
-using quorvane::common::TCharacter;
+using quorvane::common::Character;
 namespace app = quorvane::app;
 namespace common = quorvane::common;
 namespace discovery = quorvane::discovery;
@@ -58,9 +58,9 @@ std::string toFileSystem(const QString& path) {
 }
 
 // What list position i shows for a character.
-QString entryText(const TCharacter& character) {
-    return character.DisplayName.empty() ? fromFileSystem(character.CharFolder)
-                                         : app::fromWin1252(character.DisplayName);
+QString entryText(const Character& character) {
+    return character.displayName.empty() ? fromFileSystem(character.characterFolder)
+                                         : app::fromWin1252(character.displayName);
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
@@ -72,30 +72,30 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
 
 }  // namespace
 
-bool TOpenDialog::Execute(QWidget* parent) {
-    const app::OpenFileRequest request{QStringLiteral("Anarchy Online"), FileName,
+bool GameFolderDialog::pick(QWidget* parent) {
+    const app::OpenFileRequest request{QStringLiteral("Anarchy Online"), fileName,
                                        QStringLiteral("exe"), QStringLiteral("Anarchy.exe")};
     const std::optional<QString> picked = dialogs_.openFile(parent, request);
     if (!picked) {
         return false;
     }
-    FileName = *picked;
+    fileName = *picked;
     return true;
 }
 
-TForm1::TForm1(const std::string& settingsFolder, app::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), OpenDialog1(dialogs), dialogs_(dialogs) {
-    setObjectName(QStringLiteral("Form1"));
+MainWindow::MainWindow(const std::string& settingsFolder, app::Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), gameFolderDialog_(dialogs), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("mainWindow"));
     createControls();
     createMenu();
     connectHandlers();
-    Ini = std::make_unique<quorvane::settings::Settings>(settingsFolder);
-    FormCreate();
+    settings_ = std::make_unique<quorvane::settings::Settings>(settingsFolder);
+    startUp();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::createControls() {
+void MainWindow::createControls() {
     setWindowTitle(QStringLiteral("Quorvane"));
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
@@ -110,70 +110,72 @@ void TForm1::createControls() {
     const int left = app::AnchorLeft, top = app::AnchorTop, right = app::AnchorRight,
               bottom = app::AnchorBottom;
 
-    ListChars = new QListWidget(client);
-    ListChars->setObjectName(QStringLiteral("ListChars"));
-    ListChars->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListChars->setUniformItemSizes(true);
-    ListChars->setAccessibleName(QStringLiteral("Chars"));
-    anchors_->add(ListChars, {8, 24, 161, 412}, left | top | bottom);
+    characterList_ = new QListWidget(client);
+    characterList_->setObjectName(QStringLiteral("characterList"));
+    characterList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    characterList_->setUniformItemSizes(true);
+    characterList_->setAccessibleName(QStringLiteral("Chars"));
+    anchors_->add(characterList_, {8, 24, 161, 412}, left | top | bottom);
 
-    MemoPlayershoplog = new app::LogView(client);
-    MemoPlayershoplog->setObjectName(QStringLiteral("MemoPlayershoplog"));
-    MemoPlayershoplog->setAccessibleName(QStringLiteral("Playershoplog"));
-    anchors_->add(MemoPlayershoplog, {184, 24, 415, 412}, left | top | right | bottom);
+    logView_ = new app::LogView(client);
+    logView_->setObjectName(QStringLiteral("logView"));
+    logView_->setAccessibleName(QStringLiteral("Playershoplog"));
+    anchors_->add(logView_, {184, 24, 415, 412}, left | top | right | bottom);
 
-    Label1 = makeLabel(client, "Label1", QStringLiteral("Orgsteuer:"));
-    anchors_->add(Label1, {24, 452, 53, 13}, left | bottom);
-    SpinOrgsteuer = new QSpinBox(client);
-    SpinOrgsteuer->setObjectName(QStringLiteral("SpinOrgsteuer"));
-    SpinOrgsteuer->setRange(0, 100);
-    SpinOrgsteuer->setSingleStep(1);
-    SpinOrgsteuer->setValue(0);
-    SpinOrgsteuer->setAccessibleName(Label1->text());
-    Label1->setBuddy(SpinOrgsteuer);
-    anchors_->add(SpinOrgsteuer, {24, 467, 41, 22}, left | bottom);
-    Label2 = makeLabel(client, "Label2", QStringLiteral("%"));
-    anchors_->add(Label2, {72, 468, 11, 13}, left | bottom);
+    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", QStringLiteral("Orgsteuer:"));
+    anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, left | bottom);
+    orgTaxSpin_ = new QSpinBox(client);
+    orgTaxSpin_->setObjectName(QStringLiteral("orgTaxSpin"));
+    orgTaxSpin_->setRange(0, 100);
+    orgTaxSpin_->setSingleStep(1);
+    orgTaxSpin_->setValue(0);
+    orgTaxSpin_->setAccessibleName(orgTaxCaption_->text());
+    orgTaxCaption_->setBuddy(orgTaxSpin_);
+    anchors_->add(orgTaxSpin_, {24, 467, 41, 22}, left | bottom);
+    percentCaption_ = makeLabel(client, "percentCaption", QStringLiteral("%"));
+    anchors_->add(percentCaption_, {72, 468, 11, 13}, left | bottom);
 
-    LCharname = makeLabel(client, "LCharname", QStringLiteral("Charname:"));
-    anchors_->add(LCharname, {104, 452, 53, 13}, left | bottom);
-    edCharname = new QLineEdit(client);
-    edCharname->setObjectName(QStringLiteral("edCharname"));
-    edCharname->setAccessibleName(LCharname->text());
-    LCharname->setBuddy(edCharname);
-    anchors_->add(edCharname, {104, 468, 89, 21}, left | bottom);
-    btnCharname = new QPushButton(QStringLiteral("Ok"), client);
-    btnCharname->setObjectName(QStringLiteral("btnCharname"));
-    btnCharname->setDefault(true);
-    anchors_->add(btnCharname, {200, 468, 33, 25}, left | bottom);
+    nameCaption_ = makeLabel(client, "nameCaption", QStringLiteral("Charname:"));
+    anchors_->add(nameCaption_, {104, 452, 53, 13}, left | bottom);
+    nameEdit_ = new QLineEdit(client);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    nameEdit_->setAccessibleName(nameCaption_->text());
+    nameCaption_->setBuddy(nameEdit_);
+    anchors_->add(nameEdit_, {104, 468, 89, 21}, left | bottom);
+    renameButton_ = new QPushButton(QStringLiteral("Ok"), client);
+    renameButton_->setObjectName(QStringLiteral("renameButton"));
+    renameButton_->setDefault(true);
+    anchors_->add(renameButton_, {200, 468, 33, 25}, left | bottom);
 
-    Label3 = makeLabel(client, "Label3", QStringLiteral("Einnahmen:"));
-    anchors_->add(Label3, {366, 444, 56, 13}, right | bottom);
-    LEinnahmen = makeLabel(client, "LEinnahmen", QStringLiteral("LEinnahmen"));
-    anchors_->add(LEinnahmen, {542, 444, 57, 13}, right | bottom);
-    Label4 = makeLabel(client, "Label4", QStringLiteral("An die Org gehen:"));
-    anchors_->add(Label4, {366, 460, 88, 13}, right | bottom);
-    LAndieorg = makeLabel(client, "LAndieorg", QStringLiteral("LAndieorg"));
-    QPalette red = LAndieorg->palette();
+    incomeCaption_ = makeLabel(client, "incomeCaption", QStringLiteral("Einnahmen:"));
+    anchors_->add(incomeCaption_, {366, 444, 56, 13}, right | bottom);
+    incomeLabel_ = makeLabel(client, "incomeLabel", QStringLiteral("LEinnahmen"));
+    anchors_->add(incomeLabel_, {542, 444, 57, 13}, right | bottom);
+    orgShareCaption_ = makeLabel(client, "orgShareCaption", QStringLiteral("An die Org gehen:"));
+    anchors_->add(orgShareCaption_, {366, 460, 88, 13}, right | bottom);
+    orgShareLabel_ = makeLabel(client, "orgShareLabel", QStringLiteral("LAndieorg"));
+    QPalette red = orgShareLabel_->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    LAndieorg->setPalette(red);
-    anchors_->add(LAndieorg, {551, 460, 48, 13}, right | bottom);
-    Bevel1 = new QFrame(client);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    anchors_->add(Bevel1, {366, 476, 233, 1}, right | bottom);
-    Label5 = makeLabel(client, "Label5", QStringLiteral("Gewinn:"));
-    anchors_->add(Label5, {366, 484, 39, 13}, right | bottom);
-    LGewinn = makeLabel(client, "LGewinn", QStringLiteral("LGewinn"));
-    anchors_->add(LGewinn, {559, 484, 40, 13}, right | bottom);
+    orgShareLabel_->setPalette(red);
+    anchors_->add(orgShareLabel_, {551, 460, 48, 13}, right | bottom);
+    profitRule_ = new QFrame(client);
+    profitRule_->setObjectName(QStringLiteral("profitRule"));
+    profitRule_->setFrameShape(QFrame::HLine);
+    profitRule_->setFrameShadow(QFrame::Sunken);
+    anchors_->add(profitRule_, {366, 476, 233, 1}, right | bottom);
+    profitCaption_ = makeLabel(client, "profitCaption", QStringLiteral("Gewinn:"));
+    anchors_->add(profitCaption_, {366, 484, 39, 13}, right | bottom);
+    profitLabel_ = makeLabel(client, "profitLabel", QStringLiteral("LGewinn"));
+    anchors_->add(profitLabel_, {559, 484, 40, 13}, right | bottom);
 
     // Captions keep their left edge and grow with their text, as the fonts here differ.
-    for (QLabel* caption : {Label1, Label2, LCharname, Label3, Label4, Label5}) {
+    for (QLabel* caption : {orgTaxCaption_, percentCaption_, nameCaption_, incomeCaption_,
+                            orgShareCaption_, profitCaption_}) {
         anchors_->setWidth(caption, std::max(caption->width(), caption->sizeHint().width()));
     }
-    const std::pair<QLabel*, QLabel*> figures[] = {
-        {LEinnahmen, Label3}, {LAndieorg, Label4}, {LGewinn, Label5}};
+    const std::pair<QLabel*, QLabel*> figures[] = {{incomeLabel_, incomeCaption_},
+                                                   {orgShareLabel_, orgShareCaption_},
+                                                   {profitLabel_, profitCaption_}};
     for (const auto& [figure, caption] : figures) {
         figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         figure->setAccessibleDescription(caption->text());
@@ -181,69 +183,68 @@ void TForm1::createControls() {
         figure->stackUnder(caption);
     }
 
-    setTabOrder(ListChars, MemoPlayershoplog);
-    setTabOrder(MemoPlayershoplog, SpinOrgsteuer);
-    setTabOrder(SpinOrgsteuer, edCharname);
-    setTabOrder(edCharname, btnCharname);
+    setTabOrder(characterList_, logView_);
+    setTabOrder(logView_, orgTaxSpin_);
+    setTabOrder(orgTaxSpin_, nameEdit_);
+    setTabOrder(nameEdit_, renameButton_);
 }
 
-void TForm1::createMenu() {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    D1 = MainMenu1->addMenu(QStringLiteral("&Datei"));
-    D1->setObjectName(QStringLiteral("D1"));
-    Beenden1 = D1->addAction(QStringLiteral("&Beenden"));
-    Beenden1->setObjectName(QStringLiteral("Beenden1"));
-    Optionen1 = MainMenu1->addMenu(QStringLiteral("&Optionen"));
-    Optionen1->setObjectName(QStringLiteral("Optionen1"));
-    AnarchyOnlineVerzeichnis1 = Optionen1->addAction(QStringLiteral("Anarchy Online Verzeichnis"));
-    AnarchyOnlineVerzeichnis1->setObjectName(QStringLiteral("AnarchyOnlineVerzeichnis1"));
+void MainWindow::createMenu() {
+    menuBar_ = menuBar();
+    menuBar_->setObjectName(QStringLiteral("menuBar"));
+    fileMenu_ = menuBar_->addMenu(QStringLiteral("&Datei"));
+    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+    quitAction_ = fileMenu_->addAction(QStringLiteral("&Beenden"));
+    quitAction_->setObjectName(QStringLiteral("quitAction"));
+    optionsMenu_ = menuBar_->addMenu(QStringLiteral("&Optionen"));
+    optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
+    gameFolderAction_ = optionsMenu_->addAction(QStringLiteral("Anarchy Online Verzeichnis"));
+    gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
 
-    const int menuHeight = MainMenu1->sizeHint().height();
+    const int menuHeight = menuBar_->sizeHint().height();
     resize(kDesignSize.width(), kDesignSize.height() + menuHeight);
     setMinimumSize(kMinimumClientSize.width(), kMinimumClientSize.height() + menuHeight);
     move(0, 0);
 }
 
-void TForm1::connectHandlers() {
-    connect(ListChars, &QListWidget::itemSelectionChanged, this, [this] {
+void MainWindow::connectHandlers() {
+    connect(characterList_, &QListWidget::itemSelectionChanged, this, [this] {
         pressChangedSelection_ = true;
-        ListCharsClick();
+        onCharacterClicked();
     });
     // A click on the entry already selected changes no selection but shows it again.
-    connect(ListChars, &QListWidget::itemClicked, this, [this] {
+    connect(characterList_, &QListWidget::itemClicked, this, [this] {
         if (!pressChangedSelection_) {
-            ListCharsClick();
+            onCharacterClicked();
         }
     });
-    ListChars->viewport()->installEventFilter(this);
-    connect(SpinOrgsteuer, &QSpinBox::valueChanged, this, [this] { SpinOrgsteuerChange(); });
-    connect(btnCharname, &QPushButton::clicked, this, [this] { btnCharnameClick(); });
-    connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(); });
-    connect(AnarchyOnlineVerzeichnis1, &QAction::triggered, this,
-            [this] { AnarchyOnlineVerzeichnis1Click(); });
+    characterList_->viewport()->installEventFilter(this);
+    connect(orgTaxSpin_, &QSpinBox::valueChanged, this, [this] { onOrgTaxChanged(); });
+    connect(renameButton_, &QPushButton::clicked, this, [this] { onRenameConfirmed(); });
+    connect(quitAction_, &QAction::triggered, this, [this] { onQuit(); });
+    connect(gameFolderAction_, &QAction::triggered, this, [this] { onChooseGameFolder(); });
     // Enter in these confirms the name while the button is offered, as a default button does.
-    for (QWidget* w : {static_cast<QWidget*>(ListChars), static_cast<QWidget*>(SpinOrgsteuer),
-                       static_cast<QWidget*>(edCharname)}) {
+    for (QWidget* w : {static_cast<QWidget*>(characterList_), static_cast<QWidget*>(orgTaxSpin_),
+                       static_cast<QWidget*>(nameEdit_)}) {
         w->installEventFilter(this);
     }
 #ifndef QT_NO_SESSIONMANAGER
     connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { SessionEnding(); });
+            [this](QSessionManager&) { onSessionEnding(); });
 #endif
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListChars->viewport() && event->type() == QEvent::MouseButtonPress) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == characterList_->viewport() && event->type() == QEvent::MouseButtonPress) {
         pressChangedSelection_ = false;
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && key->modifiers() == Qt::NoModifier &&
-            (watched == ListChars || watched == SpinOrgsteuer || watched == edCharname)) {
-            if (btnCharname->isVisible() && btnCharname->isEnabled()) {
-                btnCharname->animateClick();
+            (watched == characterList_ || watched == orgTaxSpin_ || watched == nameEdit_)) {
+            if (renameButton_->isVisible() && renameButton_->isEnabled()) {
+                renameButton_->animateClick();
             }
             return true;
         }
@@ -251,7 +252,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::guarded(const std::function<void()>& step) {
+void MainWindow::guarded(const std::function<void()>& step) {
     try {
         step();
     } catch (const std::exception& error) {
@@ -259,43 +260,43 @@ void TForm1::guarded(const std::function<void()>& step) {
     }
 }
 
-void TForm1::FormCreate() {
+void MainWindow::startUp() {
     setRenameOffered(false);
     guarded([this] {
-        if (Ini->isFirstRun()) {
+        if (settings_->isFirstRun()) {
             charactersKnown_ = true;
             dialogs_.showMessage(
                 this, QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus"));
-            if (OpenDialog1.Execute(this)) {
-                GameDir = folderOf(OpenDialog1.FileName);
-                Ini->storeGameFolder(GameDir);
-                Getnewchars();
-                ShowChars();
+            if (gameFolderDialog_.pick(this)) {
+                gameDir_ = folderOf(gameFolderDialog_.fileName);
+                settings_->storeGameFolder(gameDir_);
+                mergeNewCharacters();
+                showCharacterList();
             } else {
                 dialogs_.showMessage(
                     this, QStringLiteral("Sie haben kein Verzeichnis angegeben, bitte wählen sie "
                                          "über den Punkt Optionen ein Verzeichnis aus"));
             }
-        } else if (std::string stored = Ini->loadGameFolder(); !stored.empty()) {
-            GameDir = std::move(stored);
-            CharList = Ini->loadCharacters();
+        } else if (std::string stored = settings_->loadGameFolder(); !stored.empty()) {
+            gameDir_ = std::move(stored);
+            characters_ = settings_->loadCharacters();
             charactersKnown_ = true;
-            Getnewchars();
-            ShowChars();
+            mergeNewCharacters();
+            showCharacterList();
         } else {
             dialogs_.showMessage(
                 this, QStringLiteral("Sie haben noch kein Anarchy Online "
                                      "Verzeichnis ausgewählt, bitte holen Sie das nach"));
         }
-        OrgTax = Ini->loadOrgTax();
+        orgTax_ = settings_->loadOrgTax();
         orgTaxKnown_ = true;
-        SpinOrgsteuer->setValue(OrgTax);
+        orgTaxSpin_->setValue(orgTax_);
         // The box holds the value to 0 ... 100; the percentage used is the one it shows.
-        OrgTax = SpinOrgsteuer->value();
+        orgTax_ = orgTaxSpin_->value();
     });
 }
 
-void TForm1::FormClose() {
+void MainWindow::saveOnClose() {
     if (saved_) {
         return;
     }
@@ -303,47 +304,47 @@ void TForm1::FormClose() {
     guarded([this] {
         quorvane::settings::SaveState state;
         if (charactersKnown_) {
-            state.characters = CharList;
+            state.characters = characters_;
         }
         if (orgTaxKnown_) {
-            state.orgTax = OrgTax;
+            state.orgTax = orgTax_;
         }
-        state.gameDir = GameDir;
-        Ini->saveAll(state);
+        state.gameDir = gameDir_;
+        settings_->saveAll(state);
     });
 }
 
-void TForm1::SessionEnding() {
+void MainWindow::onSessionEnding() {
     // The session may still be cancelled and the program go on, so a later close saves again.
-    FormClose();
+    saveOnClose();
     saved_ = false;
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    FormClose();
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveOnClose();
     // A failed save was shown; the window closes all the same.
     event->accept();
 }
 
-void TForm1::Beenden1Click() {
+void MainWindow::onQuit() {
     close();
 }
 
-void TForm1::AnarchyOnlineVerzeichnis1Click() {
+void MainWindow::onChooseGameFolder() {
     guarded([this] {
-        if (!OpenDialog1.Execute(this)) {
+        if (!gameFolderDialog_.pick(this)) {
             dialogs_.showMessage(
                 this, QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt."));
             return;
         }
-        GameDir = folderOf(OpenDialog1.FileName);
-        CharList = discovery::rebuildCharacters(CharList, getallchars());
+        gameDir_ = folderOf(gameFolderDialog_.fileName);
+        characters_ = discovery::rebuildCharacters(characters_, scanGameFolder());
         charactersKnown_ = true;
-        ShowChars();
+        showCharacterList();
     });
 }
 
-std::string TForm1::folderOf(const QString& pickedFile) {
+std::string MainWindow::folderOf(const QString& pickedFile) {
     std::string path = toFileSystem(pickedFile);
 #ifdef _WIN32
     for (char& c : path) {
@@ -356,75 +357,76 @@ std::string TForm1::folderOf(const QString& pickedFile) {
     return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
-void TForm1::ShowChars() {
-    const QSignalBlocker blocker(ListChars);
-    ListChars->clear();
+void MainWindow::showCharacterList() {
+    const QSignalBlocker blocker(characterList_);
+    characterList_->clear();
     QStringList entries;
-    entries.reserve(static_cast<qsizetype>(CharList.size()) + 1);
-    for (const TCharacter& character : CharList) {
+    entries.reserve(static_cast<qsizetype>(characters_.size()) + 1);
+    for (const Character& character : characters_) {
         entries << entryText(character);
     }
     entries << kAlle;
-    ListChars->addItems(entries);
-    ListChars->clearSelection();
+    characterList_->addItems(entries);
+    characterList_->clearSelection();
 }
 
-quorvane::common::CharacterList TForm1::getallchars() {
+quorvane::common::CharacterList MainWindow::scanGameFolder() {
     // The window keeps repainting while a long scan examines its paths.
-    return discovery::scan(GameDir, [] { QCoreApplication::processEvents(); });
+    return discovery::scanGameFolder(gameDir_, [] { QCoreApplication::processEvents(); });
 }
 
-void TForm1::Getnewchars() {
-    discovery::mergeNewCharacters(CharList, getallchars());
+void MainWindow::mergeNewCharacters() {
+    discovery::mergeNewCharacters(characters_, scanGameFolder());
 }
 
-void TForm1::setRenameOffered(bool offered) {
-    edCharname->setVisible(offered);
-    btnCharname->setEnabled(offered);
-    btnCharname->setVisible(offered);
-    LCharname->setVisible(offered);
+void MainWindow::setRenameOffered(bool offered) {
+    nameEdit_->setVisible(offered);
+    renameButton_->setEnabled(offered);
+    renameButton_->setVisible(offered);
+    nameCaption_->setVisible(offered);
 }
 
-void TForm1::ListCharsClick() {
+void MainWindow::onCharacterClicked() {
     guarded([this] {
-        MemoPlayershoplog->clear();
-        for (int i = 0; i < ListChars->count(); ++i) {
-            if (ListChars->item(i)->isSelected()) {
-                SelIndex = i;
+        logView_->clear();
+        for (int i = 0; i < characterList_->count(); ++i) {
+            if (characterList_->item(i)->isSelected()) {
+                selectedRow_ = i;
             }
         }
-        if (SelIndex < 0 || SelIndex >= ListChars->count()) {
-            throw std::out_of_range("List index out of bounds (" + std::to_string(SelIndex) + ")");
+        if (selectedRow_ < 0 || selectedRow_ >= characterList_->count()) {
+            throw std::out_of_range("List index out of bounds (" + std::to_string(selectedRow_) +
+                                    ")");
         }
-        const QString entry = ListChars->item(SelIndex)->text();
+        const QString entry = characterList_->item(selectedRow_)->text();
         const auto log = reusableLog();
-        if (entry != kAlle && static_cast<std::size_t>(SelIndex) < CharList.size()) {
-            const TCharacter& character = CharList[static_cast<std::size_t>(SelIndex)];
-            const std::string path = common::characterLogPath(GameDir, character);
+        if (entry != kAlle && static_cast<std::size_t>(selectedRow_) < characters_.size()) {
+            const Character& character = characters_[static_cast<std::size_t>(selectedRow_)];
+            const std::string path = common::characterLogPath(gameDir_, character);
             if (!common::fileExists(path)) {
                 log->appendNotice(app::toWin1252(QStringLiteral("Der Char ") + entry +
                                                  QStringLiteral(" hat nichts verkauft")));
-                MemoPlayershoplog->setLog(log);
-                SetMoney(0);
+                logView_->setLog(log);
+                showFigures(0);
             } else {
                 log->appendFile(path);
-                MemoPlayershoplog->setLog(log);
-                SetMoney(GetMoney());
+                logView_->setLog(log);
+                showFigures(shownTotal());
             }
             // Renaming is offered while the entry still shows the folder's name.
-            setRenameOffered(entry == fromFileSystem(character.CharFolder));
+            setRenameOffered(entry == fromFileSystem(character.characterFolder));
             return;
         }
         setRenameOffered(false);
         std::vector<std::string> logs;
-        discovery::CollectFiles(common::prefsFolder(GameDir) + "playershoplog.html", logs);
+        discovery::collectFiles(common::prefsFolder(gameDir_) + "playershoplog.html", logs);
         log->appendFiles(logs);
-        MemoPlayershoplog->setLog(log);
-        SetMoney(GetMoney());
+        logView_->setLog(log);
+        showFigures(shownTotal());
     });
 }
 
-std::shared_ptr<shoplog::ShopLog> TForm1::reusableLog() {
+std::shared_ptr<shoplog::ShopLog> MainWindow::reusableLog() {
     if (log_ && log_.use_count() == 1) {
         log_->clear();
     } else {
@@ -433,44 +435,44 @@ std::shared_ptr<shoplog::ShopLog> TForm1::reusableLog() {
     return log_;
 }
 
-std::int64_t TForm1::GetMoney() const {
+std::int64_t MainWindow::shownTotal() const {
     // The figures describe what is shown; the log's total was counted when it was read.
-    return MemoPlayershoplog->log()->total();
+    return logView_->log()->total();
 }
 
-void TForm1::SetMoney(std::int64_t total) {
-    const shoplog::Figures figures = shoplog::computeFigures(total, OrgTax);
-    setFigure(LEinnahmen, figures.income);
-    setFigure(LAndieorg, figures.orgShare);
-    setFigure(LGewinn, figures.profit);
+void MainWindow::showFigures(std::int64_t total) {
+    const shoplog::Figures figures = shoplog::computeFigures(total, orgTax_);
+    setFigure(incomeLabel_, figures.income);
+    setFigure(orgShareLabel_, figures.orgShare);
+    setFigure(profitLabel_, figures.profit);
 }
 
-void TForm1::setFigure(QLabel* label, long double value) {
+void MainWindow::setFigure(QLabel* label, long double value) {
     QString separator = QLocale().groupSeparator();
     label->setText(QString::fromStdString(shoplog::formatFigure(value, separator.toStdString())));
     // The label grows and shrinks to the left; its right edge stays.
     anchors_->setWidth(label, label->sizeHint().width());
 }
 
-void TForm1::SpinOrgsteuerChange() {
+void MainWindow::onOrgTaxChanged() {
     guarded([this] {
-        OrgTax = SpinOrgsteuer->value();
+        orgTax_ = orgTaxSpin_->value();
         orgTaxKnown_ = true;
-        SetMoney(GetMoney());
+        showFigures(shownTotal());
     });
 }
 
-void TForm1::btnCharnameClick() {
+void MainWindow::onRenameConfirmed() {
     guarded([this] {
-        // With no character at SelIndex ("Alle", or a list the game-folder command shortened)
+        // With no character at selectedRow_ ("Alle", or a list the game-folder command shortened)
         // there is nothing to name.
-        if (SelIndex < 0 || static_cast<std::size_t>(SelIndex) >= CharList.size() ||
-            SelIndex >= ListChars->count()) {
+        if (selectedRow_ < 0 || static_cast<std::size_t>(selectedRow_) >= characters_.size() ||
+            selectedRow_ >= characterList_->count()) {
             return;
         }
-        const QString name = edCharname->text();
-        CharList[static_cast<std::size_t>(SelIndex)].DisplayName = app::toWin1252(name);
-        ListChars->item(SelIndex)->setText(name);
+        const QString name = nameEdit_->text();
+        characters_[static_cast<std::size_t>(selectedRow_)].displayName = app::toWin1252(name);
+        characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);
     });
 }

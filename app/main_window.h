@@ -31,14 +31,14 @@ class LogView;
 }  // namespace quorvane::app
 
 // The game-folder dialog: remembers the last chosen path as the next start of its file-name box.
-class TOpenDialog {
+class GameFolderDialog {
   public:
-    explicit TOpenDialog(quorvane::app::Dialogs& dialogs) : dialogs_(dialogs) {}
+    explicit GameFolderDialog(quorvane::app::Dialogs& dialogs) : dialogs_(dialogs) {}
 
-    // Shows the dialog; true when the user picked a file, whose path is then FileName.
-    bool Execute(QWidget* parent);
+    // Shows the dialog; true when the user picked a file, whose path is then fileName.
+    bool pick(QWidget* parent);
 
-    QString FileName = QStringLiteral("Anarchy");
+    QString fileName = QStringLiteral("Anarchy");
 
   private:
     quorvane::app::Dialogs& dialogs_;
@@ -46,55 +46,55 @@ class TOpenDialog {
 
 // The main window. Creating it runs the start-up sequence; closing it in any way saves the
 // settings. Controls carry their member name as objectName.
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     // settingsFolder holds QuorvaneCfg.ini; dialogs answers every modal question.
-    TForm1(const std::string& settingsFolder, quorvane::app::Dialogs& dialogs,
-           QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(const std::string& settingsFolder, quorvane::app::Dialogs& dialogs,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* D1 = nullptr;
-    QAction* Beenden1 = nullptr;
-    QMenu* Optionen1 = nullptr;
-    QAction* AnarchyOnlineVerzeichnis1 = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QAction* gameFolderAction_ = nullptr;
 
-    QListWidget* ListChars = nullptr;
-    quorvane::app::LogView* MemoPlayershoplog = nullptr;
-    QLabel* Label1 = nullptr;
-    QSpinBox* SpinOrgsteuer = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* LCharname = nullptr;
-    QLineEdit* edCharname = nullptr;
-    QPushButton* btnCharname = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* LEinnahmen = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* LAndieorg = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* LGewinn = nullptr;
-    TOpenDialog OpenDialog1;
+    QListWidget* characterList_ = nullptr;
+    quorvane::app::LogView* logView_ = nullptr;
+    QLabel* orgTaxCaption_ = nullptr;
+    QSpinBox* orgTaxSpin_ = nullptr;
+    QLabel* percentCaption_ = nullptr;
+    QLabel* nameCaption_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QPushButton* renameButton_ = nullptr;
+    QLabel* incomeCaption_ = nullptr;
+    QLabel* incomeLabel_ = nullptr;
+    QLabel* orgShareCaption_ = nullptr;
+    QLabel* orgShareLabel_ = nullptr;
+    QFrame* profitRule_ = nullptr;
+    QLabel* profitCaption_ = nullptr;
+    QLabel* profitLabel_ = nullptr;
+    GameFolderDialog gameFolderDialog_;
 
     // The handlers, as the events call them.
-    void FormCreate();
-    void FormClose();
-    void ListCharsClick();
-    void SpinOrgsteuerChange();
-    void btnCharnameClick();
-    void Beenden1Click();
-    void AnarchyOnlineVerzeichnis1Click();
+    void startUp();
+    void saveOnClose();
+    void onCharacterClicked();
+    void onOrgTaxChanged();
+    void onRenameConfirmed();
+    void onQuit();
+    void onChooseGameFolder();
 
     // The session is ending: save as the close does.
-    void SessionEnding();
+    void onSessionEnding();
 
     // Read-only views of the state, for tests.
-    const quorvane::common::CharacterList& charList() const { return CharList; }
-    const std::string& gameDir() const { return GameDir; }
-    int selIndex() const { return SelIndex; }
-    int orgTax() const { return OrgTax; }
+    const quorvane::common::CharacterList& characters() const { return characters_; }
+    const std::string& gameDir() const { return gameDir_; }
+    int selectedRow() const { return selectedRow_; }
+    int orgTax() const { return orgTax_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,11 +108,11 @@ class TForm1 : public QMainWindow {
     // Runs step, showing any error in the error box; the window goes on with the state reached.
     void guarded(const std::function<void()>& step);
 
-    void ShowChars();
-    void Getnewchars();
-    quorvane::common::CharacterList getallchars();
-    std::int64_t GetMoney() const;
-    void SetMoney(std::int64_t total);
+    void showCharacterList();
+    void mergeNewCharacters();
+    quorvane::common::CharacterList scanGameFolder();
+    std::int64_t shownTotal() const;
+    void showFigures(std::int64_t total);
 
     // The folder of a picked file, ending in the separator, as the core's bytes.
     static std::string folderOf(const QString& pickedFile);
@@ -124,13 +124,13 @@ class TForm1 : public QMainWindow {
     std::shared_ptr<quorvane::shoplog::ShopLog> reusableLog();
 
     quorvane::app::Dialogs& dialogs_;
-    std::unique_ptr<quorvane::settings::Settings> Ini;
+    std::unique_ptr<quorvane::settings::Settings> settings_;
     // Ends in the separator when set from a picked file; a stored value is used unchanged.
-    std::string GameDir;
+    std::string gameDir_;
     // Position i of the list shows entry i; its size is the character count.
-    quorvane::common::CharacterList CharList;
-    int SelIndex = 0;
-    int OrgTax = 0;
+    quorvane::common::CharacterList characters_;
+    int selectedRow_ = 0;
+    int orgTax_ = 0;
 
     // Which stored parts this run has loaded or changed; only those are written back at close.
     bool charactersKnown_ = false;

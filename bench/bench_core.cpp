@@ -125,7 +125,7 @@ void ScanMerge(benchmark::State& state, const std::string& set) {
     std::map<std::string, std::int64_t> summary;
     if (!bench::verified(state, [&] {
             summary = bench::readSummary(game);
-            const quorvane::common::CharacterList found = discovery::scan(game);
+            const quorvane::common::CharacterList found = discovery::scanGameFolder(game);
             // Every prefs.xml but the one directly in Prefs names a character.
             bench::expectEqual(static_cast<std::int64_t>(found.size()),
                                summary.at("prefs_files") - 1, "the number found");
@@ -138,7 +138,8 @@ void ScanMerge(benchmark::State& state, const std::string& set) {
     }
     for (auto _ : state) {
         quorvane::common::CharacterList list;
-        benchmark::DoNotOptimize(discovery::mergeNewCharacters(list, discovery::scan(game)));
+        benchmark::DoNotOptimize(
+            discovery::mergeNewCharacters(list, discovery::scanGameFolder(game)));
     }
     state.counters["folders"] = static_cast<double>(summary.at("folders"));
 }

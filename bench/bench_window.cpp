@@ -70,8 +70,8 @@ std::string writeSettings(const std::string& name, const std::string& gameDir,
         "[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir +
         "\r\n[Charcount]\r\nChars=" + std::to_string(characters.size()) + "\r\n";
     for (std::size_t i = 0; i < characters.size(); ++i) {
-        ini += "[Char" + std::to_string(i + 1) + "]\r\nChars=" + characters[i].CharFolder + "," +
-               characters[i].AccountFolder + "," + characters[i].DisplayName + "\r\n";
+        ini += "[Char" + std::to_string(i + 1) + "]\r\nChars=" + characters[i].characterFolder +
+               "," + characters[i].accountFolder + "," + characters[i].displayName + "\r\n";
     }
     std::ofstream file(folder + "QuorvaneCfg.ini", std::ios::binary | std::ios::trunc);
     file << ini;
@@ -84,7 +84,7 @@ std::string writeSettings(const std::string& name, const std::string& gameDir,
 // A started and shown window, with dialogs that answer without blocking.
 struct Window {
     explicit Window(const std::string& settingsFolder)
-        : form(std::make_unique<TForm1>(settingsFolder, dialogs)) {
+        : form(std::make_unique<MainWindow>(settingsFolder, dialogs)) {
         form->show();
         QCoreApplication::processEvents();
     }
@@ -98,7 +98,7 @@ struct Window {
     }
 
     app::ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 // A window over the game folder of set, with no stored characters: start-up finds them.
@@ -111,18 +111,18 @@ std::unique_ptr<Window> windowOver(const std::string& set) {
 
 // The click on "Alle", the last entry, as a user's click reaches the list: a change of its
 // selection. The selection is dropped first, quietly, so that the click is one again.
-void clickAlle(TForm1& form) {
+void clickAlle(MainWindow& form) {
     {
-        const QSignalBlocker quiet(form.ListChars);
-        form.ListChars->clearSelection();
+        const QSignalBlocker quiet(form.characterList_);
+        form.characterList_->clearSelection();
     }
-    form.ListChars->setCurrentRow(form.ListChars->count() - 1);
+    form.characterList_->setCurrentRow(form.characterList_->count() - 1);
 }
 
-void expectAlleShown(const TForm1& form, const std::map<std::string, std::int64_t>& summary) {
-    bench::expectEqual(static_cast<std::int64_t>(form.MemoPlayershoplog->lineCount()),
-                       summary.at("lines"), "the number of lines shown");
-    bench::expectEqual(figureOf(form.LEinnahmen), summary.at("total"), "the income shown");
+void expectAlleShown(const MainWindow& form, const std::map<std::string, std::int64_t>& summary) {
+    bench::expectEqual(static_cast<std::int64_t>(form.logView_->lineCount()), summary.at("lines"),
+                       "the number of lines shown");
+    bench::expectEqual(figureOf(form.incomeLabel_), summary.at("total"), "the income shown");
 }
 
 // How a timed click of (c) finds its memory.
@@ -155,25 +155,25 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
             clickAlle(*window->form);
             expectAlleShown(*window->form, summary);
             // A click must fill the view afresh, or the loop below would time nothing.
-            const char* firstBytes = window->form->MemoPlayershoplog->log()->bytes().data();
-            window->form->MemoPlayershoplog->clear();
+            const char* firstBytes = window->form->logView_->log()->bytes().data();
+            window->form->logView_->clear();
             clickAlle(*window->form);
             expectAlleShown(*window->form, summary);
             // The reused rounds are to time the reuse: the second click reads into the buffers
             // of the first.
             if (memory == Memory::Reused &&
-                window->form->MemoPlayershoplog->log()->bytes().data() != firstBytes) {
+                window->form->logView_->log()->bytes().data() != firstBytes) {
                 throw std::runtime_error("a repeated click did not reuse the log's buffers");
             }
             window->expectQuiet();
         })) {
         return;
     }
-    TForm1& form = *window->form;
+    MainWindow& form = *window->form;
     for (auto _ : state) {
         if (memory == Memory::Fresh) {
             state.PauseTiming();
-            form.ListChars->setCurrentRow(0);
+            form.characterList_->setCurrentRow(0);
             bench::returnFreedMemory();
             state.ResumeTiming();
         }
@@ -182,7 +182,7 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
         if (paint == Paint::Paused) {
             state.PauseTiming();
         }
-        form.MemoPlayershoplog->repaint();
+        form.logView_->repaint();
         if (paint == Paint::Paused) {
             state.ResumeTiming();
         }
@@ -217,12 +217,12 @@ void FirstPaint(benchmark::State& state, const std::string& set) {
         })) {
         return;
     }
-    TForm1& form = *window->form;
+    MainWindow& form = *window->form;
     for (auto _ : state) {
         state.PauseTiming();
         clickAlle(form);
         state.ResumeTiming();
-        form.MemoPlayershoplog->repaint();
+        form.logView_->repaint();
     }
 }
 
@@ -235,7 +235,7 @@ void WcLines(benchmark::State& state, const std::string& set) {
 QString cleanedText(const std::string& set) {
     const std::string game = bench::gameFolder(gDataFolder, set);
     std::vector<std::string> paths;
-    discovery::CollectFiles(common::prefsFolder(game) + "playershoplog.html", paths);
+    discovery::collectFiles(common::prefsFolder(game) + "playershoplog.html", paths);
     shoplog::ShopLog log;
     log.appendFiles(paths);
     std::string_view bytes = log.bytes();
@@ -310,20 +310,20 @@ void OrgTax(benchmark::State& state, const std::string& set) {
             summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
             window = windowOver(set);
             clickAlle(*window->form);
-            window->form->MemoPlayershoplog->repaint();
+            window->form->logView_->repaint();
             expectAlleShown(*window->form, summary);
-            window->form->SpinOrgsteuer->setValue(50);
-            bench::expectEqual(figureOf(window->form->LAndieorg),
+            window->form->orgTaxSpin_->setValue(50);
+            bench::expectEqual(figureOf(window->form->orgShareLabel_),
                                (summary.at("total") * 50 + 50) / 100, "the org share at 50 %");
             window->expectQuiet();
         })) {
         return;
     }
-    TForm1& form = *window->form;
+    MainWindow& form = *window->form;
     int value = 10;
     for (auto _ : state) {
         value = value == 10 ? 20 : 10;
-        form.SpinOrgsteuer->setValue(value);
+        form.orgTaxSpin_->setValue(value);
         QCoreApplication::processEvents();
     }
     state.counters["lines"] = static_cast<double>(summary.at("lines"));
@@ -332,7 +332,7 @@ void OrgTax(benchmark::State& state, const std::string& set) {
 // The characters start-up finds in set's game folder, in list order.
 common::CharacterList charactersOf(const std::string& game) {
     common::CharacterList list;
-    discovery::mergeNewCharacters(list, discovery::scan(game));
+    discovery::mergeNewCharacters(list, discovery::scanGameFolder(game));
     return list;
 }
 
@@ -354,7 +354,7 @@ void Startup(benchmark::State& state, const std::string& set, bool stored) {
             Window window(settings);
             window.expectQuiet();
             // The list shows every character once and "Alle".
-            bench::expectEqual(window.form->ListChars->count(), summary.at("characters") + 1,
+            bench::expectEqual(window.form->characterList_->count(), summary.at("characters") + 1,
                                "the number of list entries");
         })) {
         return;
@@ -403,7 +403,7 @@ int measureMemory(const std::string& which) {
     const bool reset = bench::resetPeak();
     if (which == "alle") {
         clickAlle(*window->form);
-        window->form->MemoPlayershoplog->repaint();
+        window->form->logView_->repaint();
         QCoreApplication::processEvents();
         expectAlleShown(*window->form, summary);
     } else if (which == "plain") {

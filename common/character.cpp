@@ -11,11 +11,11 @@ std::string prefsFolder(const std::string& gameDir) {
     return path;
 }
 
-std::string characterLogPath(const std::string& gameDir, const TCharacter& character) {
+std::string characterLogPath(const std::string& gameDir, const Character& character) {
     std::string path = prefsFolder(gameDir);
-    path += character.AccountFolder;
+    path += character.accountFolder;
     path += kPathSeparator;
-    path += character.CharFolder;
+    path += character.characterFolder;
     path += kPathSeparator;
     path += "Playershoplog.html";
     return path;

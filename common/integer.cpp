@@ -31,7 +31,7 @@ int digitValue(char c, int base) {
 ConversionError::ConversionError(std::string_view text)
     : std::runtime_error(conversionMessage(text)) {}
 
-std::int32_t StrToInt(std::string_view text) {
+std::int32_t parseInteger(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') {
         ++i;
@@ -72,7 +72,7 @@ std::int32_t StrToInt(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::string IntToStr(std::int64_t value) {
+std::string decimalText(std::int64_t value) {
     return std::to_string(value);
 }
 

@@ -16,9 +16,9 @@ class ConversionError : public std::runtime_error {
 // Reads a signed 32-bit integer: optional leading spaces, an optional sign, then decimal digits
 // or hexadecimal digits after "$", "x" or "0x" (either case), and nothing after them. Throws
 // ConversionError with the whole text for anything else, or for a value outside the range.
-std::int32_t StrToInt(std::string_view text);
+std::int32_t parseInteger(std::string_view text);
 
 // Plain decimal text, a minus sign only for negative values.
-std::string IntToStr(std::int64_t value);
+std::string decimalText(std::int64_t value);
 
 }  // namespace quorvane::common

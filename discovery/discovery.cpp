@@ -16,7 +16,7 @@ constexpr std::string_view kSeparator(&common::kPathSeparator, 1);
 
 }  // namespace
 
-void CollectFiles(const std::string& patternPath, std::vector<std::string>& list) {
+void collectFiles(const std::string& patternPath, std::vector<std::string>& list) {
     const std::size_t separator = patternPath.rfind(common::kPathSeparator);
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const std::string_view whole(patternPath);
@@ -24,8 +24,9 @@ void CollectFiles(const std::string& patternPath, std::vector<std::string>& list
                                  whole.substr(nameStart), list);
 }
 
-common::CharacterList getallchars(const std::string& gameDir, const std::vector<std::string>& paths,
-                                  const PathHook& onPath) {
+common::CharacterList charactersFromPaths(const std::string& gameDir,
+                                          const std::vector<std::string>& paths,
+                                          const PathHook& onPath) {
     // The collected paths begin with the searched folder, gameDir + "prefs" + sep, resolved;
     // resolving keeps lengths, so its written length tells where the accounts begin.
     const std::size_t searchedLength = gameDir.size() + std::string_view("prefs").size() + 1;
@@ -59,30 +60,31 @@ common::CharacterList getallchars(const std::string& gameDir, const std::vector<
             haveLast = true;
         }
         if (lastAccepted) {
-            found.push_back({.DisplayName = {}, .CharFolder = character, .AccountFolder = account});
+            found.push_back(
+                {.displayName = {}, .characterFolder = character, .accountFolder = account});
         }
     }
     return found;
 }
 
-common::CharacterList scan(const std::string& gameDir, const PathHook& onPath) {
+common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
     std::vector<std::string> paths;
-    CollectFiles(gameDir + "prefs" + common::kPathSeparator + "prefs.xml", paths);
-    return getallchars(gameDir, paths, onPath);
+    collectFiles(gameDir + "prefs" + common::kPathSeparator + "prefs.xml", paths);
+    return charactersFromPaths(gameDir, paths, onPath);
 }
 
 std::size_t mergeNewCharacters(common::CharacterList& list, const common::CharacterList& found) {
     std::unordered_set<std::string> known;
     known.reserve(list.size() + found.size());
-    for (const common::TCharacter& character : list) {
-        known.insert(character.CharFolder);
+    for (const common::Character& character : list) {
+        known.insert(character.characterFolder);
     }
     std::size_t appended = 0;
-    for (const common::TCharacter& character : found) {
-        if (known.insert(character.CharFolder).second) {
-            list.push_back({.DisplayName = {},
-                            .CharFolder = character.CharFolder,
-                            .AccountFolder = character.AccountFolder});
+    for (const common::Character& character : found) {
+        if (known.insert(character.characterFolder).second) {
+            list.push_back({.displayName = {},
+                            .characterFolder = character.characterFolder,
+                            .accountFolder = character.accountFolder});
             ++appended;
         }
     }
@@ -93,17 +95,17 @@ common::CharacterList rebuildCharacters(const common::CharacterList& previous,
                                         const common::CharacterList& found) {
     std::unordered_map<std::string_view, std::string_view> names;
     names.reserve(previous.size());
-    for (const common::TCharacter& character : previous) {
-        names.emplace(character.CharFolder, character.DisplayName);
+    for (const common::Character& character : previous) {
+        names.emplace(character.characterFolder, character.displayName);
     }
     common::CharacterList rebuilt;
     rebuilt.reserve(found.size());
-    for (const common::TCharacter& character : found) {
-        const auto name = names.find(character.CharFolder);
+    for (const common::Character& character : found) {
+        const auto name = names.find(character.characterFolder);
         rebuilt.push_back(
-            {.DisplayName = name != names.end() ? std::string(name->second) : std::string(),
-             .CharFolder = character.CharFolder,
-             .AccountFolder = character.AccountFolder});
+            {.displayName = name != names.end() ? std::string(name->second) : std::string(),
+             .characterFolder = character.characterFolder,
+             .accountFolder = character.accountFolder});
     }
     return rebuilt;
 }

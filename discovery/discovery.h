@@ -15,7 +15,7 @@ namespace quorvane::discovery {
 // and folders do not; hidden folders are not entered, nor is any folder twice in one walk; a
 // folder that cannot be read is passed over. Nothing is cleared first. Throws nothing but
 // std::bad_alloc.
-void CollectFiles(const std::string& patternPath, std::vector<std::string>& list);
+void collectFiles(const std::string& patternPath, std::vector<std::string>& list);
 
 // Called once for every examined path, so a window can handle its pending events.
 using PathHook = std::function<void()>;
@@ -24,18 +24,19 @@ using PathHook = std::function<void()>;
 // with repeats: account and character are the first two pieces after the Prefs folder, taken
 // when that character folder exists and is not exactly "Char0". Only the folder fields are set;
 // there is no limit on how many. Calls onPath first for each path.
-common::CharacterList getallchars(const std::string& gameDir, const std::vector<std::string>& paths,
-                                  const PathHook& onPath = {});
+common::CharacterList charactersFromPaths(const std::string& gameDir,
+                                          const std::vector<std::string>& paths,
+                                          const PathHook& onPath = {});
 
-// CollectFiles on gameDir + "prefs" + sep + "prefs.xml", then getallchars on its paths.
-common::CharacterList scan(const std::string& gameDir, const PathHook& onPath = {});
+// collectFiles on gameDir + "prefs" + sep + "prefs.xml", then charactersFromPaths on its paths.
+common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath = {});
 
-// Appends to list, in order, each found character whose CharFolder (exact) is not yet in it;
-// a new entry has no DisplayName. Returns how many were appended.
+// Appends to list, in order, each found character whose characterFolder (exact) is not yet in it;
+// a new entry has no displayName. Returns how many were appended.
 std::size_t mergeNewCharacters(common::CharacterList& list, const common::CharacterList& found);
 
 // The list after the game-folder command: the found characters in scan order, with repeats;
-// each keeps the DisplayName of the first entry of previous with the same CharFolder.
+// each keeps the displayName of the first entry of previous with the same characterFolder.
 common::CharacterList rebuildCharacters(const common::CharacterList& previous,
                                         const common::CharacterList& found);
 

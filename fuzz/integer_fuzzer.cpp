@@ -24,7 +24,7 @@ bool isDigitOf(char c, int base) {
 }
 
 // Spaces, a sign, "$", "x" or "0x" for hexadecimal, then digits of that base to the end.
-std::optional<std::int32_t> referenceStrToInt(std::string_view text) {
+std::optional<std::int32_t> referenceParseInteger(std::string_view text) {
     std::string_view rest = text;
     while (!rest.empty() && rest.front() == ' ') {
         rest.remove_prefix(1);
@@ -69,12 +69,12 @@ std::optional<std::int32_t> referenceStrToInt(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto expected = referenceStrToInt(text);
+    const auto expected = referenceParseInteger(text);
     try {
-        const std::int32_t value = StrToInt(text);
+        const std::int32_t value = parseInteger(text);
         FUZZ_CHECK(expected.has_value());
         FUZZ_CHECK(value == *expected);
-        FUZZ_CHECK(StrToInt(IntToStr(value)) == value);
+        FUZZ_CHECK(parseInteger(decimalText(value)) == value);
     } catch (const ConversionError& error) {
         FUZZ_CHECK(!expected.has_value());
         // what() ends at a NUL byte of the text, so the comparison does too.

@@ -28,7 +28,7 @@ bool isSeparator(char c) {
 }
 
 std::string characterSection(std::int64_t index) {
-    return std::string(kCharacterSectionPrefix) + common::IntToStr(index);
+    return std::string(kCharacterSectionPrefix) + common::decimalText(index);
 }
 
 // The index i of a section named "Char" + decimal i (ignoring case), written as the program
@@ -54,19 +54,19 @@ std::optional<std::int64_t> characterIndex(std::string_view section) {
     return index;
 }
 
-// CharFolder, AccountFolder and DisplayName joined by commas. Missing pieces are empty, and the
-// name is everything after the second comma, so names holding commas survive.
-common::TCharacter parseCharacterLine(std::string_view line) {
-    common::TCharacter character;
+// characterFolder, accountFolder and displayName joined by commas. Missing pieces are empty, and
+// the name is everything after the second comma, so names holding commas survive.
+common::Character parseCharacterLine(std::string_view line) {
+    common::Character character;
     const auto first = line.find(',');
-    character.CharFolder = line.substr(0, first);
+    character.characterFolder = line.substr(0, first);
     if (first == std::string_view::npos) {
         return character;
     }
     const auto second = line.find(',', first + 1);
-    character.AccountFolder = line.substr(first + 1, second - (first + 1));
+    character.accountFolder = line.substr(first + 1, second - (first + 1));
     if (second != std::string_view::npos) {
-        character.DisplayName = line.substr(second + 1);
+        character.displayName = line.substr(second + 1);
     }
     return character;
 }
@@ -83,7 +83,7 @@ Settings::Settings(const std::string& folder) : path_(folder) {
 bool Settings::isFirstRun() const {
     const std::string value = loadIniFile(path_).read(kInternSection, kFirstRunKey, "");
     try {
-        return common::StrToInt(value) != 0;
+        return common::parseInteger(value) != 0;
     } catch (const common::ConversionError&) {
         return true;
     }
@@ -99,7 +99,8 @@ std::string Settings::loadGameFolder() const {
 
 common::CharacterList Settings::loadCharacters() const {
     const IniDocument document = loadIniFile(path_);
-    const std::int32_t count = common::StrToInt(document.read(kCountSection, kCharacterKey, "0"));
+    const std::int32_t count =
+        common::parseInteger(document.read(kCountSection, kCharacterKey, "0"));
     common::CharacterList characters;
     if (count <= 0) {
         return characters;
@@ -125,7 +126,7 @@ common::CharacterList Settings::loadCharacters() const {
 }
 
 int Settings::loadOrgTax() const {
-    return common::StrToInt(loadIniFile(path_).read(kGameSection, kOrgTaxReadKey, "0"));
+    return common::parseInteger(loadIniFile(path_).read(kGameSection, kOrgTaxReadKey, "0"));
 }
 
 void Settings::saveAll(const SaveState& state) {
@@ -133,16 +134,17 @@ void Settings::saveAll(const SaveState& state) {
     writes.push_back({kInternSection, kFirstRunKey, "0"});
     if (state.characters) {
         const auto& characters = *state.characters;
-        writes.push_back({kCountSection, kCharacterKey, common::IntToStr(std::ssize(characters))});
+        writes.push_back(
+            {kCountSection, kCharacterKey, common::decimalText(std::ssize(characters))});
         for (std::size_t i = 0; i < characters.size(); ++i) {
-            const common::TCharacter& character = characters[i];
+            const common::Character& character = characters[i];
             writes.push_back({characterSection(static_cast<std::int64_t>(i) + 1), kCharacterKey,
-                              character.CharFolder + "," + character.AccountFolder + "," +
-                                  character.DisplayName});
+                              character.characterFolder + "," + character.accountFolder + "," +
+                                  character.displayName});
         }
     }
     if (state.orgTax) {
-        writes.push_back({kGameSection, kOrgTaxWriteKey, common::IntToStr(*state.orgTax)});
+        writes.push_back({kGameSection, kOrgTaxWriteKey, common::decimalText(*state.orgTax)});
     }
     writes.push_back({kGameSection, kGameFolderKey, state.gameDir});
     writeIniFile(path_, writes);

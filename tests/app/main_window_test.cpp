@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForT
 
     auto form = start();
     EXPECT_EQ(dialogs.messages(), (QStringList{kPickFolder, kFirstRunCancelled}));
-    EXPECT_EQ(form->ListChars->count(), 0);
+    EXPECT_EQ(form->characterList_->count(), 0);
     close(*form);
     EXPECT_EQ(settingsBytes(),
               "[ProgrammIntern]\r\nFirstrun=0\r\n[Charcount]\r\nChars=0\r\n"
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForT
     auto second = start();
     EXPECT_EQ(dialogs.messages(), QStringList{kNoFolderYet});
     EXPECT_TRUE(dialogs.fileRequests().empty());
-    EXPECT_EQ(second->ListChars->count(), 0);
+    EXPECT_EQ(second->characterList_->count(), 0);
 }
 
 TEST_F(MainWindowTest, CloseWritesEverythingInOrder) {
@@ -69,7 +69,7 @@ TEST_F(MainWindowTest, CloseWritesEverythingInOrder) {
     addCharacter("AccountB", "Beta");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->SpinOrgsteuer->setValue(15);
+    form->orgTaxSpin_->setValue(15);
     close(*form);
 
     EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, RestartRemembersFolderCharactersAndOrgTaxWithoutAsking) {
     addCharacter("AccountA", "Alpha");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->SpinOrgsteuer->setValue(20);
+    form->orgTaxSpin_->setValue(20);
     close(*form);
     form.reset();
 
@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, RestartRemembersFolderCharactersAndOrgTaxWithoutAsking) {
     auto second = start();
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Alle"}));
-    EXPECT_EQ(second->SpinOrgsteuer->value(), 20);
+    EXPECT_EQ(second->orgTaxSpin_->value(), 20);
     EXPECT_EQ(second->orgTax(), 20);
 }
 
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, GameFolderCommandCancelledKeepsListAndFolder) {
     dialogs.clearShown();
     dialogs.queueCancel();
 
-    form->AnarchyOnlineVerzeichnis1->trigger();
+    form->gameFolderAction_->trigger();
 
     EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
     ASSERT_EQ(dialogs.fileRequests().size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder
     auto form = start();
     dialogs.queuePick(QString::fromStdString((other.path() / "anarchy.exe").string()));
 
-    form->AnarchyOnlineVerzeichnis1->trigger();
+    form->gameFolderAction_->trigger();
 
     EXPECT_EQ(listEntries(*form), (QStringList{"Bea", "Bea", "Gamma", "Alle"}));
     EXPECT_EQ(form->gameDir(), other.folder());
@@ -188,14 +188,14 @@ TEST_F(MainWindowTest, EndOfSessionSavesAsTheCloseDoes) {
     addCharacter("AccountA", "Alpha");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->SessionEnding();
+    form->onSessionEnding();
     EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Alpha,AccountA,\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     dialogs.queueCancel();
     auto form = start();
-    form->Beenden1->trigger();
+    form->quitAction_->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
@@ -206,30 +206,29 @@ TEST_F(MainWindowTest, WindowHasTheDesignedControlsMenuAndSize) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
     EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
     EXPECT_EQ(form->pos(), QPoint(0, 0));
-    EXPECT_EQ(form->ListChars->geometry(), QRect(8, 24, 161, 412));
-    EXPECT_EQ(form->MemoPlayershoplog->geometry(), QRect(184, 24, 415, 412));
-    EXPECT_EQ(form->SpinOrgsteuer->geometry(), QRect(24, 467, 41, 22));
-    EXPECT_EQ(form->SpinOrgsteuer->minimum(), 0);
-    EXPECT_EQ(form->SpinOrgsteuer->maximum(), 100);
-    EXPECT_EQ(form->edCharname->geometry(), QRect(104, 468, 89, 21));
-    EXPECT_EQ(form->btnCharname->geometry(), QRect(200, 468, 33, 25));
-    EXPECT_EQ(form->btnCharname->text(), QStringLiteral("Ok"));
-    EXPECT_EQ(form->Bevel1->geometry(), QRect(366, 476, 233, 1));
-    EXPECT_EQ(form->LEinnahmen->geometry().right(), 598);
-    EXPECT_EQ(form->LEinnahmen->text(), QStringLiteral("LEinnahmen"));
-    EXPECT_EQ(form->Label4->text(), QStringLiteral("An die Org gehen:"));
+    EXPECT_EQ(form->characterList_->geometry(), QRect(8, 24, 161, 412));
+    EXPECT_EQ(form->logView_->geometry(), QRect(184, 24, 415, 412));
+    EXPECT_EQ(form->orgTaxSpin_->geometry(), QRect(24, 467, 41, 22));
+    EXPECT_EQ(form->orgTaxSpin_->minimum(), 0);
+    EXPECT_EQ(form->orgTaxSpin_->maximum(), 100);
+    EXPECT_EQ(form->nameEdit_->geometry(), QRect(104, 468, 89, 21));
+    EXPECT_EQ(form->renameButton_->geometry(), QRect(200, 468, 33, 25));
+    EXPECT_EQ(form->renameButton_->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(form->profitRule_->geometry(), QRect(366, 476, 233, 1));
+    EXPECT_EQ(form->incomeLabel_->geometry().right(), 598);
+    EXPECT_EQ(form->incomeLabel_->text(), QStringLiteral("LEinnahmen"));
+    EXPECT_EQ(form->orgShareCaption_->text(), QStringLiteral("An die Org gehen:"));
     // Rename controls wait for a click on a character.
-    EXPECT_FALSE(form->edCharname->isVisible());
-    EXPECT_FALSE(form->btnCharname->isVisible());
+    EXPECT_FALSE(form->nameEdit_->isVisible());
+    EXPECT_FALSE(form->renameButton_->isVisible());
 
-    ASSERT_EQ(form->MainMenu1->actions().size(), 2);
-    EXPECT_EQ(form->D1->title(), QStringLiteral("&Datei"));
-    EXPECT_EQ(form->Beenden1->text(), QStringLiteral("&Beenden"));
-    EXPECT_EQ(form->Optionen1->title(), QStringLiteral("&Optionen"));
-    EXPECT_EQ(form->AnarchyOnlineVerzeichnis1->text(),
-              QStringLiteral("Anarchy Online Verzeichnis"));
-    for (const char* name : {"ListChars", "MemoPlayershoplog", "SpinOrgsteuer", "edCharname",
-                             "btnCharname", "LEinnahmen", "LAndieorg", "LGewinn", "Bevel1"}) {
+    ASSERT_EQ(form->menuBar_->actions().size(), 2);
+    EXPECT_EQ(form->fileMenu_->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(form->quitAction_->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(form->optionsMenu_->title(), QStringLiteral("&Optionen"));
+    EXPECT_EQ(form->gameFolderAction_->text(), QStringLiteral("Anarchy Online Verzeichnis"));
+    for (const char* name : {"characterList", "logView", "orgTaxSpin", "nameEdit", "renameButton",
+                             "incomeLabel", "orgShareLabel", "profitLabel", "profitRule"}) {
         EXPECT_NE(form->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
 }
@@ -238,17 +237,17 @@ TEST_F(MainWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
     dialogs.queueCancel();
     auto form = start();
     form->resize(form->width() + 100, form->height() + 50);
-    EXPECT_EQ(form->ListChars->geometry(), QRect(8, 24, 161, 462));
-    EXPECT_EQ(form->MemoPlayershoplog->geometry(), QRect(184, 24, 515, 462));
-    EXPECT_EQ(form->SpinOrgsteuer->geometry(), QRect(24, 517, 41, 22));
-    EXPECT_EQ(form->Bevel1->geometry(), QRect(466, 526, 233, 1));
+    EXPECT_EQ(form->characterList_->geometry(), QRect(8, 24, 161, 462));
+    EXPECT_EQ(form->logView_->geometry(), QRect(184, 24, 515, 462));
+    EXPECT_EQ(form->orgTaxSpin_->geometry(), QRect(24, 517, 41, 22));
+    EXPECT_EQ(form->profitRule_->geometry(), QRect(466, 526, 233, 1));
 }
 
 TEST_F(MainWindowTest, ScreenReadersNameTheEditAndTheSpinBoxAfterTheirCaptions) {
     dialogs.queueCancel();
     auto form = start();
-    QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(form->SpinOrgsteuer);
-    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(form->edCharname);
+    QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(form->orgTaxSpin_);
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(form->nameEdit_);
     ASSERT_NE(spin, nullptr);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(spin->text(QAccessible::Name), QStringLiteral("Orgsteuer:"));

@@ -10,15 +10,15 @@ namespace {
 
 class RenameTest : public WindowTest {
   protected:
-    std::unique_ptr<TForm1> startInGame() {
+    std::unique_ptr<MainWindow> startInGame() {
         writeSettings(storedSettings(gameDir()));
         return start();
     }
 
-    static void rename(TForm1& form, int row, const QString& name) {
+    static void rename(MainWindow& form, int row, const QString& name) {
         click(form, row);
-        form.edCharname->setText(name);
-        form.btnCharname->click();
+        form.nameEdit_->setText(name);
+        form.renameButton_->click();
     }
 };
 
@@ -29,17 +29,17 @@ TEST_F(RenameTest, NameIsShownAtOnceAndStoredAcrossRuns) {
     rename(*form, 1, QStringLiteral("Bea"));
 
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Bea", "Alle"}));
-    EXPECT_TRUE(form->ListChars->item(1)->isSelected());
-    EXPECT_FALSE(form->edCharname->isVisible());
-    EXPECT_FALSE(form->btnCharname->isEnabled());
-    EXPECT_EQ(form->edCharname->text(), QStringLiteral("Bea"));
+    EXPECT_TRUE(form->characterList_->item(1)->isSelected());
+    EXPECT_FALSE(form->nameEdit_->isVisible());
+    EXPECT_FALSE(form->renameButton_->isEnabled());
+    EXPECT_EQ(form->nameEdit_->text(), QStringLiteral("Bea"));
     close(*form);
     EXPECT_NE(settingsBytes().find("[Char2]\r\nChars=Beta,Acc,Bea\r\n"), std::string::npos);
 
     auto second = start();
     EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Bea", "Alle"}));
     click(*second, 1);
-    EXPECT_FALSE(second->edCharname->isVisible());
+    EXPECT_FALSE(second->nameEdit_->isVisible());
 }
 
 TEST_F(RenameTest, EmptyNameShowsEmptyUntilRestartThenTheFolderNameWithRenamingOffered) {
@@ -48,13 +48,13 @@ TEST_F(RenameTest, EmptyNameShowsEmptyUntilRestartThenTheFolderNameWithRenamingO
     rename(*form, 0, QString());
     EXPECT_EQ(listEntries(*form), (QStringList{"", "Alle"}));
     click(*form, 0);
-    EXPECT_FALSE(form->edCharname->isVisible());
+    EXPECT_FALSE(form->nameEdit_->isVisible());
     close(*form);
 
     auto second = start();
     EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Alle"}));
     click(*second, 0);
-    EXPECT_TRUE(second->edCharname->isVisible());
+    EXPECT_TRUE(second->nameEdit_->isVisible());
 }
 
 TEST_F(RenameTest, NameEqualToTheFolderNameKeepsRenamingOnOffer) {
@@ -62,8 +62,8 @@ TEST_F(RenameTest, NameEqualToTheFolderNameKeepsRenamingOnOffer) {
     auto form = startInGame();
     rename(*form, 0, QStringLiteral("Alpha"));
     click(*form, 0);
-    EXPECT_TRUE(form->edCharname->isVisible());
-    EXPECT_TRUE(form->btnCharname->isEnabled());
+    EXPECT_TRUE(form->nameEdit_->isVisible());
+    EXPECT_TRUE(form->renameButton_->isEnabled());
 }
 
 TEST_F(RenameTest, NameWithCommasAndUmlautsRoundTripsAndOtherCharactersBecomeQuestionMarks) {
@@ -86,13 +86,13 @@ TEST_F(RenameTest, EnterConfirmsWhileTheButtonIsOfferedAndDoesNothingOtherwise) 
     addCharacter("Acc", "Alpha");
     auto form = startInGame();
     click(*form, 0);
-    form->edCharname->setText(QStringLiteral("Al"));
-    QTest::keyClick(form->edCharname, Qt::Key_Return);
+    form->nameEdit_->setText(QStringLiteral("Al"));
+    QTest::keyClick(form->nameEdit_, Qt::Key_Return);
     QTest::qWait(200);  // the default button's press animation
     EXPECT_EQ(listEntries(*form), (QStringList{"Al", "Alle"}));
 
     click(*form, 1);
-    QTest::keyClick(form->ListChars, Qt::Key_Return);
+    QTest::keyClick(form->characterList_, Qt::Key_Return);
     QTest::qWait(200);
     EXPECT_EQ(listEntries(*form), (QStringList{"Al", "Alle"}));
 }
@@ -106,18 +106,18 @@ TEST_F(RenameTest, ConfirmationWithNoCharacterAtTheSelectionChangesNothing) {
     auto form = startInGame();
     click(*form, 2);
     dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
-    form->AnarchyOnlineVerzeichnis1->trigger();
+    form->gameFolderAction_->trigger();
     ASSERT_EQ(listEntries(*form), (QStringList{"Delta", "Alle"}));
 
     // The command leaves the rename controls as they were, on offer for a position now gone.
-    ASSERT_TRUE(form->btnCharname->isVisible());
-    form->edCharname->setText(QStringLiteral("Nobody"));
-    form->btnCharname->click();
+    ASSERT_TRUE(form->renameButton_->isVisible());
+    form->nameEdit_->setText(QStringLiteral("Nobody"));
+    form->renameButton_->click();
 
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(listEntries(*form), (QStringList{"Delta", "Alle"}));
-    ASSERT_EQ(form->charList().size(), 1u);
-    EXPECT_TRUE(form->charList().front().DisplayName.empty());
+    ASSERT_EQ(form->characters().size(), 1u);
+    EXPECT_TRUE(form->characters().front().displayName.empty());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class ShopLogWindowTest : public WindowTest {
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    std::unique_ptr<TForm1> startWith(std::string_view characters, int orgTax = 0) {
+    std::unique_ptr<MainWindow> startWith(std::string_view characters, int orgTax = 0) {
         writeSettings(storedSettings(
             gameDir(), "Orgsteuer=" + std::to_string(orgTax) + "\r\n" + std::string(characters)));
         return start();
@@ -36,11 +36,11 @@ TEST_F(ShopLogWindowTest, ClickOnCharacterShowsCleanedLinesAndTheirFigures) {
               (QStringList{QStringLiteral("1001 credits: Nano Crystal bought by Jäger"),
                            QStringLiteral("<DIV indent=wrapped>kept markup</DIV>")}));
     EXPECT_EQ(figures(*form), (QStringList{"1.001 Credits", "501 Credits", "501 Credits"}));
-    const QString caption = form->LEinnahmen->text();
+    const QString caption = form->incomeLabel_->text();
     EXPECT_EQ(caption.size(), 100 + 8);
     EXPECT_TRUE(caption.endsWith(QStringLiteral("1.001 Credits")));
-    EXPECT_TRUE(form->edCharname->isVisible());
-    EXPECT_TRUE(form->btnCharname->isEnabled());
+    EXPECT_TRUE(form->nameEdit_->isVisible());
+    EXPECT_TRUE(form->renameButton_->isEnabled());
 }
 
 TEST_F(ShopLogWindowTest, FigureLabelsKeepTheirRightEdgeAndShowTheNumber) {
@@ -48,7 +48,7 @@ TEST_F(ShopLogWindowTest, FigureLabelsKeepTheirRightEdgeAndShowTheNumber) {
     auto form = startWith("", 10);
     click(*form, 0);
     EXPECT_EQ(figures(*form), (QStringList{"15 Credits", "2 Credits", "14 Credits"}));
-    for (QLabel* label : {form->LEinnahmen, form->LAndieorg, form->LGewinn}) {
+    for (QLabel* label : {form->incomeLabel_, form->orgShareLabel_, form->profitLabel_}) {
         EXPECT_EQ(label->geometry().right(), 598);
         EXPECT_GE(label->width(), label->sizeHint().width());
     }
@@ -60,7 +60,7 @@ TEST_F(ShopLogWindowTest, CharacterWithoutLogShowsNoticeThatCountsNothing) {
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Char4711 hat nichts verkauft"});
     EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
-    form->SpinOrgsteuer->setValue(40);
+    form->orgTaxSpin_->setValue(40);
     EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
 }
 
@@ -75,7 +75,7 @@ TEST_F(ShopLogWindowTest, AlleJoinsEveryLogBelowPrefsInCollectionOrder) {
 
     EXPECT_EQ(shownLines(*form), (QStringList{"100 a", "3 nested", "20 zero", "4 unlisted"}));
     EXPECT_EQ(figures(*form).front(), QStringLiteral("127 Credits"));
-    EXPECT_FALSE(form->edCharname->isVisible());
+    EXPECT_FALSE(form->nameEdit_->isVisible());
 }
 
 TEST_F(ShopLogWindowTest, AlleSumsBeyondTheThirtyTwoBitRange) {
@@ -115,9 +115,9 @@ TEST_F(ShopLogWindowTest, UnreadableLogShowsTheFileErrorAndKeepsFiguresAndRename
         error.startsWith(QStringLiteral("Cannot open file \"") + QString::fromStdString(gameDir())))
         << error.toStdString();
     EXPECT_TRUE(error.endsWith(QStringLiteral("Input/output error."))) << error.toStdString();
-    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), 0u);
+    EXPECT_EQ(form->logView_->lineCount(), 0u);
     EXPECT_EQ(figures(*form), before);
-    EXPECT_TRUE(form->edCharname->isVisible());
+    EXPECT_TRUE(form->nameEdit_->isVisible());
 }
 
 TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeepsFigures) {
@@ -128,7 +128,7 @@ TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeeps
     dialogs.clearShown();
     click(*form, 1);
     EXPECT_EQ(dialogs.errors(), QStringList{"'2147483648' is not a valid integer value."});
-    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), 2u);
+    EXPECT_EQ(form->logView_->lineCount(), 2u);
     EXPECT_EQ(figures(*form).front(), QStringLiteral("9 Credits"));
 }
 
@@ -138,7 +138,7 @@ TEST_F(ShopLogWindowTest, OrgTaxChangeRecomputesFromShownLinesEvenAfterTheLogIsG
     click(*form, 0);
     std::filesystem::remove(game.path() / "Prefs/Acc/Alpha/Playershoplog.html");
 
-    form->SpinOrgsteuer->setValue(25);
+    form->orgTaxSpin_->setValue(25);
 
     EXPECT_EQ(shownLines(*form), QStringList{"200 a"});
     EXPECT_EQ(figures(*form), (QStringList{"200 Credits", "50 Credits", "150 Credits"}));
@@ -150,14 +150,14 @@ TEST_F(ShopLogWindowTest, StoredOrgTaxWithoutGameFolderSetsZeroFiguresWithoutErr
     auto form = start();
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
-    EXPECT_EQ(form->SpinOrgsteuer->value(), 30);
+    EXPECT_EQ(form->orgTaxSpin_->value(), 30);
 }
 
 TEST_F(ShopLogWindowTest, StoredOrgTaxOutsideTheBoxRangeIsHeldToIt) {
     addCharacter("Acc", "Alpha", "100 a\r\n");
     for (const auto& [stored, shown] : {std::pair{150, 100}, std::pair{-5, 0}}) {
         auto form = startWith("", stored);
-        EXPECT_EQ(form->SpinOrgsteuer->value(), shown);
+        EXPECT_EQ(form->orgTaxSpin_->value(), shown);
         EXPECT_EQ(form->orgTax(), shown);
         click(*form, 0);
         const QString share = QString::number(shown) + QStringLiteral(" Credits");
@@ -173,11 +173,11 @@ TEST_F(ShopLogWindowTest, SpinChangeAfterTheListShrankShowsTheShownLinesTotal) {
     auto form = startWith("");
     click(*form, 2);
     dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
-    form->AnarchyOnlineVerzeichnis1->trigger();
-    ASSERT_EQ(form->ListChars->count(), 2);
+    form->gameFolderAction_->trigger();
+    ASSERT_EQ(form->characterList_->count(), 2);
     dialogs.clearShown();
 
-    form->SpinOrgsteuer->setValue(50);
+    form->orgTaxSpin_->setValue(50);
 
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(figures(*form), (QStringList{"30 Credits", "15 Credits", "15 Credits"}));

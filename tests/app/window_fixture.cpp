@@ -4,13 +4,13 @@
 
 namespace quorvane::testing {
 
-std::unique_ptr<TForm1> WindowTest::start() {
-    auto form = std::make_unique<TForm1>(settingsFolder.folder(), dialogs);
+std::unique_ptr<MainWindow> WindowTest::start() {
+    auto form = std::make_unique<MainWindow>(settingsFolder.folder(), dialogs);
     form->show();
     return form;
 }
 
-void WindowTest::close(TForm1& form) {
+void WindowTest::close(MainWindow& form) {
     form.close();
 }
 
@@ -39,10 +39,10 @@ void WindowTest::writeSettings(std::string_view bytes) const {
     settingsFolder.writeFile("QuorvaneCfg.ini", bytes);
 }
 
-QStringList WindowTest::listEntries(const TForm1& form) {
+QStringList WindowTest::listEntries(const MainWindow& form) {
     QStringList entries;
-    for (int i = 0; i < form.ListChars->count(); ++i) {
-        entries << form.ListChars->item(i)->text();
+    for (int i = 0; i < form.characterList_->count(); ++i) {
+        entries << form.characterList_->item(i)->text();
     }
     return entries;
 }

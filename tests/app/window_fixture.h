@@ -32,24 +32,24 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 namespace quorvane::testing {
 
 // Selects list position row, as a click on an entry not selected before does.
-inline void click(TForm1& form, int row) {
-    form.ListChars->clearSelection();
-    form.ListChars->setCurrentRow(row);
+inline void click(MainWindow& form, int row) {
+    form.characterList_->clearSelection();
+    form.characterList_->setCurrentRow(row);
 }
 
 // The lines the text view shows, one per log line.
-inline QStringList shownLines(const TForm1& form) {
+inline QStringList shownLines(const MainWindow& form) {
     QStringList lines;
-    for (std::size_t i = 0; i < form.MemoPlayershoplog->lineCount(); ++i) {
-        lines << form.MemoPlayershoplog->lineText(i);
+    for (std::size_t i = 0; i < form.logView_->lineCount(); ++i) {
+        lines << form.logView_->lineText(i);
     }
     return lines;
 }
 
 // Income, org share and profit as the labels show them, without the field's padding.
-inline QStringList figures(const TForm1& form) {
-    return {form.LEinnahmen->text().trimmed(), form.LAndieorg->text().trimmed(),
-            form.LGewinn->text().trimmed()};
+inline QStringList figures(const MainWindow& form) {
+    return {form.incomeLabel_->text().trimmed(), form.orgShareLabel_->text().trimmed(),
+            form.profitLabel_->text().trimmed()};
 }
 
 // The settings file of a program that ran before on gameDir, followed by more sections.
@@ -62,9 +62,9 @@ inline std::string storedSettings(const std::string& gameDir, std::string_view m
 class WindowTest : public ::testing::Test {
   protected:
     // Starts a window on the settings folder; its start-up sequence has run on return.
-    std::unique_ptr<TForm1> start();
+    std::unique_ptr<MainWindow> start();
     // Closes the window as the close button does.
-    static void close(TForm1& form);
+    static void close(MainWindow& form);
 
     // The game folder as the program keeps it, ending in the separator.
     std::string gameDir() const { return game.folder(); }
@@ -78,7 +78,7 @@ class WindowTest : public ::testing::Test {
     std::string settingsBytes() const;
     void writeSettings(std::string_view bytes) const;
 
-    static QStringList listEntries(const TForm1& form);
+    static QStringList listEntries(const MainWindow& form);
 
     TempDir settingsFolder;
     TempDir game;

@@ -13,16 +13,16 @@ struct Case {
     std::optional<std::int32_t> value;  // nullopt: the conversion error
 };
 
-class StrToIntTest : public ::testing::TestWithParam<Case> {};
+class ParseIntegerTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(StrToIntTest, ReadsValueOrRaisesConversionErrorWithTheText) {
+TEST_P(ParseIntegerTest, ReadsValueOrRaisesConversionErrorWithTheText) {
     const Case& c = GetParam();
     if (c.value) {
-        EXPECT_EQ(StrToInt(c.text), *c.value);
+        EXPECT_EQ(parseInteger(c.text), *c.value);
         return;
     }
     try {
-        StrToInt(c.text);
+        parseInteger(c.text);
         FAIL() << "no error for '" << c.text << "'";
     } catch (const ConversionError& error) {
         EXPECT_EQ(std::string(error.what()), "'" + c.text + "' is not a valid integer value");
@@ -30,7 +30,7 @@ TEST_P(StrToIntTest, ReadsValueOrRaisesConversionErrorWithTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StrToIntTest,
+    Cases, ParseIntegerTest,
     ::testing::Values(
         Case{"0", 0}, Case{"42", 42}, Case{"007", 7}, Case{"   12", 12}, Case{"+5", 5},
         Case{"-5", -5}, Case{"  -17", -17}, Case{"2147483647", 2147483647},
@@ -46,9 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"$80000000", std::nullopt}, Case{"99999999999999999999999", std::nullopt}));
 
 TEST(IntToStrTest, WritesPlainDecimalText) {
-    EXPECT_EQ(IntToStr(0), "0");
-    EXPECT_EQ(IntToStr(-12), "-12");
-    EXPECT_EQ(IntToStr(3000000000), "3000000000");
+    EXPECT_EQ(decimalText(0), "0");
+    EXPECT_EQ(decimalText(-12), "-12");
+    EXPECT_EQ(decimalText(3000000000), "3000000000");
 }
 
 }  // namespace

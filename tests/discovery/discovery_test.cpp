@@ -28,8 +28,8 @@
 namespace quorvane::discovery {
 namespace {
 
+using common::Character;
 using common::CharacterList;
-using common::TCharacter;
 using testing::nativePath;
 using testing::TempDir;
 
@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 // The collected paths below root, with "/" as separator, for comparing with a literal list.
 std::vector<std::string> collectBelow(const std::string& root, const std::string& pattern) {
     std::vector<std::string> paths;
-    CollectFiles(root + nativePath(pattern), paths);
+    collectFiles(root + nativePath(pattern), paths);
     for (std::string& path : paths) {
         EXPECT_EQ(path.compare(0, root.size(), root), 0) << path;
         path.erase(0, root.size());
@@ -50,8 +50,8 @@ std::vector<std::string> collectBelow(const std::string& root, const std::string
 // "Account/Character" for each found character, in order.
 std::vector<std::string> folderNames(const CharacterList& characters) {
     std::vector<std::string> names;
-    for (const TCharacter& character : characters) {
-        names.push_back(character.AccountFolder + "/" + character.CharFolder);
+    for (const Character& character : characters) {
+        names.push_back(character.accountFolder + "/" + character.characterFolder);
     }
     return names;
 }
@@ -73,10 +73,10 @@ class ScanTest : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTest, FindsCharacterFoldersHoldingPrefsXml) {
     TempDir temp;
     writeEmptyFiles(temp, GetParam().files);
-    const CharacterList found = scan(temp.folder());
+    const CharacterList found = scanGameFolder(temp.folder());
     EXPECT_EQ(folderNames(found), GetParam().found);
-    for (const TCharacter& character : found) {
-        EXPECT_EQ(character.DisplayName, "");
+    for (const Character& character : found) {
+        EXPECT_EQ(character.displayName, "");
     }
 }
 
@@ -119,7 +119,7 @@ TEST(Scan, FindsMoreThanHundredCharacters) {
         temp.writeFile(std::string("Prefs/Acc/") + name + "/prefs.xml", "");
         expected.push_back(std::string("Acc/") + name);
     }
-    EXPECT_EQ(folderNames(scan(temp.folder())), expected);
+    EXPECT_EQ(folderNames(scanGameFolder(temp.folder())), expected);
 }
 
 TEST(Getallchars, TestsEveryPathAndCallsHookForEach) {
@@ -136,12 +136,12 @@ TEST(Getallchars, TestsEveryPathAndCallsHookForEach) {
         prefs + nativePath("Acc/Hero/prefs.xml"),
     };
     int calls = 0;
-    const CharacterList found = getallchars(temp.folder(), paths, [&calls] { ++calls; });
+    const CharacterList found = charactersFromPaths(temp.folder(), paths, [&calls] { ++calls; });
     EXPECT_EQ(folderNames(found), (std::vector<std::string>{"Acc/Hero", "Acc/Hero", "Acc/Hero"}));
     EXPECT_EQ(calls, 7);
 }
 
-TEST(CollectFiles, VisitsOwnFilesFirstThenSubFoldersDepthFirstInListingOrder) {
+TEST(CollectingFiles, VisitsOwnFilesFirstThenSubFoldersDepthFirstInListingOrder) {
     TempDir temp;
     writeEmptyFiles(temp, {"top/prefs.xml", "top/other.xml", "top/B/prefs.xml", "top/a/x/prefs.xml",
                            "top/a/prefs.xml", "top/a/x/y/PREFS.XML", "top/c/prefs.xml"});
@@ -151,7 +151,7 @@ TEST(CollectFiles, VisitsOwnFilesFirstThenSubFoldersDepthFirstInListingOrder) {
                                   "top/a/x/y/PREFS.XML", "top/B/prefs.xml", "top/c/prefs.xml"}));
 }
 
-TEST(CollectFiles, ListsNamesThatDifferOnlyInCaseInListingOrder) {
+TEST(CollectingFiles, ListsNamesThatDifferOnlyInCaseInListingOrder) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows' file system cannot hold names that differ only in case";
 #endif
@@ -161,7 +161,7 @@ TEST(CollectFiles, ListsNamesThatDifferOnlyInCaseInListingOrder) {
               (std::vector<std::string>{"top/PREFS.xml", "top/Prefs.xml", "top/prefs.xml"}));
 }
 
-TEST(CollectFiles, CollectsHiddenFilesButDoesNotEnterHiddenFolders) {
+TEST(CollectingFiles, CollectsHiddenFilesButDoesNotEnterHiddenFolders) {
     TempDir temp;
     writeEmptyFiles(temp, {"top/.hidden.xml", "top/shown.xml", "top/.cache/a.xml", "top/sub/.b.xml",
                            "top/sub/..c/d.xml"});
@@ -169,7 +169,7 @@ TEST(CollectFiles, CollectsHiddenFilesButDoesNotEnterHiddenFolders) {
               (std::vector<std::string>{"top/.hidden.xml", "top/shown.xml", "top/sub/.b.xml"}));
 }
 
-TEST(CollectFiles, ResolvesFolderOfPatternIgnoringCase) {
+TEST(CollectingFiles, ResolvesFolderOfPatternIgnoringCase) {
     TempDir temp;
     temp.writeFile("Prefs/Acc/prefs.xml", "");
 #ifdef _WIN32
@@ -182,12 +182,12 @@ TEST(CollectFiles, ResolvesFolderOfPatternIgnoringCase) {
               (std::vector<std::string>{folder + "/Acc/prefs.xml"}));
 }
 
-TEST(CollectFiles, AppendsWithoutClearing) {
+TEST(CollectingFiles, AppendsWithoutClearing) {
     TempDir temp;
     temp.writeFile("top/prefs.xml", "");
     const std::string pattern = temp.folder() + nativePath("top/prefs.xml");
     std::vector<std::string> paths = {"kept"};
-    CollectFiles(pattern, paths);
+    collectFiles(pattern, paths);
     EXPECT_EQ(paths, (std::vector<std::string>{"kept", pattern}));
 }
 
@@ -210,7 +210,7 @@ constexpr const char* kNoLinksOnWindows =
     "Wine makes no symbolic links, and Windows only with a privilege";
 #endif
 
-TEST(CollectFiles, LeavesOutSystemEntriesAndFolders) {
+TEST(CollectingFiles, LeavesOutSystemEntriesAndFolders) {
     TempDir temp;
     temp.writeFile("top/plain/prefs.xml", "");
     makeSystemEntry(temp.path() / "top/system/prefs.xml");
@@ -219,7 +219,7 @@ TEST(CollectFiles, LeavesOutSystemEntriesAndFolders) {
               (std::vector<std::string>{"top/plain/prefs.xml"}));
 }
 
-TEST(CollectFiles, FollowsFileLinksAndLeavesOutBrokenOnes) {
+TEST(CollectingFiles, FollowsFileLinksAndLeavesOutBrokenOnes) {
 #ifdef _WIN32
     GTEST_SKIP() << kNoLinksOnWindows;
 #endif
@@ -234,7 +234,7 @@ TEST(CollectFiles, FollowsFileLinksAndLeavesOutBrokenOnes) {
               (std::vector<std::string>{"top/linked/prefs.xml"}));
 }
 
-TEST(CollectFiles, FollowsLinksButEntersNoFolderTwice) {
+TEST(CollectingFiles, FollowsLinksButEntersNoFolderTwice) {
 #ifdef _WIN32
     GTEST_SKIP() << kNoLinksOnWindows;
 #endif
@@ -249,7 +249,7 @@ TEST(CollectFiles, FollowsLinksButEntersNoFolderTwice) {
               (std::vector<std::string>{"top/a/prefs.xml", "top/c/prefs.xml"}));
 }
 
-TEST(CollectFiles, WalksFolderTwoHundredLevelsDeep) {
+TEST(CollectingFiles, WalksFolderTwoHundredLevelsDeep) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows' ANSI file functions take no path longer than MAX_PATH (260)";
 #endif
@@ -266,7 +266,7 @@ TEST(CollectFiles, WalksFolderTwoHundredLevelsDeep) {
 // Built with POSIX calls, as no single path reaches that deep; Windows' side of the rule is
 // tried in file_system_windows_test.cpp.
 #ifndef _WIN32
-TEST(CollectFiles, LeavesOutWhatLiesBeyondTheLongestPathTheSystemOpens) {
+TEST(CollectingFiles, LeavesOutWhatLiesBeyondTheLongestPathTheSystemOpens) {
     TempDir temp;
     writeEmptyFiles(temp, {"top/prefs.xml"});
     // Made relative to each parent, as no single path reaches that deep.
@@ -286,7 +286,7 @@ TEST(CollectFiles, LeavesOutWhatLiesBeyondTheLongestPathTheSystemOpens) {
     ::close(fd);
 
     std::vector<std::string> list;
-    CollectFiles(temp.folder() + "top/prefs.xml", list);
+    collectFiles(temp.folder() + "top/prefs.xml", list);
     // The shallow file and some of those just within the limit; never the one beyond it.
     ASSERT_GE(list.size(), 2u);
     for (const std::string& path : list) {
@@ -369,7 +369,7 @@ class UnreadableFolder {
 };
 #endif
 
-TEST(CollectFiles, PassesOverFolderThatCannotBeRead) {
+TEST(CollectingFiles, PassesOverFolderThatCannotBeRead) {
     TempDir temp;
     writeEmptyFiles(temp, {"top/a/prefs.xml", "top/b/prefs.xml", "top/c/prefs.xml"});
     const UnreadableFolder unreadable(temp.path() / "top/b");
@@ -398,13 +398,13 @@ TEST(MergeNewCharacters, AfterScanAppendsCharacterThatAppeared) {
     TempDir temp;
     writeEmptyFiles(temp, {"Prefs/Acc/Hero/prefs.xml", "Prefs/Acc/Hero/sub/prefs.xml"});
     CharacterList list;
-    EXPECT_EQ(mergeNewCharacters(list, scan(temp.folder())), 1U);
-    list[0].DisplayName = "Held";
+    EXPECT_EQ(mergeNewCharacters(list, scanGameFolder(temp.folder())), 1U);
+    list[0].displayName = "Held";
 
     writeEmptyFiles(temp, {"Prefs/Acc/Alt/prefs.xml"});
-    EXPECT_EQ(mergeNewCharacters(list, scan(temp.folder())), 1U);
+    EXPECT_EQ(mergeNewCharacters(list, scanGameFolder(temp.folder())), 1U);
     EXPECT_EQ(list, (CharacterList{{"Held", "Hero", "Acc"}, {"", "Alt", "Acc"}}));
-    EXPECT_EQ(mergeNewCharacters(list, scan(temp.folder())), 0U);
+    EXPECT_EQ(mergeNewCharacters(list, scanGameFolder(temp.folder())), 0U);
 }
 
 TEST(RebuildCharacters, TakesScanOrderAndCarriesNamesByCharFolder) {

@@ -44,7 +44,7 @@ class FaultTest : public WindowTest {
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    std::unique_ptr<TForm1> startWith(std::string_view sections) {
+    std::unique_ptr<MainWindow> startWith(std::string_view sections) {
         writeSettings(storedSettings(gameDir(), sections));
         return start();
     }
@@ -78,7 +78,7 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReplacedShowsOneErrorAndLeavesNoTempor
     addCharacter("Acc", "Alpha");
     const std::string stored = storedSettings(gameDir());
     auto form = startWith("");
-    form->SpinOrgsteuer->setValue(30);
+    form->orgTaxSpin_->setValue(30);
     ImmutableFile immutable(settingsPath());
     if (!immutable.ok()) {
         GTEST_SKIP() << "this file system has no immutable flag";
@@ -155,9 +155,9 @@ int closeOnFullDisk() {
     expect(fillUp(settingsFolder.path() / "filler"), "the file system did not fill up");
     {
         app::ScriptedDialogs dialogs;
-        TForm1 form(settingsFolder.folder(), dialogs);
+        MainWindow form(settingsFolder.folder(), dialogs);
         form.show();
-        form.SpinOrgsteuer->setValue(30);
+        form.orgTaxSpin_->setValue(30);
         form.close();
         const QStringList expected = {"Unable to write to " +
                                       QString::fromStdString(settingsFile.string()) + "."};
@@ -199,7 +199,7 @@ TEST_F(FaultTest, UnreadableLogEndsTheWholeAlleViewWithTheFileError) {
     EXPECT_TRUE(error.startsWith("Cannot open file \"" + QString::fromStdString(gameDir()) +
                                  "Prefs/Acc/Beta/Playershoplog.html\". "))
         << error.toStdString();
-    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), 0u);
+    EXPECT_EQ(form->logView_->lineCount(), 0u);
     EXPECT_EQ(figures(*form), before);
 }
 
@@ -252,13 +252,13 @@ TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAt
     click(*form, 1);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Beta hat nichts verkauft"});
     EXPECT_EQ(figures(*form), kZeroFigures);
-    EXPECT_TRUE(form->edCharname->isVisible());
+    EXPECT_TRUE(form->nameEdit_->isVisible());
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Al hat nichts verkauft"});
     click(*form, 2);
     EXPECT_EQ(shownLines(*form), QStringList{});
     EXPECT_EQ(figures(*form), kZeroFigures);
-    form->SpinOrgsteuer->setValue(40);
+    form->orgTaxSpin_->setValue(40);
     EXPECT_EQ(figures(*form), kZeroFigures);
     close(*form);
 
@@ -276,16 +276,16 @@ TEST_F(FaultTest, GameFolderCommandWorksAfterTheGameFolderWasRemoved) {
     fs::remove_all(game.path());
 
     dialogs.queueCancel();
-    form->AnarchyOnlineVerzeichnis1->trigger();
+    form->gameFolderAction_->trigger();
     EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
 
     dialogs.queuePick(removedExe);
-    form->AnarchyOnlineVerzeichnis1->trigger();
+    form->gameFolderAction_->trigger();
     EXPECT_EQ(listEntries(*form), QStringList{"Alle"});
 
     dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
-    form->AnarchyOnlineVerzeichnis1->trigger();
+    form->gameFolderAction_->trigger();
     EXPECT_EQ(listEntries(*form), (QStringList{"Gamma", "Alle"}));
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"7 g"});
@@ -347,10 +347,10 @@ TEST_P(PrefsTreeTest, StartUpListsEveryCharacterOnceAndAlleShowsEveryLogOnce) {
     GetParam().build(game);
     auto form = startWith("");
     EXPECT_EQ(listEntries(*form), GetParam().list);
-    for (int row = 0; row < form->ListChars->count() - 1; ++row) {
+    for (int row = 0; row < form->characterList_->count() - 1; ++row) {
         click(*form, row);
     }
-    click(*form, form->ListChars->count() - 1);
+    click(*form, form->characterList_->count() - 1);
     EXPECT_EQ(shownLines(*form), GetParam().alleLines);
     close(*form);
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
@@ -368,7 +368,7 @@ TEST_F(FaultTest, FolderNamesThatAreNotUtf8ReachTheLogAndTheSettingsAsTheyAre) {
     auto form = startWith("");
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{QStringLiteral("3 Müller")});
-    EXPECT_TRUE(form->edCharname->isVisible());
+    EXPECT_TRUE(form->nameEdit_->isVisible());
     close(*form);
     EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Ch\xE4r\xFF,Acc\xE9,\r\n"), std::string::npos);
 }
@@ -392,7 +392,7 @@ TEST_F(FaultTest, TenThousandCharacterFoldersAreAllListedAndAlleAddsUpEveryLog) 
     auto form = startWith("");
     EXPECT_EQ(listEntries(*form), expected);
     click(*form, kCharacters);
-    EXPECT_EQ(form->MemoPlayershoplog->lineCount(), std::size_t{kCharacters});
+    EXPECT_EQ(form->logView_->lineCount(), std::size_t{kCharacters});
     EXPECT_EQ(figures(*form).front(), QStringLiteral("10.000 Credits"));
     click(*form, kCharacters - 1);
     EXPECT_EQ(shownLines(*form), QStringList{"1 sale"});

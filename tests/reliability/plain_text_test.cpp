@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 const QString kMarkup = QStringLiteral("<b>x</b> <img src=x> &amp; <a href=\"y\">z</a>");
 
 // Every label of the window takes its text as plain text, never as rich text.
-void expectPlainLabels(const TForm1& form) {
+void expectPlainLabels(const MainWindow& form) {
     const auto labels = form.findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
     for (const QLabel* label : labels) {
@@ -64,9 +64,9 @@ TEST_F(PlainTextTest, MarkupFromOutsideShowsAsItsCharactersInTheListTheViewAndTh
     click(*form, 1);
     EXPECT_EQ(shownLines(*form), QStringList{"7 credits: <b>Ring</b> bought by <img src=x>"});
     EXPECT_EQ(figures(*form).front(), QStringLiteral("7 Credits"));
-    form->edCharname->setText(kMarkup);
-    form->btnCharname->click();
-    EXPECT_EQ(form->ListChars->item(1)->text(), kMarkup);
+    form->nameEdit_->setText(kMarkup);
+    form->renameButton_->click();
+    EXPECT_EQ(form->characterList_->item(1)->text(), kMarkup);
     EXPECT_TRUE(dialogs.errors().isEmpty());
 
     click(*form, 2);
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxTest, ::testing::ValuesIn(kBoxes),
 
 TEST_F(PlainTextTest, WindowErrorInARealBoxShowsThePathWithMarkupAsPlainText) {
     app::QtDialogs real;
-    TForm1 form(settingsFolder.folder(), real);
+    MainWindow form(settingsFolder.folder(), real);
     form.show();
     MessageBoxWatcher watcher;
 

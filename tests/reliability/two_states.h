@@ -11,18 +11,18 @@ namespace quorvane::testing {
 inline std::array<settings::SaveState, 2> twoStates() {
     settings::SaveState first;
     first.characters = common::CharacterList{
-        {.DisplayName = "Al", .CharFolder = "Alpha", .AccountFolder = "Acc"},
-        {.DisplayName = "", .CharFolder = "Beta", .AccountFolder = "Acc"},
+        {.displayName = "Al", .characterFolder = "Alpha", .accountFolder = "Acc"},
+        {.displayName = "", .characterFolder = "Beta", .accountFolder = "Acc"},
     };
     first.orgTax = 10;
     first.gameDir = "/games/ao-one/";
 
     settings::SaveState second;
     second.characters = common::CharacterList{
-        {.DisplayName = "Gam, ma", .CharFolder = "Gamma", .AccountFolder = "Other"},
-        {.DisplayName = "Dee", .CharFolder = "Delta", .AccountFolder = "Other"},
-        {.DisplayName = "Neu", .CharFolder = "Alpha", .AccountFolder = "Acc"},
-        {.DisplayName = "", .CharFolder = "Epsilon", .AccountFolder = "Acc"},
+        {.displayName = "Gam, ma", .characterFolder = "Gamma", .accountFolder = "Other"},
+        {.displayName = "Dee", .characterFolder = "Delta", .accountFolder = "Other"},
+        {.displayName = "Neu", .characterFolder = "Alpha", .accountFolder = "Acc"},
+        {.displayName = "", .characterFolder = "Epsilon", .accountFolder = "Acc"},
     };
     second.orgTax = 25;
     second.gameDir = "/games/ao-two/";

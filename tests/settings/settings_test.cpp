@@ -13,14 +13,14 @@
 namespace quorvane::settings {
 namespace {
 
+using common::Character;
 using common::CharacterList;
-using common::TCharacter;
 using testing::readFileBytes;
 using testing::TempDir;
 
 // In the order of a stored line: folder, account, name.
-TCharacter character(std::string folder, std::string account, std::string name) {
-    return TCharacter{std::move(name), std::move(folder), std::move(account)};
+Character character(std::string folder, std::string account, std::string name) {
+    return Character{std::move(name), std::move(folder), std::move(account)};
 }
 
 class SettingsFileTest : public ::testing::Test {

@@ -242,7 +242,7 @@ struct PlainReading {
         lines.push_back(common::removeAll(common::removeAll(raw, kOpenMarkup), kCloseMarkup));
         if (const auto run = common::firstDigitRun(lines.back())) {
             try {
-                total += common::StrToInt(*run);
+                total += common::parseInteger(*run);
             } catch (const common::ConversionError& e) {
                 if (error == "no error") {
                     error = e.what();
