@@ -19,12 +19,6 @@
 #include <sys/stat.h>
 #endif
 
-#ifdef __linux__
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace quorvane::discovery {
 namespace {
 
@@ -318,36 +312,6 @@ class UnreadableFolder {
     HANDLE handle_;
 };
 #else
-#ifdef __linux__
-// Takes from this thread, while it lives, root's right to read any folder, so that permission
-// bits count for root as they do for everyone else.
-class WithoutReadOverride {
-  public:
-    WithoutReadOverride() {
-        if (::syscall(SYS_capget, &header_, saved_) != 0) {
-            return;
-        }
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutReadOverride() {
-        if (dropped_) {
-            ::syscall(SYS_capset, &header_, saved_);
-        }
-    }
-    WithoutReadOverride(const WithoutReadOverride&) = delete;
-    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
-
-  private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
-#else
-struct WithoutReadOverride {};
-#endif
-
 // Keeps a folder from being listed while it lives: no permissions, and root's right to read it
 // anyway set aside. ok() is false where this user still reads it.
 class UnreadableFolder {
@@ -365,7 +329,7 @@ class UnreadableFolder {
 
   private:
     fs::path folder_;
-    WithoutReadOverride asUser_;
+    testing::WithoutFileOverrides asUser_;
 };
 #endif
 

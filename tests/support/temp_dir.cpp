@@ -79,6 +79,10 @@ std::string nativePath(std::string_view relative) {
 #include <unistd.h>
 #endif
 
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+
 namespace quorvane::testing {
 
 #ifndef _WIN32
@@ -127,5 +131,25 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, error);
 }
+
+#ifdef __linux__
+WithoutFileOverrides::WithoutFileOverrides() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) {
+        return;
+    }
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+    dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+}
+
+WithoutFileOverrides::~WithoutFileOverrides() {
+    if (dropped_) {
+        ::syscall(SYS_capset, &header_, saved_);
+    }
+}
+#else
+WithoutFileOverrides::WithoutFileOverrides() = default;
+WithoutFileOverrides::~WithoutFileOverrides() = default;
+#endif
 
 }  // namespace quorvane::testing

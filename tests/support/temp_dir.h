@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __linux__
+#include <linux/capability.h>
+#endif
+
 namespace quorvane::testing {
 
 // A fresh folder below the system's temporary folder, removed with everything in it at the end.
@@ -60,6 +64,24 @@ class ReadOnlyFolder {
     std::filesystem::path folder_;
     bool immutable_ = false;
     bool ok_ = false;
+};
+
+// Takes from this thread, while it lives, root's rights to read, write and search any file or
+// folder regardless of its permissions (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that
+// permission bits bind root as they bind everyone else. Does nothing outside Linux.
+class WithoutFileOverrides {
+  public:
+    WithoutFileOverrides();
+    ~WithoutFileOverrides();
+    WithoutFileOverrides(const WithoutFileOverrides&) = delete;
+    WithoutFileOverrides& operator=(const WithoutFileOverrides&) = delete;
+
+  private:
+#ifdef __linux__
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+#endif
 };
 
 }  // namespace quorvane::testing
