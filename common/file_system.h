@@ -32,6 +32,17 @@ std::string resolvePath(std::string_view path, std::size_t fixedLength = 0);
 // Throws nothing.
 bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);
+// As fileExists, but for the path exactly as written, as the program opens its own files.
+bool fileExistsAsWritten(const std::string& path);
+
+// True when this process may create files in the existing folder, as a save there needs: the
+// effective user's rights (root's overrides included) on POSIX, a trial file on Windows.
+// Throws nothing.
+bool folderWritable(const std::string& folder);
+
+// Creates folder and its missing parents, each new one readable by its owner alone on POSIX.
+// True when folder exists afterwards. Throws nothing.
+bool createFolders(const std::string& folder);
 
 // Listing order: names compared ignoring ASCII case (letters as capitals, as NTFS sorts), then
 // byte by byte, as Windows' file system lists them.

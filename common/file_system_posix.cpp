@@ -297,6 +297,27 @@ bool folderExists(std::string_view path) {
     return statResolved(path, info) && S_ISDIR(info.st_mode);
 }
 
+bool fileExistsAsWritten(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool folderWritable(const std::string& folder) {
+    // The effective ids and capabilities, as the save's open and rename will be checked.
+    return folderExists(folder) &&
+           ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool createFolders(const std::string& folder) {
+    for (std::size_t end = folder.find(kPathSeparator, 1); end != std::string::npos;
+         end = folder.find(kPathSeparator, end + 1)) {
+        ::mkdir(folder.substr(0, end).c_str(), 0700);
+    }
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,
                           std::vector<std::string>& list) {
     Walk(pattern, list).run(folder);

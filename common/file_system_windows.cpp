@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 #include "common/file_system.h"
@@ -94,6 +95,49 @@ bool fileExists(std::string_view path) {
 bool folderExists(std::string_view path) {
     const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool fileExistsAsWritten(const std::string& path) {
+    return fileExists(path);
+}
+
+bool folderWritable(const std::string& folder) {
+    if (!folderExists(folder)) {
+        return false;
+    }
+    // Access-control lists decide, and only a trial file asks them all.
+    std::string trial = folder;
+    if (!trial.empty() && trial.back() != '\\' && trial.back() != '/') {
+        trial += '\\';
+    }
+    trial += ".quorvane-write-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+             std::to_string(::GetTickCount64());
+    const HANDLE file = ::CreateFileA(
+        trial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_EXISTS;
+    }
+    ::CloseHandle(file);
+    return true;
+}
+
+bool createFolders(const std::string& folder) {
+    // Past the drive ("C:\") or the server and share ("\\server\share\"), whose parts cannot be
+    // created.
+    std::size_t start = 0;
+    if (folder.size() >= 2 && folder[1] == ':') {
+        start = 3;
+    } else if (folder.rfind("\\\\", 0) == 0) {
+        start = folder.find_first_of("\\/", 2);
+        start = start == std::string::npos ? folder.size() : folder.find_first_of("\\/", start + 1);
+    }
+    for (std::size_t end = folder.find_first_of("\\/", start); end != std::string::npos;
+         end = folder.find_first_of("\\/", end + 1)) {
+        ::CreateDirectoryA(folder.substr(0, end).c_str(), nullptr);
+    }
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    return folderExists(folder);
 }
 
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,

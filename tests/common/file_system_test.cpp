@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -141,6 +142,71 @@ TEST(ResolvePath, ExactNameWinsOverOtherCase) {
     // Neither spelled as written: the first in listing order.
     EXPECT_EQ(resolvePath(root + "PREFS/"), root + "Prefs/");
     EXPECT_EQ(resolvePath(root + "prefs/LOWER.TXT"), root + "prefs/Lower.txt");
+}
+
+TEST(FolderWritable, IsTrueForAnOrdinaryFolderAndFalseForWhatIsNoFolder) {
+    TempDir temp;
+    temp.writeFile("file.txt", "");
+    EXPECT_TRUE(folderWritable(temp.folder()));
+    EXPECT_TRUE(folderWritable(temp.path().string()));
+    EXPECT_FALSE(folderWritable(temp.folder() + "missing"));
+    EXPECT_FALSE(folderWritable(temp.folder() + "file.txt"));
+    // The trial file of Windows leaves nothing behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(FolderWritable, IsFalseForAFolderThatRefusesNewFiles) {
+    TempDir temp;
+    const auto folder = temp.makeFolder("locked");
+    {
+        const testing::ReadOnlyFolder readOnly(folder);
+        if (!readOnly.ok()) {
+            GTEST_SKIP() << "this system cannot make a folder refuse new files";
+        }
+        EXPECT_FALSE(folderWritable(folder.string()));
+    }
+    EXPECT_TRUE(folderWritable(folder.string()));
+}
+
+#ifndef _WIN32
+TEST(FolderWritable, FollowsPermissionsOnceRootsOverrideIsSetAside) {
+    TempDir temp;
+    const auto folder = temp.makeFolder("bin");
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    {
+        const testing::WithoutFileOverrides asUser;
+        EXPECT_FALSE(folderWritable(folder.string()));
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const testing::WithoutFileOverrides asUser;
+    EXPECT_TRUE(folderWritable(folder.string()));
+}
+#endif
+
+TEST(CreateFolders, CreatesTheFolderAndItsMissingParents) {
+    TempDir temp;
+    const std::string folder = temp.folder() + nativePath("config/Quorvane");
+    EXPECT_TRUE(createFolders(folder));
+    EXPECT_TRUE(folderExists(folder));
+    // Already there: nothing to do, and still true, with or without a final separator.
+    EXPECT_TRUE(createFolders(folder));
+    EXPECT_TRUE(createFolders(folder + kPathSeparator));
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_EQ(
+        std::filesystem::status(temp.path() / "config").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all);
+#endif
+}
+
+TEST(CreateFolders, IsFalseWhereAFileStandsInTheWay) {
+    TempDir temp;
+    temp.writeFile("config", "");
+    EXPECT_FALSE(createFolders(temp.folder() + nativePath("config/Quorvane")));
+    EXPECT_FALSE(createFolders(temp.folder() + "config"));
 }
 
 }  // namespace
