@@ -73,7 +73,7 @@ common::Character parseCharacterLine(std::string_view line) {
 
 }  // namespace
 
-Settings::Settings(const std::string& folder) : path_(folder) {
+Settings::Settings(const std::string& folder) : folder_(folder), path_(folder) {
     if (!path_.empty() && !isSeparator(path_.back())) {
         path_ += common::kPathSeparator;
     }
@@ -89,8 +89,16 @@ bool Settings::isFirstRun() const {
     }
 }
 
+void Settings::writeFile(const std::vector<IniWrite>& writes) {
+    // The per-user folder does not exist before the first save; a failure shows in the write.
+    if (!folder_.empty()) {
+        common::createFolders(folder_);
+    }
+    writeIniFile(path_, writes);
+}
+
 void Settings::storeGameFolder(const std::string& gameDir) {
-    writeIniFile(path_, {{kGameSection, kGameFolderKey, gameDir}});
+    writeFile({{kGameSection, kGameFolderKey, gameDir}});
 }
 
 std::string Settings::loadGameFolder() const {
@@ -147,7 +155,7 @@ void Settings::saveAll(const SaveState& state) {
         writes.push_back({kGameSection, kOrgTaxWriteKey, common::decimalText(*state.orgTax)});
     }
     writes.push_back({kGameSection, kGameFolderKey, state.gameDir});
-    writeIniFile(path_, writes);
+    writeFile(writes);
 }
 
 }  // namespace quorvane::settings

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/character.h"
 
@@ -10,6 +11,8 @@
 namespace quorvane::settings {
 
 inline constexpr const char* kFileName = "QuorvaneCfg.ini";
+
+struct IniWrite;
 
 // What the close sequence writes. A part that is nullopt was neither loaded nor changed in this
 // run, and its stored entries are left as they are.
@@ -21,7 +24,8 @@ struct SaveState {
 
 class Settings {
   public:
-    // Binds to folder + separator + "QuorvaneCfg.ini"; a missing file is not an error.
+    // Binds to folder + separator + "QuorvaneCfg.ini"; a missing file is not an error, and a
+    // missing folder is created, with its parents, by the first write.
     explicit Settings(const std::string& folder);
 
     const std::string& path() const { return path_; }
@@ -51,6 +55,9 @@ class Settings {
     void saveAll(const SaveState& state);
 
   private:
+    void writeFile(const std::vector<IniWrite>& writes);
+
+    std::string folder_;
     std::string path_;
 };
 

@@ -272,5 +272,39 @@ TEST_F(SettingsFileTest, FailedSaveRaisesWriteErrorWithThePath) {
     }
 }
 
+TEST(SettingsFolderCreation, FirstWriteCreatesTheMissingFolderAndItsParents) {
+    TempDir dir;
+    const std::string folder = dir.folder() + testing::nativePath("config/Quorvane");
+    Settings settings(folder);
+    EXPECT_TRUE(settings.isFirstRun());
+    EXPECT_FALSE(common::folderExists(folder));
+
+    settings.saveAll({CharacterList{}, 5, "/games/ao/"});
+    EXPECT_EQ(readFileBytes(settings.path()),
+              "[ProgrammIntern]\r\n"
+              "Firstrun=0\r\n"
+              "[Charcount]\r\n"
+              "Chars=0\r\n"
+              "[AnarchyOnline]\r\n"
+              "Orgsteuer=5\r\n"
+              "Verzeichnis=/games/ao/\r\n");
+
+    Settings picked(dir.folder() + testing::nativePath("other/Quorvane"));
+    picked.storeGameFolder("/games/ao/");
+    EXPECT_EQ(readFileBytes(picked.path()), "[AnarchyOnline]\r\nVerzeichnis=/games/ao/\r\n");
+}
+
+TEST(SettingsFolderCreation, FolderThatCannotBeCreatedRaisesWriteErrorWithThePath) {
+    TempDir dir;
+    dir.writeFile("config", "");
+    Settings settings(dir.folder() + testing::nativePath("config/Quorvane"));
+    try {
+        settings.saveAll({CharacterList{}, 0, "/games/ao/"});
+        FAIL() << "no write error";
+    } catch (const common::WriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + settings.path());
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::settings

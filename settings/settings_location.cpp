@@ -1,0 +1,65 @@
+#include "settings/settings_location.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "common/file_system.h"
+#include "settings/settings.h"
+
+namespace quorvane::settings {
+namespace {
+
+constexpr const char* kProgramFolder = "Quorvane";
+
+bool endsInSeparator(std::string_view path) {
+    return !path.empty() && (path.back() == '/' || path.back() == common::kPathSeparator);
+}
+
+std::string join(std::string folder, std::string_view name) {
+    if (!endsInSeparator(folder)) {
+        folder += common::kPathSeparator;
+    }
+    folder += name;
+    return folder;
+}
+
+bool holdsSettingsFile(const std::string& folder) {
+    // Exactly the name the settings are opened by.
+    return common::fileExistsAsWritten(join(folder, kFileName));
+}
+
+}  // namespace
+
+std::string userSettingsFolder(const EnvironmentLookup& lookup) {
+    const auto value = [&lookup](const char* name) {
+        const char* text = lookup(name);
+        return std::string(text != nullptr ? text : "");
+    };
+#ifdef _WIN32
+    const std::string appData = value("APPDATA");
+    return appData.empty() ? std::string() : join(appData, kProgramFolder);
+#else
+    // Relative paths in these variables are invalid and to be ignored.
+    if (const std::string config = value("XDG_CONFIG_HOME"); config.starts_with('/')) {
+        return join(config, kProgramFolder);
+    }
+    const std::string home = value("HOME");
+    return home.empty() ? std::string() : join(join(home, ".config"), kProgramFolder);
+#endif
+}
+
+std::string userSettingsFolder() {
+    return userSettingsFolder([](const char* name) { return std::getenv(name); });
+}
+
+std::string settingsFolder(const std::string& executableFolder, const std::string& userFolder) {
+    if (userFolder.empty() || holdsSettingsFile(executableFolder)) {
+        return executableFolder;
+    }
+    if (holdsSettingsFile(userFolder)) {
+        return userFolder;
+    }
+    return common::folderWritable(executableFolder) ? executableFolder : userFolder;
+}
+
+}  // namespace quorvane::settings
