@@ -1,18 +1,29 @@
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "settings/settings_location.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/quorvane-48.png"));
+    icon.addFile(QStringLiteral(":/icons/quorvane-256.png"));
+    QApplication::setWindowIcon(icon);
 
     quorvane::app::QtDialogs dialogs;
-    // The settings file lies beside the executable.
-    MainWindow window(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
-                      dialogs);
+    // Beside the executable for a copy in a folder of its own; in the user's config folder for
+    // an installed program that may not write beside itself.
+    const std::string settingsFolder = quorvane::settings::settingsFolder(
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+        quorvane::settings::userSettingsFolder());
+    MainWindow window(settingsFolder, dialogs);
     window.show();
     return QApplication::exec();
 }
