@@ -1,0 +1,84 @@
+// Loaded into the installed executable with LD_PRELOAD, so that a test runs the program as it is
+// installed, through its real start-up and close sequences: plays a user who presses OK on every
+// message, answers the file dialog, and closes the window as soon as it shows. Reports what it
+// saw on standard error, one line each:
+//   message: TEXT   error: TEXT   file dialog: picked PATH | cancelled   window icon: SIZES
+// The file dialog picks $QUORVANE_DRIVER_PICK when set, else it is cancelled.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QByteArray>
+#include <QDialog>
+#include <QEvent>
+#include <QFileDialog>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void report(const char* what, const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", what, text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+class Driver : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) {
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow()) {
+            return false;
+        }
+        // Answered once the dialog's own event loop runs, as a user would.
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            report(box->icon() == QMessageBox::Critical ? "error" : "message", box->text());
+            QTimer::singleShot(0, box, [box] {
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                    ok->click();
+                } else {
+                    box->reject();
+                }
+            });
+        } else if (auto* files = qobject_cast<QFileDialog*>(widget)) {
+            const QString pick = qEnvironmentVariable("QUORVANE_DRIVER_PICK");
+            report("file dialog",
+                   pick.isEmpty() ? QStringLiteral("cancelled") : QStringLiteral("picked ") + pick);
+            QTimer::singleShot(0, files, [files, pick] {
+                if (pick.isEmpty()) {
+                    files->reject();
+                } else {
+                    files->selectFile(pick);
+                    // Public on QDialog; QFileDialog's own check of the name runs all the same.
+                    static_cast<QDialog*>(files)->accept();
+                }
+            });
+        } else if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+            report("dialog", dialog->windowTitle());
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        } else if (auto* window = qobject_cast<QMainWindow*>(widget)) {
+            QStringList sizes;
+            for (const QSize& size : QApplication::windowIcon().availableSizes()) {
+                sizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            }
+            report("window icon", sizes.isEmpty() ? QStringLiteral("none") : sizes.join(' '));
+            QTimer::singleShot(0, window, &QWidget::close);
+        }
+        return false;
+    }
+};
+
+void installDriver() {
+    QCoreApplication::instance()->installEventFilter(new Driver(QCoreApplication::instance()));
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installDriver)
