@@ -389,41 +389,53 @@ void MainWindow::setRenameOffered(bool offered) {
 void MainWindow::onCharacterClicked() {
     guarded([this] {
         logView_->clear();
-        for (int i = 0; i < characterList_->count(); ++i) {
-            if (characterList_->item(i)->isSelected()) {
-                selectedRow_ = i;
-            }
-        }
+        takeSelectedRow();
         if (selectedRow_ < 0 || selectedRow_ >= characterList_->count()) {
             throw std::out_of_range("List index out of bounds (" + std::to_string(selectedRow_) +
                                     ")");
         }
         const QString entry = characterList_->item(selectedRow_)->text();
-        const auto log = reusableLog();
         if (entry != kAlle && static_cast<std::size_t>(selectedRow_) < characters_.size()) {
-            const Character& character = characters_[static_cast<std::size_t>(selectedRow_)];
-            const std::string path = common::characterLogPath(gameDir_, character);
-            if (!common::fileExists(path)) {
-                log->appendNotice(app::toWin1252(QStringLiteral("Der Char ") + entry +
-                                                 QStringLiteral(" hat nichts verkauft")));
-                logView_->setLog(log);
-                showFigures(0);
-            } else {
-                log->appendFile(path);
-                logView_->setLog(log);
-                showFigures(shownTotal());
-            }
-            // Renaming is offered while the entry still shows the folder's name.
-            setRenameOffered(entry == fromFileSystem(character.characterFolder));
-            return;
+            showCharacterLog(characters_[static_cast<std::size_t>(selectedRow_)], entry);
+        } else {
+            showAllLogs();
         }
-        setRenameOffered(false);
-        std::vector<std::string> logs;
-        discovery::collectFiles(common::prefsFolder(gameDir_) + "playershoplog.html", logs);
-        log->appendFiles(logs);
+    });
+}
+
+void MainWindow::takeSelectedRow() {
+    // The list allows one selection, on its current row; with none, the row taken last stays.
+    const int row = characterList_->currentRow();
+    if (row >= 0 && characterList_->item(row)->isSelected()) {
+        selectedRow_ = row;
+    }
+}
+
+void MainWindow::showCharacterLog(const Character& character, const QString& entry) {
+    const auto log = reusableLog();
+    const std::string path = common::characterLogPath(gameDir_, character);
+    if (!common::fileExists(path)) {
+        log->appendNotice(app::toWin1252(QStringLiteral("Der Char ") + entry +
+                                         QStringLiteral(" hat nichts verkauft")));
+        logView_->setLog(log);
+        showFigures(0);
+    } else {
+        log->appendFile(path);
         logView_->setLog(log);
         showFigures(shownTotal());
-    });
+    }
+    // Renaming is offered while the entry still shows the folder's name.
+    setRenameOffered(entry == fromFileSystem(character.characterFolder));
+}
+
+void MainWindow::showAllLogs() {
+    const auto log = reusableLog();
+    setRenameOffered(false);
+    std::vector<std::string> logs;
+    discovery::collectFiles(common::prefsFolder(gameDir_) + "playershoplog.html", logs);
+    log->appendFiles(logs);
+    logView_->setLog(log);
+    showFigures(shownTotal());
 }
 
 std::shared_ptr<shoplog::ShopLog> MainWindow::reusableLog() {

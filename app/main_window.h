@@ -109,6 +109,12 @@ class MainWindow : public QMainWindow {
     void guarded(const std::function<void()>& step);
 
     void showCharacterList();
+    // Sets selectedRow_ to the list's selected row, if any.
+    void takeSelectedRow();
+    // The click on one character's entry: its log, its figures, and renaming where offered.
+    void showCharacterLog(const quorvane::common::Character& character, const QString& entry);
+    // The click on "Alle": every log below Prefs, and their figures.
+    void showAllLogs();
     void mergeNewCharacters();
     quorvane::common::CharacterList scanGameFolder();
     std::int64_t shownTotal() const;
