@@ -72,49 +72,4 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileReques
     return QDir::fromNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
-QStringList ScriptedDialogs::texts(Kind kind) const {
-    QStringList result;
-    for (const Shown& s : shown_) {
-        if (s.kind == kind) {
-            result << s.text;
-        }
-    }
-    return result;
-}
-
-QStringList ScriptedDialogs::messages() const {
-    return texts(Kind::Message);
-}
-
-QStringList ScriptedDialogs::errors() const {
-    return texts(Kind::Error);
-}
-
-void ScriptedDialogs::clearShown() {
-    shown_.clear();
-    requests_.clear();
-}
-
-void ScriptedDialogs::showMessage(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Message, text});
-}
-
-void ScriptedDialogs::showError(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Error, text});
-}
-
-std::optional<QString> ScriptedDialogs::openFile(QWidget*, const OpenFileRequest& request) {
-    shown_.push_back({Kind::OpenFile, request.fileName});
-    requests_.push_back(request);
-    if (answers_.empty()) {
-        return std::nullopt;
-    }
-    const Answer answer = answers_.front();
-    answers_.pop_front();
-    if (!answer.picked) {
-        return std::nullopt;
-    }
-    return answer.path;
-}
-
 }  // namespace quorvane::app

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <deque>
 #include <optional>
-#include <vector>
 
 class QWidget;
 
@@ -37,41 +34,6 @@ class QtDialogs : public Dialogs {
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
     std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
-};
-
-// Answers from a queue and records what was shown, in order. A file dialog with nothing queued
-// is cancelled.
-class ScriptedDialogs : public Dialogs {
-  public:
-    enum class Kind { Message, Error, OpenFile };
-    struct Shown {
-        Kind kind;
-        QString text;  // the message, the error, or the file-name box's text
-    };
-
-    void queuePick(const QString& path) { answers_.push_back({true, path}); }
-    void queueCancel() { answers_.push_back({false, QString()}); }
-
-    const std::vector<Shown>& shown() const { return shown_; }
-    QStringList messages() const;
-    QStringList errors() const;
-    const std::vector<OpenFileRequest>& fileRequests() const { return requests_; }
-    void clearShown();
-
-    void showMessage(QWidget* parent, const QString& text) override;
-    void showError(QWidget* parent, const QString& text) override;
-    std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
-
-  private:
-    QStringList texts(Kind kind) const;
-
-    struct Answer {
-        bool picked;
-        QString path;
-    };
-    std::deque<Answer> answers_;
-    std::vector<Shown> shown_;
-    std::vector<OpenFileRequest> requests_;
 };
 
 // The error box's text: the error's text with a full stop added, unless it ends in "." or a

@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
 #include "app/text_codec.h"
@@ -38,6 +37,7 @@
 #include "common/character.h"
 #include "discovery/discovery.h"
 #include "shoplog/shop_log.h"
+#include "tests/app/scripted_dialogs.h"
 
 namespace app = quorvane::app;
 namespace bench = quorvane::bench;
@@ -97,7 +97,7 @@ struct Window {
         }
     }
 
-    app::ScriptedDialogs dialogs;
+    quorvane::testing::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> form;
 };
 

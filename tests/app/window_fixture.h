@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialogs.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
+#include "tests/app/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 // Readable failure messages for Qt texts.
@@ -82,7 +82,7 @@ class WindowTest : public ::testing::Test {
 
     TempDir settingsFolder;
     TempDir game;
-    app::ScriptedDialogs dialogs;
+    ScriptedDialogs dialogs;
 };
 
 }  // namespace quorvane::testing

@@ -154,7 +154,7 @@ int closeOnFullDisk() {
     const fs::path settingsFile = settingsFolder.writeFile("QuorvaneCfg.ini", stored);
     expect(fillUp(settingsFolder.path() / "filler"), "the file system did not fill up");
     {
-        app::ScriptedDialogs dialogs;
+        ScriptedDialogs dialogs;
         MainWindow form(settingsFolder.folder(), dialogs);
         form.show();
         form.orgTaxSpin_->setValue(30);
