@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <unordered_map>
 #include <utility>
@@ -25,8 +26,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace quorvane::settings {
@@ -276,12 +275,30 @@ IniDocument::Impl& IniDocument::mutableImpl() {
 }
 
 IniDocument loadIniFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    errno = 0;
+    std::FILE* const file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        // Missing, or a part of the path is a file: there is no such file.
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return IniDocument();
+        }
+        // A file that is there but cannot be read must not pass for an empty one, which the next
+        // write would then replace.
+        throw common::FileOpenError(path, std::strerror(errno != 0 ? errno : EIO));
+    }
     std::string bytes;
     std::array<char, 65536> buffer;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    do {
+        errno = 0;
+        got = std::fread(buffer.data(), 1, buffer.size(), file);
+        bytes.append(buffer.data(), got);
+    } while (got == buffer.size());
+    // A folder opens on Linux and fails here.
+    const int readError = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+    std::fclose(file);
+    if (readError != 0) {
+        throw common::FileOpenError(path, std::strerror(readError));
     }
     return IniDocument(bytes);
 }
@@ -432,6 +449,15 @@ void saveIniFile(const std::string& path, const IniDocument& document) {
 }
 
 void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes) {
+    // A line break would end the line early and come back as a cut value and a stray line.
+    const auto breaksLine = [](const std::string& text) {
+        return text.find_first_of("\r\n") != std::string::npos;
+    };
+    for (const IniWrite& entry : writes) {
+        if (breaksLine(entry.section) || breaksLine(entry.key) || breaksLine(entry.value)) {
+            throw common::WriteError(path);
+        }
+    }
     IniDocument document = loadIniFile(path);
     for (const IniWrite& entry : writes) {
         document.write(entry.section, entry.key, entry.value);

@@ -51,7 +51,8 @@ class IniDocument {
     std::shared_ptr<Impl> impl_;
 };
 
-// Reads the whole file; an empty document when it does not exist or cannot be read.
+// Reads the whole file; an empty document when it does not exist. Throws common::FileOpenError
+// ("Cannot open file \"<path>\". <system reason>") when it exists but cannot be opened or read.
 IniDocument loadIniFile(const std::string& path);
 
 // Replaces the file atomically with the document (temporary file in the same folder, flushed,
@@ -59,7 +60,9 @@ IniDocument loadIniFile(const std::string& path);
 // the old file as it was when any step fails.
 void saveIniFile(const std::string& path, const IniDocument& document);
 
-// Reads the file, applies the writes in order, and replaces it once. Throws as saveIniFile.
+// Reads the file, applies the writes in order, and replaces it once. Throws as loadIniFile and
+// saveIniFile, and common::WriteError when a section, key or value holds CR or LF; the file is
+// then left as it was.
 void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes);
 
 }  // namespace quorvane::settings

@@ -7,7 +7,9 @@
 #include "common/character.h"
 
 // The program's settings file "QuorvaneCfg.ini" and the operations the window calls on it.
-// Every operation reads or writes the file afresh; nothing is cached between operations.
+// Every operation reads or writes the file afresh; nothing is cached between operations. A file
+// that exists but cannot be read makes every operation throw common::FileOpenError, and no write
+// replaces it.
 namespace quorvane::settings {
 
 inline constexpr const char* kFileName = "QuorvaneCfg.ini";
@@ -31,27 +33,30 @@ class Settings {
     const std::string& path() const { return path_; }
 
     // ProgrammIntern/Firstrun read as an integer, non-zero is true; missing or not an integer
-    // reads as true. Throws nothing.
+    // reads as true, and so does a missing file. Throws common::FileOpenError.
     bool isFirstRun() const;
 
-    // Writes AnarchyOnline/Verzeichnis at once. Throws common::WriteError.
+    // Writes AnarchyOnline/Verzeichnis at once. Throws common::FileOpenError, and
+    // common::WriteError also when gameDir holds a line break.
     void storeGameFolder(const std::string& gameDir);
 
-    // AnarchyOnline/Verzeichnis, empty when missing.
+    // AnarchyOnline/Verzeichnis, empty when missing. Throws common::FileOpenError.
     std::string loadGameFolder() const;
 
     // Charcount/Chars and the sections Char1 ... CharN. A count of 0 or below gives no
     // characters; a line with fewer than three pieces gives the missing ones empty, and the
     // display name is everything after the second comma. Throws common::ConversionError when
-    // the count is not an integer.
+    // the count is not an integer, and common::FileOpenError.
     common::CharacterList loadCharacters() const;
 
-    // AnarchyOnline/OrgSteuer, default 0. Throws common::ConversionError.
+    // AnarchyOnline/OrgSteuer, default 0. Throws common::ConversionError and
+    // common::FileOpenError.
     int loadOrgTax() const;
 
     // In one replacement of the file: Firstrun=0, the count and the character lines, Orgsteuer,
     // Verzeichnis, in that order; parts missing from state are left as stored.
-    // Throws common::WriteError and leaves the old file as it was.
+    // Throws common::FileOpenError, and common::WriteError also when a value holds a line break,
+    // and leaves the old file as it was.
     void saveAll(const SaveState& state);
 
   private:

@@ -262,8 +262,13 @@ TEST_F(SettingsFileTest, SavedStateLoadsBackUnchanged) {
 }
 
 TEST_F(SettingsFileTest, FailedSaveRaisesWriteErrorWithThePath) {
-    // A folder in the file's place makes the replacement fail, for root as well.
-    dir.makeFolder(kFileName);
+    // A folder in the file's place would be a file that cannot be read, which no write replaces;
+    // a folder that takes no new file fails the write itself.
+    store("[AnarchyOnline]\r\nVerzeichnis=/alt/\r\n");
+    const testing::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.ok()) {
+        GTEST_SKIP() << "this file system cannot make the folder read-only";
+    }
     try {
         settings.saveAll({CharacterList{}, 0, "/games/ao/"});
         FAIL() << "no write error";
