@@ -15,14 +15,18 @@
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSpinBox>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/anchors.h"
 #include "app/dialogs.h"
 #include "app/log_view.h"
 #include "app/text_codec.h"
+#include "common/error.h"
 #include "common/file_system.h"
+#include "common/integer.h"
 #include "discovery/discovery.h"
 #include "shoplog/figures.h"
 #include "shoplog/shop_log.h"
@@ -39,6 +43,15 @@ const QString kAlle = QStringLiteral("Alle");
 // The client area the controls' positions and anchors were designed for.
 constexpr QSize kDesignSize(610, 582);
 constexpr QSize kMinimumClientSize(487, 368);
+
+const QString kNameWithLineBreak = QStringLiteral("Der Name darf keinen Zeilenumbruch enthalten.");
+const QString kFolderWithLineBreak =
+    QStringLiteral("Der Pfad des Verzeichnisses darf keinen Zeilenumbruch enthalten.");
+
+// The settings file keeps one value per line, with no way to write a line break inside one.
+bool holdsLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // Names from the file system, as the system encodes them.
 QString fromFileSystem(const std::string& name) {
@@ -255,7 +268,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::guarded(const std::function<void()>& step) {
     try {
         step();
+    } catch (const common::ConversionError& error) {
+        // It quotes a stored value or a log's number: Windows-1252 bytes.
+        dialogs_.showError(this, app::errorBoxText(app::fromWin1252(error.what())));
     } catch (const std::exception& error) {
+        // The other texts name paths, in the system's bytes.
         dialogs_.showError(this, app::errorBoxText(fromFileSystem(error.what())));
     }
 }
@@ -263,15 +280,26 @@ void MainWindow::guarded(const std::function<void()>& step) {
 void MainWindow::startUp() {
     setRenameOffered(false);
     guarded([this] {
-        if (settings_->isFirstRun()) {
+        bool firstRun = false;
+        try {
+            firstRun = settings_->isFirstRun();
+        } catch (const common::FileOpenError&) {
+            // The file is there but cannot be read: it is no first run, and this run leaves the
+            // file as the user has it.
+            settingsUnreadable_ = true;
+            throw;
+        }
+        if (firstRun) {
             charactersKnown_ = true;
             dialogs_.showMessage(
                 this, QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus"));
             if (gameFolderDialog_.pick(this)) {
-                gameDir_ = folderOf(gameFolderDialog_.fileName);
-                settings_->storeGameFolder(gameDir_);
-                mergeNewCharacters();
-                showCharacterList();
+                if (const auto folder = storableFolder(gameFolderDialog_.fileName)) {
+                    gameDir_ = *folder;
+                    settings_->storeGameFolder(gameDir_);
+                    mergeNewCharacters();
+                    showCharacterList();
+                }
             } else {
                 dialogs_.showMessage(
                     this, QStringLiteral("Sie haben kein Verzeichnis angegeben, bitte wählen sie "
@@ -297,7 +325,8 @@ void MainWindow::startUp() {
 }
 
 void MainWindow::saveOnClose() {
-    if (saved_) {
+    // A settings file that could not be read at start-up is not replaced by what this run knows.
+    if (saved_ || settingsUnreadable_) {
         return;
     }
     saved_ = true;
@@ -337,11 +366,26 @@ void MainWindow::onChooseGameFolder() {
                 this, QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt."));
             return;
         }
-        gameDir_ = folderOf(gameFolderDialog_.fileName);
+        const auto folder = storableFolder(gameFolderDialog_.fileName);
+        if (!folder) {
+            return;
+        }
+        gameDir_ = *folder;
         characters_ = discovery::rebuildCharacters(characters_, scanGameFolder());
         charactersKnown_ = true;
         showCharacterList();
+        // The controls would rename whatever now stands at the position clicked before.
+        setRenameOffered(false);
     });
+}
+
+std::optional<std::string> MainWindow::storableFolder(const QString& pickedFile) {
+    std::string folder = folderOf(pickedFile);
+    if (holdsLineBreak(folder)) {
+        dialogs_.showMessage(this, kFolderWithLineBreak);
+        return std::nullopt;
+    }
+    return folder;
 }
 
 std::string MainWindow::folderOf(const QString& pickedFile) {
@@ -372,7 +416,13 @@ void MainWindow::showCharacterList() {
 
 quorvane::common::CharacterList MainWindow::scanGameFolder() {
     // The window keeps repainting while a long scan examines its paths.
-    return discovery::scanGameFolder(gameDir_, [] { QCoreApplication::processEvents(); });
+    common::CharacterList found =
+        discovery::scanGameFolder(gameDir_, [] { QCoreApplication::processEvents(); });
+    // The settings file could not hold their names.
+    std::erase_if(found, [](const Character& character) {
+        return holdsLineBreak(character.characterFolder) || holdsLineBreak(character.accountFolder);
+    });
+    return found;
 }
 
 void MainWindow::mergeNewCharacters() {
@@ -475,6 +525,10 @@ void MainWindow::onOrgTaxChanged() {
 }
 
 void MainWindow::onRenameConfirmed() {
+    // Only the name the controls offer is taken, never one for whatever stands at selectedRow_.
+    if (!renameButton_->isEnabled()) {
+        return;
+    }
     guarded([this] {
         // With no character at selectedRow_ ("Alle", or a list the game-folder command shortened)
         // there is nothing to name.
@@ -483,6 +537,10 @@ void MainWindow::onRenameConfirmed() {
             return;
         }
         const QString name = nameEdit_->text();
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+            dialogs_.showMessage(this, kNameWithLineBreak);
+            return;
+        }
         characters_[static_cast<std::size_t>(selectedRow_)].displayName = app::toWin1252(name);
         characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);

@@ -116,12 +116,15 @@ class MainWindow : public QMainWindow {
     // The click on "Alle": every log below Prefs, and their figures.
     void showAllLogs();
     void mergeNewCharacters();
+    // The characters below gameDir_'s Prefs folder whose names the settings can hold.
     quorvane::common::CharacterList scanGameFolder();
     std::int64_t shownTotal() const;
     void showFigures(std::int64_t total);
 
     // The folder of a picked file, ending in the separator, as the core's bytes.
     static std::string folderOf(const QString& pickedFile);
+    // folderOf(pickedFile), or nullopt after a message when the settings could not store it.
+    std::optional<std::string> storableFolder(const QString& pickedFile);
     // Shows or hides the rename controls together.
     void setRenameOffered(bool offered);
     void setFigure(QLabel* label, long double value);
@@ -142,6 +145,8 @@ class MainWindow : public QMainWindow {
     bool charactersKnown_ = false;
     bool orgTaxKnown_ = false;
     bool saved_ = false;
+    // The settings file exists but could not be read at start-up; this run never writes it.
+    bool settingsUnreadable_ = false;
     // Set when a mouse press changed the list's selection, so its click is not handled twice.
     bool pressChangedSelection_ = false;
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include "app/log_view.h"
 #include "tests/app/window_fixture.h"
@@ -153,18 +155,42 @@ TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder
     EXPECT_NE(settingsBytes().find("[Char3]\r\nChars=Gamma,Acc,\r\n"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, CountThatIsNotAnIntegerShowsTheErrorAndLosesNothingAtClose) {
-    const std::string stored =
-        "[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
-        "\r\nOrgsteuer=30\r\n[Charcount]\r\nChars=abc\r\n"
-        "[Char1]\r\nChars=Alpha,Acc,Al\r\n";
+// A stored number that is not an integer, in the file's own Windows-1252 bytes.
+struct NotAnIntegerCase {
+    const char* name;
+    const char* sections;
+    QString error;
+};
+
+const NotAnIntegerCase kNotAnInteger[] = {
+    {"Count", "Orgsteuer=30\r\n[Charcount]\r\nChars=abc\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n",
+     QStringLiteral("'abc' is not a valid integer value.")},
+    {"CountWithUmlaut", "[Charcount]\r\nChars=zw\xF6lf\r\n",
+     QStringLiteral("'zwölf' is not a valid integer value.")},
+    {"OrgTaxWithUmlaut",
+     "OrgSteuer=zw\xF6lf\r\n[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n",
+     QStringLiteral("'zwölf' is not a valid integer value.")},
+};
+
+void PrintTo(const NotAnIntegerCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class NotAnIntegerTest : public WindowTest,
+                         public ::testing::WithParamInterface<NotAnIntegerCase> {};
+
+TEST_P(NotAnIntegerTest, ShowsTheErrorWithTheStoredLettersAndLosesNothingAtClose) {
+    const std::string stored = storedSettings(gameDir(), GetParam().sections);
     writeSettings(stored);
     auto form = start();
-    EXPECT_EQ(dialogs.errors(), QStringList{"'abc' is not a valid integer value."});
+    EXPECT_EQ(dialogs.errors(), QStringList{GetParam().error});
     EXPECT_TRUE(form->isVisible());
     close(*form);
     EXPECT_EQ(settingsBytes(), stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, NotAnIntegerTest, ::testing::ValuesIn(kNotAnInteger),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, UnwritableSettingsAtCloseShowsOneErrorAndTheWindowCloses) {
     addCharacter("AccountA", "Alpha");

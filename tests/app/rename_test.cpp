@@ -2,6 +2,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "tests/app/window_fixture.h"
 
@@ -97,28 +100,65 @@ TEST_F(RenameTest, EnterConfirmsWhileTheButtonIsOfferedAndDoesNothingOtherwise) 
     EXPECT_EQ(listEntries(*form), (QStringList{"Al", "Alle"}));
 }
 
-TEST_F(RenameTest, ConfirmationWithNoCharacterAtTheSelectionChangesNothing) {
+// The list the game-folder command makes of Alpha, Beta and Gamma, and the row clicked before.
+struct RebuiltCase {
+    const char* name;
+    int clickedRow;
+    std::vector<std::string> folders;
+};
+
+const RebuiltCase kRebuilt[] = {
+    // The clicked position is gone.
+    {"Shortened", 2, {"Delta"}},
+    // The clicked position now holds another character.
+    {"Reordered", 1, {"Alpha", "Delta"}},
+};
+
+void PrintTo(const RebuiltCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class RebuiltListRenameTest : public RenameTest,
+                              public ::testing::WithParamInterface<RebuiltCase> {};
+
+TEST_P(RebuiltListRenameTest, GameFolderCommandHidesRenamingUntilACharacterIsClicked) {
     addCharacter("Acc", "Alpha");
     addCharacter("Acc", "Beta");
     addCharacter("Acc", "Gamma");
     TempDir other;
-    other.writeFile("Prefs/Acc/Delta/prefs.xml", "");
+    QStringList rebuilt;
+    for (const std::string& folder : GetParam().folders) {
+        other.writeFile("Prefs/Acc/" + folder + "/prefs.xml", "");
+        rebuilt << QString::fromStdString(folder);
+    }
+    rebuilt << "Alle";
     auto form = startInGame();
-    click(*form, 2);
-    dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
-    form->gameFolderAction_->trigger();
-    ASSERT_EQ(listEntries(*form), (QStringList{"Delta", "Alle"}));
-
-    // The command leaves the rename controls as they were, on offer for a position now gone.
+    click(*form, GetParam().clickedRow);
     ASSERT_TRUE(form->renameButton_->isVisible());
     form->nameEdit_->setText(QStringLiteral("Nobody"));
-    form->renameButton_->click();
+    dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
 
+    form->gameFolderAction_->trigger();
+
+    ASSERT_EQ(listEntries(*form), rebuilt);
+    EXPECT_FALSE(form->nameCaption_->isVisible());
+    EXPECT_FALSE(form->nameEdit_->isVisible());
+    EXPECT_FALSE(form->renameButton_->isVisible());
+    EXPECT_FALSE(form->renameButton_->isEnabled());
+    form->renameButton_->click();
+    form->onRenameConfirmed();
     EXPECT_TRUE(dialogs.errors().empty());
-    EXPECT_EQ(listEntries(*form), (QStringList{"Delta", "Alle"}));
-    ASSERT_EQ(form->characters().size(), 1u);
-    EXPECT_TRUE(form->characters().front().displayName.empty());
+    EXPECT_EQ(listEntries(*form), rebuilt);
+    for (const auto& character : form->characters()) {
+        EXPECT_TRUE(character.displayName.empty()) << character.characterFolder;
+    }
+
+    click(*form, 0);
+    EXPECT_TRUE(form->renameButton_->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, RebuiltListRenameTest, ::testing::ValuesIn(kRebuilt),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvane::testing

@@ -335,6 +335,16 @@ const TreeCase kTrees[] = {
      },
      {QStringLiteral(u"Ch\uFFFDr\uFFFD"), "Alle"},
      {QStringLiteral("3 Müller")}},
+    // The settings file could not hold such a folder's name; its log is still part of "Alle".
+    {"FolderNamesWithLineBreaks",
+     [](const TempDir& game) {
+         game.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
+         game.writeFile("Prefs/Acc/Be\nta/prefs.xml", "");
+         game.writeFile("Prefs/Acc/Be\nta/Playershoplog.html", "2 beta\r\n");
+         game.writeFile("Prefs/Ac\rc/Gamma/prefs.xml", "");
+     },
+     {"Alpha", "Alle"},
+     {"2 beta"}},
 };
 
 void PrintTo(const TreeCase& tree, std::ostream* out) {

@@ -1,0 +1,207 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <QSpinBox>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "common/error.h"
+#include "settings/settings.h"
+#include "tests/app/window_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a look at an entry shows without reading through it: its kind, identity, size, times and
+// its bytes, its link target or its folder's names.
+struct EntryState {
+    mode_t mode = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    std::string content;
+
+    bool operator==(const EntryState&) const = default;
+};
+
+void PrintTo(const EntryState& state, std::ostream* out) {
+    *out << "mode " << std::oct << state.mode << std::dec << ", inode " << state.inode << ", size "
+         << state.size << ", content \"" << state.content << '"';
+}
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Read as root, who reads any file.
+EntryState stateOf(const fs::path& entry) {
+    struct stat info {};
+    EntryState state;
+    if (::lstat(entry.c_str(), &info) != 0) {
+        return state;
+    }
+    state = {info.st_mode,
+             info.st_ino,
+             info.st_size,
+             nanoseconds(info.st_mtim),
+             nanoseconds(info.st_ctim),
+             {}};
+    if (S_ISLNK(info.st_mode)) {
+        state.content = fs::read_symlink(entry).string();
+    } else if (S_ISDIR(info.st_mode)) {
+        for (const auto& inside : fs::directory_iterator(entry)) {
+            state.content += inside.path().filename().string() + "\n";
+        }
+    } else {
+        state.content = readFileBytes(entry);
+    }
+    return state;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A settings file that exists but cannot be read, and the reason the system gives.
+struct UnreadableCase {
+    const char* name;
+    void (*make)(const TempDir& settingsFolder, const std::string& gameDir);
+    const char* reason;
+    // Unreadable only for a user without root's rights, which the test then sets aside.
+    bool asUser;
+};
+
+const UnreadableCase kUnreadable[] = {
+    {"NoPermission",
+     [](const TempDir& folder, const std::string& gameDir) {
+         const fs::path file =
+             folder.writeFile("QuorvaneCfg.ini",
+                              storedSettings(gameDir,
+                                             "Orgsteuer=20\r\n[Charcount]\r\nChars=1\r\n[Char1]\r\n"
+                                             "Chars=Alpha,Acc,Al\r\n[Eigenes]\r\nvon=Hand\r\n"));
+         fs::permissions(file, fs::perms::none);
+     },
+     "Permission denied", true},
+    {"Folder",
+     [](const TempDir& folder, const std::string&) {
+         folder.writeFile("QuorvaneCfg.ini/inside.txt", "kept");
+     },
+     "Is a directory", false},
+    {"InputOutputError",
+     [](const TempDir& folder, const std::string&) {
+         // A link to a file that opens but fails every read.
+         fs::create_symlink("/proc/self/mem", folder.path() / "QuorvaneCfg.ini");
+     },
+     "Input/output error", false},
+};
+
+void PrintTo(const UnreadableCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class UnreadableSettingsTest : public WindowTest,
+                               public ::testing::WithParamInterface<UnreadableCase> {
+  protected:
+    void SetUp() override { GetParam().make(settingsFolder, gameDir()); }
+
+    QString expectedError() const {
+        return "Cannot open file \"" + QString::fromStdString(settingsPath()) + "\". " +
+               GetParam().reason + ".";
+    }
+
+    // False where this user reads the file all the same.
+    bool unreadable() const {
+        const int fd = ::open(settingsPath().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return true;
+        }
+        char byte = 0;
+        const bool failed = ::read(fd, &byte, 1) < 0;
+        ::close(fd);
+        return failed;
+    }
+};
+
+TEST_P(UnreadableSettingsTest, StartUpNamesTheFileAndTheReasonAsksNothingAndCloseLeavesItAlone) {
+    addCharacter("Acc", "Alpha", "5 a\r\n");
+    const EntryState before = stateOf(settingsPath());
+    {
+        std::optional<WithoutFileOverrides> asUser;
+        if (GetParam().asUser) {
+            asUser.emplace();
+        }
+        if (!unreadable()) {
+            GTEST_SKIP() << "this user reads the file regardless of its permissions";
+        }
+        auto form = start();
+        EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(' ').toStdString();
+        EXPECT_TRUE(dialogs.fileRequests().empty());
+        EXPECT_EQ(form->characterList_->count(), 0);
+
+        // The program goes on without the file.
+        dialogs.queuePick(exePath());
+        form->gameFolderAction_->trigger();
+        EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
+        form->orgTaxSpin_->setValue(30);
+        close(*form);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
+    }
+    EXPECT_EQ(stateOf(settingsPath()), before);
+    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+}
+
+TEST_P(UnreadableSettingsTest, EveryOperationThrowsTheFileErrorAndNoWriteReplacesTheFile) {
+    const EntryState before = stateOf(settingsPath());
+    {
+        std::optional<WithoutFileOverrides> asUser;
+        if (GetParam().asUser) {
+            asUser.emplace();
+        }
+        if (!unreadable()) {
+            GTEST_SKIP() << "this user reads the file regardless of its permissions";
+        }
+        settings::Settings stored(settingsFolder.folder());
+        const std::string message = expectedError().chopped(1).toStdString();
+        const auto expectFileError = [&message](auto operation, const char* what) {
+            try {
+                operation();
+                ADD_FAILURE() << what << " threw nothing";
+            } catch (const common::FileOpenError& error) {
+                EXPECT_EQ(error.what(), message) << what;
+            }
+        };
+        expectFileError([&] { stored.isFirstRun(); }, "isFirstRun");
+        expectFileError([&] { stored.loadGameFolder(); }, "loadGameFolder");
+        expectFileError([&] { stored.loadCharacters(); }, "loadCharacters");
+        expectFileError([&] { stored.loadOrgTax(); }, "loadOrgTax");
+        expectFileError([&] { stored.storeGameFolder(gameDir()); }, "storeGameFolder");
+        expectFileError(
+            [&] {
+                stored.saveAll({common::CharacterList{}, 0, gameDir()});
+            },
+            "saveAll");
+    }
+    EXPECT_EQ(stateOf(settingsPath()), before);
+    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorvane::testing
