@@ -12,10 +12,13 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSpinBox>
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -43,6 +46,8 @@ const QString kAlle = QStringLiteral("Alle");
 // The client area the controls' positions and anchors were designed for.
 constexpr QSize kDesignSize(610, 582);
 constexpr QSize kMinimumClientSize(487, 368);
+// A scan that takes longer than this shows its progress.
+constexpr int kScanProgressDelayMs = 500;
 
 const QString kNameWithLineBreak = QStringLiteral("Der Name darf keinen Zeilenumbruch enthalten.");
 const QString kFolderWithLineBreak =
@@ -82,6 +87,64 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// While it lives, swallows the user's input to the window and everything it owns (controls,
+// menus, actions, the progress dialog), and keeps the progress dialog from being closed.
+// Releases pass, so that nothing stays pressed.
+class InputBlocker : public QObject {
+  public:
+    explicit InputBlocker(QObject* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool input = isUserInput(event->type());
+        const bool closeOfOwned = event->type() == QEvent::Close && watched != window_;
+        if ((!input && !closeOfOwned) || !ownedByWindow(watched)) {
+            return false;
+        }
+        event->ignore();
+        return true;
+    }
+
+  private:
+    bool ownedByWindow(const QObject* object) const {
+        for (; object != nullptr; object = object->parent()) {
+            if (object == window_) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QObject* window_;
+};
 
 }  // namespace
 
@@ -350,6 +413,12 @@ void MainWindow::onSessionEnding() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (scanning_) {
+        // The close comes once the scan has ended, so that it saves what the scan found.
+        closeAfterScan_ = true;
+        event->ignore();
+        return;
+    }
     saveOnClose();
     // A failed save was shown; the window closes all the same.
     event->accept();
@@ -360,6 +429,9 @@ void MainWindow::onQuit() {
 }
 
 void MainWindow::onChooseGameFolder() {
+    if (scanning_) {
+        return;
+    }
     guarded([this] {
         if (!gameFolderDialog_.pick(this)) {
             dialogs_.showMessage(
@@ -415,9 +487,38 @@ void MainWindow::showCharacterList() {
 }
 
 quorvane::common::CharacterList MainWindow::scanGameFolder() {
+    scanning_ = true;
+    const auto ended = qScopeGuard([this] {
+        scanning_ = false;
+        if (closeAfterScan_) {
+            closeAfterScan_ = false;
+            // Queued, so that the caller has taken in what was found before the close saves it.
+            QMetaObject::invokeMethod(
+                this, [this] { close(); }, Qt::QueuedConnection);
+        }
+    });
+    const InputBlocker blocker(this);
+    // No cancel button: a cancelled command would have to leave the list as it was.
+    QProgressDialog progress(QStringLiteral("Suche Charaktere …"), QString(), 0, 0, this);
+    progress.setObjectName(QStringLiteral("scanProgress"));
+    progress.setMinimumDuration(kScanProgressDelayMs);
+    // Starts the clock, so that the walk's time counts too.
+    progress.setValue(0);
+
+    std::vector<std::string> paths;
+    discovery::collectFiles(gameDir_ + "prefs" + common::kPathSeparator + "prefs.xml", paths);
+    const int count = static_cast<int>(std::min<std::size_t>(paths.size(), INT_MAX));
+    progress.setMaximum(count);
+    int examined = 0;
     // The window keeps repainting while a long scan examines its paths.
-    common::CharacterList found =
-        discovery::scanGameFolder(gameDir_, [] { QCoreApplication::processEvents(); });
+    common::CharacterList found = discovery::charactersFromPaths(gameDir_, paths, [&] {
+        // A value of 0 would start the clock again.
+        if (examined > 0) {
+            progress.setValue(std::min(examined, count - 1));
+        }
+        ++examined;
+        QCoreApplication::processEvents();
+    });
     // The settings file could not hold their names.
     std::erase_if(found, [](const Character& character) {
         return holdsLineBreak(character.characterFolder) || holdsLineBreak(character.accountFolder);
@@ -437,6 +538,9 @@ void MainWindow::setRenameOffered(bool offered) {
 }
 
 void MainWindow::onCharacterClicked() {
+    if (scanning_) {
+        return;
+    }
     guarded([this] {
         logView_->clear();
         takeSelectedRow();
@@ -526,7 +630,7 @@ void MainWindow::onOrgTaxChanged() {
 
 void MainWindow::onRenameConfirmed() {
     // Only the name the controls offer is taken, never one for whatever stands at selectedRow_.
-    if (!renameButton_->isEnabled()) {
+    if (scanning_ || !renameButton_->isEnabled()) {
         return;
     }
     guarded([this] {

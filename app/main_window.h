@@ -116,7 +116,9 @@ class MainWindow : public QMainWindow {
     // The click on "Alle": every log below Prefs, and their figures.
     void showAllLogs();
     void mergeNewCharacters();
-    // The characters below gameDir_'s Prefs folder whose names the settings can hold.
+    // The characters below gameDir_'s Prefs folder whose names the settings can hold. The window
+    // handles pending events as it examines each path, takes no input meanwhile, and shows the
+    // progress of a long scan.
     quorvane::common::CharacterList scanGameFolder();
     std::int64_t shownTotal() const;
     void showFigures(std::int64_t total);
@@ -147,6 +149,9 @@ class MainWindow : public QMainWindow {
     bool saved_ = false;
     // The settings file exists but could not be read at start-up; this run never writes it.
     bool settingsUnreadable_ = false;
+    // A scan is under way: the window takes no input, and a close waits for its end.
+    bool scanning_ = false;
+    bool closeAfterScan_ = false;
     // Set when a mouse press changed the list's selection, so its click is not handled twice.
     bool pressChangedSelection_ = false;
 

@@ -1,0 +1,180 @@
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "tests/app/window_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+// Runs action once, from the first pass over pending events after this call: inside a command or
+// the start-up, the first pass of its scan.
+void onNextEvents(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+// The window of the start-up under way, before start() has returned it.
+MainWindow* windowStarting() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+class ScanTest : public WindowTest {
+  protected:
+    // A game folder with Alpha and Beta, each with a log, and another with more characters.
+    std::unique_ptr<MainWindow> startOnTwo() {
+        addCharacter("Acc", "Alpha", "10 a\r\n");
+        addCharacter("Acc", "Beta", "20 b\r\n");
+        for (int i = 0; i < kOtherCount; ++i) {
+            other.writeFile("Prefs/Acc/Other" + std::to_string(i) + "/prefs.xml", "");
+        }
+        writeSettings(storedSettings(gameDir()));
+        return start();
+    }
+
+    QString otherExe() const {
+        return QString::fromStdString((other.path() / "Anarchy.exe").string());
+    }
+
+    static constexpr int kOtherCount = 20;
+    TempDir other;
+};
+
+TEST_F(ScanTest, InputDuringTheGameFolderScanIsIgnoredAndASecondCommandDoesNotStart) {
+    auto form = startOnTwo();
+    click(*form, 1);
+    ASSERT_EQ(shownLines(*form), QStringList{"20 b"});
+    form->nameEdit_->setText(QStringLiteral("Bea"));
+    dialogs.queuePick(otherExe());
+    dialogs.queuePick(exePath());
+    bool ranInsideTheScan = false;
+    bool controlsKept = false;
+    onNextEvents([&] {
+        ranInsideTheScan = form->characterList_->count() == 3;
+        QListWidget& list = *form->characterList_;
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(list.item(0)).center());
+        QTest::keyClick(form->orgTaxSpin_, Qt::Key_Up);
+        QTest::mouseClick(form->renameButton_, Qt::LeftButton);
+        QTest::keyClicks(form->nameEdit_, QStringLiteral("x"));
+        form->gameFolderAction_->trigger();
+        controlsKept = list.currentRow() == 1 && form->orgTaxSpin_->value() == 0 &&
+                       form->nameEdit_->text() == QStringLiteral("Bea");
+    });
+
+    form->gameFolderAction_->trigger();
+
+    EXPECT_TRUE(ranInsideTheScan);
+    EXPECT_TRUE(controlsKept);
+    EXPECT_EQ(dialogs.fileRequests().size(), 1u);
+    EXPECT_EQ(form->gameDir(), other.folder());
+    EXPECT_EQ(form->characterList_->count(), kOtherCount + 1);
+    EXPECT_EQ(shownLines(*form), QStringList{"20 b"});
+    EXPECT_EQ(form->orgTaxSpin_->value(), 0);
+    EXPECT_EQ(form->orgTax(), 0);
+    for (const auto& character : form->characters()) {
+        EXPECT_TRUE(character.displayName.empty()) << character.characterFolder;
+    }
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+}
+
+TEST_F(ScanTest, CloseDuringTheGameFolderScanWaitsForItThenSavesTheNewList) {
+    auto form = startOnTwo();
+    dialogs.queuePick(otherExe());
+    bool stayedOpen = false;
+    onNextEvents([&] {
+        form->close();
+        stayedOpen = form->isVisible();
+    });
+
+    form->gameFolderAction_->trigger();
+    EXPECT_TRUE(stayedOpen);
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_NE(settingsBytes().find("Verzeichnis=" + other.folder() + "\r\n"), std::string::npos);
+    EXPECT_NE(settingsBytes().find("[Charcount]\r\nChars=20\r\n"), std::string::npos);
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+}
+
+TEST_F(ScanTest, CloseDuringTheStartUpScanWaitsForItThenSavesTheMergedList) {
+    addCharacter("Acc", "Alpha");
+    addCharacter("Acc", "Beta");
+    writeSettings(
+        storedSettings(gameDir(), "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n"));
+    bool closedInsideTheScan = false;
+    onNextEvents([&] {
+        if (MainWindow* starting = windowStarting()) {
+            closedInsideTheScan = true;
+            starting->close();
+        }
+    });
+
+    auto form = start();
+    EXPECT_TRUE(closedInsideTheScan);
+    EXPECT_TRUE(form->isVisible());
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_NE(settingsBytes().find("[Char2]\r\nChars=Beta,Acc,\r\n"), std::string::npos);
+}
+
+TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) {
+    auto form = startOnTwo();
+    dialogs.queuePick(otherExe());
+    struct Seen {
+        bool shown = false;
+        QString label;
+        int maximum = -1;
+        int value = -1;
+        bool cancelButton = true;
+    } seen;
+    bool waited = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!waited) {
+            // Makes this scan last longer than the half second.
+            QThread::msleep(600);
+            waited = true;
+            return;
+        }
+        for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
+            if (progress->isVisible() && !seen.shown) {
+                seen = {true, progress->labelText(), progress->maximum(), progress->value(),
+                        progress->findChild<QPushButton*>() != nullptr};
+            }
+        }
+    });
+    watcher.start();
+
+    form->gameFolderAction_->trigger();
+    watcher.stop();
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.label, QStringLiteral("Suche Charaktere …"));
+    EXPECT_EQ(seen.maximum, kOtherCount);
+    EXPECT_GT(seen.value, 0);
+    EXPECT_LT(seen.value, kOtherCount);
+    EXPECT_FALSE(seen.cancelButton);
+    for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
+        EXPECT_FALSE(progress->isVisible());
+    }
+    EXPECT_EQ(form->characterList_->count(), kOtherCount + 1);
+}
+
+}  // namespace
+}  // namespace quorvane::testing
