@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -31,10 +32,14 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 
 namespace quorvane::testing {
 
-// Selects list position row, as a click on an entry not selected before does.
+// Clicks the list's entry at row with the mouse, scrolled into view first. The window must be
+// shown.
 inline void click(MainWindow& form, int row) {
-    form.characterList_->clearSelection();
-    form.characterList_->setCurrentRow(row);
+    QListWidget& list = *form.characterList_;
+    QListWidgetItem* item = list.item(row);
+    ASSERT_NE(item, nullptr) << "no entry at row " << row;
+    list.scrollToItem(item);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(item).center());
 }
 
 // The lines the text view shows, one per log line.
