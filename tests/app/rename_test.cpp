@@ -25,49 +25,77 @@ class RenameTest : public WindowTest {
     }
 };
 
-TEST_F(RenameTest, NameIsShownAtOnceAndStoredAcrossRuns) {
+// A name confirmed for Beta, what the list shows, and whether renaming is offered again on the
+// next click, in this run and after a restart.
+struct RenameCase {
+    const char* name;
+    QString newName;
+    QStringList shown;
+    bool offeredAgain;
+    std::string storedLine;
+    QStringList shownAfterRestart;
+    bool offeredAfterRestart;
+};
+
+const RenameCase kRenames[] = {
+    {"NewName",
+     QStringLiteral("Bea"),
+     {"Alpha", "Bea", "Alle"},
+     false,
+     "[Char2]\r\nChars=Beta,Acc,Bea\r\n",
+     {"Alpha", "Bea", "Alle"},
+     false},
+    // Empty until the restart, which shows the folder's name and offers renaming again.
+    {"EmptyName",
+     QString(),
+     {"Alpha", "", "Alle"},
+     false,
+     "[Char2]\r\nChars=Beta,Acc,\r\n",
+     {"Alpha", "Beta", "Alle"},
+     true},
+    // The entry still shows the folder's name, so renaming stays on offer.
+    {"FolderName",
+     QStringLiteral("Beta"),
+     {"Alpha", "Beta", "Alle"},
+     true,
+     "[Char2]\r\nChars=Beta,Acc,Beta\r\n",
+     {"Alpha", "Beta", "Alle"},
+     true},
+};
+
+void PrintTo(const RenameCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class RenameCaseTest : public RenameTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameCaseTest, NameIsShownAtOnceAndStoredAcrossRuns) {
+    const RenameCase& rename = GetParam();
     addCharacter("Acc", "Alpha");
     addCharacter("Acc", "Beta");
     auto form = startInGame();
-    rename(*form, 1, QStringLiteral("Bea"));
+    RenameTest::rename(*form, 1, rename.newName);
 
-    EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Bea", "Alle"}));
+    EXPECT_EQ(listEntries(*form), rename.shown);
     EXPECT_TRUE(form->characterList_->item(1)->isSelected());
     EXPECT_FALSE(form->nameEdit_->isVisible());
     EXPECT_FALSE(form->renameButton_->isEnabled());
-    EXPECT_EQ(form->nameEdit_->text(), QStringLiteral("Bea"));
+    // The edit keeps the text for the next time it is offered.
+    EXPECT_EQ(form->nameEdit_->text(), rename.newName);
+    click(*form, 1);
+    EXPECT_EQ(form->nameEdit_->isVisible(), rename.offeredAgain);
+    EXPECT_EQ(form->renameButton_->isEnabled(), rename.offeredAgain);
     close(*form);
-    EXPECT_NE(settingsBytes().find("[Char2]\r\nChars=Beta,Acc,Bea\r\n"), std::string::npos);
+    EXPECT_NE(settingsBytes().find(rename.storedLine), std::string::npos) << settingsBytes();
 
     auto second = start();
-    EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Bea", "Alle"}));
+    EXPECT_EQ(listEntries(*second), rename.shownAfterRestart);
     click(*second, 1);
-    EXPECT_FALSE(second->nameEdit_->isVisible());
+    EXPECT_EQ(second->nameEdit_->isVisible(), rename.offeredAfterRestart);
 }
 
-TEST_F(RenameTest, EmptyNameShowsEmptyUntilRestartThenTheFolderNameWithRenamingOffered) {
-    addCharacter("Acc", "Alpha");
-    auto form = startInGame();
-    rename(*form, 0, QString());
-    EXPECT_EQ(listEntries(*form), (QStringList{"", "Alle"}));
-    click(*form, 0);
-    EXPECT_FALSE(form->nameEdit_->isVisible());
-    close(*form);
-
-    auto second = start();
-    EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Alle"}));
-    click(*second, 0);
-    EXPECT_TRUE(second->nameEdit_->isVisible());
-}
-
-TEST_F(RenameTest, NameEqualToTheFolderNameKeepsRenamingOnOffer) {
-    addCharacter("Acc", "Alpha");
-    auto form = startInGame();
-    rename(*form, 0, QStringLiteral("Alpha"));
-    click(*form, 0);
-    EXPECT_TRUE(form->nameEdit_->isVisible());
-    EXPECT_TRUE(form->renameButton_->isEnabled());
-}
+INSTANTIATE_TEST_SUITE_P(Names, RenameCaseTest, ::testing::ValuesIn(kRenames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenameTest, NameWithCommasAndUmlautsRoundTripsAndOtherCharactersBecomeQuestionMarks) {
     addCharacter("Acc", "Alpha");

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include "app/log_view.h"
 #include "tests/app/window_fixture.h"
@@ -96,7 +98,27 @@ TEST_F(ShopLogWindowTest, CharacterNamedAlleIsTheAllCharactersEntry) {
     EXPECT_EQ(shownLines(*form), (QStringList{"5 a", "7 b"}));
 }
 
-TEST_F(ShopLogWindowTest, UnreadableLogShowsTheFileErrorAndKeepsFiguresAndRenameState) {
+// A click whose reading meets Beta's log that cannot be read.
+struct UnreadableLogCase {
+    const char* name;
+    int row;
+    // Renaming as Alpha's click offered it: kept by Beta's click, hidden by "Alle" before it reads.
+    bool renameOffered;
+};
+
+const UnreadableLogCase kUnreadableLogs[] = {
+    {"OneCharacter", 1, true},
+    {"Alle", 2, false},
+};
+
+void PrintTo(const UnreadableLogCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class UnreadableLogTest : public ShopLogWindowTest,
+                          public ::testing::WithParamInterface<UnreadableLogCase> {};
+
+TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTheFigures) {
     addCharacter("Acc", "Alpha", "9 a\r\n");
     addCharacter("Acc", "Beta");
     // A file that opens but cannot be read, for any user.
@@ -107,18 +129,19 @@ TEST_F(ShopLogWindowTest, UnreadableLogShowsTheFileErrorAndKeepsFiguresAndRename
     const QStringList before = figures(*form);
     dialogs.clearShown();
 
-    click(*form, 1);
+    click(*form, GetParam().row);
 
-    ASSERT_EQ(dialogs.errors().size(), 1);
-    const QString error = dialogs.errors().front();
-    EXPECT_TRUE(
-        error.startsWith(QStringLiteral("Cannot open file \"") + QString::fromStdString(gameDir())))
-        << error.toStdString();
-    EXPECT_TRUE(error.endsWith(QStringLiteral("Input/output error."))) << error.toStdString();
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{"Cannot open file \"" + QString::fromStdString(gameDir()) +
+                          "Prefs/Acc/Beta/Playershoplog.html\". "
+                          "Input/output error."});
     EXPECT_EQ(form->logView_->lineCount(), 0u);
     EXPECT_EQ(figures(*form), before);
-    EXPECT_TRUE(form->nameEdit_->isVisible());
+    EXPECT_EQ(form->nameEdit_->isVisible(), GetParam().renameOffered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clicks, UnreadableLogTest, ::testing::ValuesIn(kUnreadableLogs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeepsFigures) {
     addCharacter("Acc", "Alpha", "9 a\r\n");

@@ -182,27 +182,6 @@ TEST(FullDiskDeathTest, SaveOnAFullDiskShowsOneErrorTheWindowClosesAndTheOldFile
     EXPECT_EXIT(std::_Exit(closeOnFullDisk()), ::testing::ExitedWithCode(kAsExpected), "");
 }
 
-// The unreadable log of one character is tried in shop_log_window_test.cpp.
-TEST_F(FaultTest, UnreadableLogEndsTheWholeAlleViewWithTheFileError) {
-    addCharacter("Acc", "Alpha", "9 a\r\n");
-    addCharacter("Acc", "Beta");
-    // A file that opens but cannot be read, for any user.
-    fs::create_symlink("/proc/self/mem", game.path() / "Prefs/Acc/Beta/Playershoplog.html");
-    auto form = startWith("");
-    click(*form, 0);
-    const QStringList before = figures(*form);
-
-    click(*form, 2);
-
-    ASSERT_EQ(dialogs.errors().size(), 1);
-    const QString error = dialogs.errors().front();
-    EXPECT_TRUE(error.startsWith("Cannot open file \"" + QString::fromStdString(gameDir()) +
-                                 "Prefs/Acc/Beta/Playershoplog.html\". "))
-        << error.toStdString();
-    EXPECT_EQ(form->logView_->lineCount(), 0u);
-    EXPECT_EQ(figures(*form), before);
-}
-
 // Entries named like the log that are no file to read: each counts as no log, and none blocks.
 struct NotAFileCase {
     const char* name;
