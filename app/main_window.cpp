@@ -244,7 +244,7 @@ void MainWindow::createControls() {
     profitLabel_ = makeLabel(client, "profitLabel", QStringLiteral("LGewinn"));
     anchors_->add(profitLabel_, {559, 484, 40, 13}, right | bottom);
 
-    // Captions keep their left edge and grow with their text, as the fonts here differ.
+    // Captions grow with their text, as the fonts here differ, away from the edge they follow.
     for (QLabel* caption : {orgTaxCaption_, percentCaption_, nameCaption_, incomeCaption_,
                             orgShareCaption_, profitCaption_}) {
         anchors_->setWidth(caption, std::max(caption->width(), caption->sizeHint().width()));
