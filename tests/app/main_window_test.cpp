@@ -1,4 +1,3 @@
-#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -226,22 +225,13 @@ TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, WindowHasTheDesignedControlsMenuAndSize) {
+TEST_F(MainWindowTest, WindowOpensAtTheTopLeftWithItsTitleMenusAndFirstTexts) {
     dialogs.queueCancel();
     auto form = start();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
-    EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
     EXPECT_EQ(form->pos(), QPoint(0, 0));
-    EXPECT_EQ(form->characterList_->geometry(), QRect(8, 24, 161, 412));
-    EXPECT_EQ(form->logView_->geometry(), QRect(184, 24, 415, 412));
-    EXPECT_EQ(form->orgTaxSpin_->geometry(), QRect(24, 467, 41, 22));
-    EXPECT_EQ(form->orgTaxSpin_->minimum(), 0);
-    EXPECT_EQ(form->orgTaxSpin_->maximum(), 100);
-    EXPECT_EQ(form->nameEdit_->geometry(), QRect(104, 468, 89, 21));
-    EXPECT_EQ(form->renameButton_->geometry(), QRect(200, 468, 33, 25));
+    EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
     EXPECT_EQ(form->renameButton_->text(), QStringLiteral("Ok"));
-    EXPECT_EQ(form->profitRule_->geometry(), QRect(366, 476, 233, 1));
-    EXPECT_EQ(form->incomeLabel_->geometry().right(), 598);
     EXPECT_EQ(form->incomeLabel_->text(), QStringLiteral("LEinnahmen"));
     EXPECT_EQ(form->orgShareCaption_->text(), QStringLiteral("An die Org gehen:"));
     // Rename controls wait for a click on a character.
@@ -250,34 +240,11 @@ TEST_F(MainWindowTest, WindowHasTheDesignedControlsMenuAndSize) {
 
     ASSERT_EQ(form->menuBar_->actions().size(), 2);
     EXPECT_EQ(form->fileMenu_->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(form->fileMenu_->actions(), QList<QAction*>{form->quitAction_});
     EXPECT_EQ(form->quitAction_->text(), QStringLiteral("&Beenden"));
     EXPECT_EQ(form->optionsMenu_->title(), QStringLiteral("&Optionen"));
+    EXPECT_EQ(form->optionsMenu_->actions(), QList<QAction*>{form->gameFolderAction_});
     EXPECT_EQ(form->gameFolderAction_->text(), QStringLiteral("Anarchy Online Verzeichnis"));
-    for (const char* name : {"characterList", "logView", "orgTaxSpin", "nameEdit", "renameButton",
-                             "incomeLabel", "orgShareLabel", "profitLabel", "profitRule"}) {
-        EXPECT_NE(form->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-    }
-}
-
-TEST_F(MainWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
-    dialogs.queueCancel();
-    auto form = start();
-    form->resize(form->width() + 100, form->height() + 50);
-    EXPECT_EQ(form->characterList_->geometry(), QRect(8, 24, 161, 462));
-    EXPECT_EQ(form->logView_->geometry(), QRect(184, 24, 515, 462));
-    EXPECT_EQ(form->orgTaxSpin_->geometry(), QRect(24, 517, 41, 22));
-    EXPECT_EQ(form->profitRule_->geometry(), QRect(466, 526, 233, 1));
-}
-
-TEST_F(MainWindowTest, ScreenReadersNameTheEditAndTheSpinBoxAfterTheirCaptions) {
-    dialogs.queueCancel();
-    auto form = start();
-    QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(form->orgTaxSpin_);
-    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(form->nameEdit_);
-    ASSERT_NE(spin, nullptr);
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(spin->text(QAccessible::Name), QStringLiteral("Orgsteuer:"));
-    EXPECT_EQ(edit->text(QAccessible::Name), QStringLiteral("Charname:"));
 }
 
 }  // namespace

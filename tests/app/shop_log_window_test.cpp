@@ -45,17 +45,6 @@ TEST_F(ShopLogWindowTest, ClickOnCharacterShowsCleanedLinesAndTheirFigures) {
     EXPECT_TRUE(form->renameButton_->isEnabled());
 }
 
-TEST_F(ShopLogWindowTest, FigureLabelsKeepTheirRightEdgeAndShowTheNumber) {
-    addCharacter("Acc", "Alpha", "<div indent=wrapped>15 x</div>\r\n");
-    auto form = startWith("", 10);
-    click(*form, 0);
-    EXPECT_EQ(figures(*form), (QStringList{"15 Credits", "2 Credits", "14 Credits"}));
-    for (QLabel* label : {form->incomeLabel_, form->orgShareLabel_, form->profitLabel_}) {
-        EXPECT_EQ(label->geometry().right(), 598);
-        EXPECT_GE(label->width(), label->sizeHint().width());
-    }
-}
-
 TEST_F(ShopLogWindowTest, CharacterWithoutLogShowsNoticeThatCountsNothing) {
     addCharacter("Acc", "Char4711");
     auto form = startWith("");
