@@ -13,17 +13,11 @@
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/integer.h"
+#include "shoplog/byte_scan.h"
 #include "shoplog/read_ahead.h"
 
 #ifdef _WIN32
 #include <share.h>
-#endif
-
-// SSE2 is there on every x86-64. Defining QUORVANE_SHOPLOG_PORTABLE builds the portable scans
-// instead, which find the same bytes, so that their tests can run on such a machine too.
-#if defined(__SSE2__) && !defined(QUORVANE_SHOPLOG_PORTABLE)
-#define QUORVANE_SHOPLOG_SSE2 1
-#include <emmintrin.h>
 #endif
 
 namespace quorvane::shoplog {
@@ -117,139 +111,17 @@ std::size_t moveText(char* to, std::string_view text) {
     return text.size();
 }
 
-// The bytes a sale line's scan stops at: the breaks, the start of markup, the end of the text.
-bool isSpecial(char c) {
-    return c == '\n' || c == '\r' || c == '<' || c == '\0';
-}
-
 bool endsLine(char c) {
     return c == '\n' || c == '\r' || c == '\0';
 }
 
-// The first special byte in [begin, end), or end. Sixteen bytes at a time where SSE2 is there
-// (every x86-64); the byte loop below finds the same byte and does the rest.
-const char* findSpecial(const char* begin, const char* end) {
-    const char* at = begin;
-#ifdef QUORVANE_SHOPLOG_SSE2
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    const __m128i markup = _mm_set1_epi8('<');
-    const __m128i nul = _mm_setzero_si128();
-    for (; end - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i found = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)),
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, markup), _mm_cmpeq_epi8(bytes, nul)));
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0) {
-            return at + std::countr_zero(mask);
-        }
-    }
-#endif
-    while (at < end && !isSpecial(*at)) {
-        ++at;
-    }
-    return at;
-}
-
-// A bit for every one of the 64 bytes from `at` on that may end a sale's text: '<' and every
-// byte up to CR, which takes in the breaks and NUL (and a few control bytes, which the caller
-// tells apart). Bit i stands for at[i].
-std::uint64_t stopBytes(const char* at) {
-    std::uint64_t stops = 0;
-#ifdef QUORVANE_SHOPLOG_SSE2
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    const __m128i markup = _mm_set1_epi8('<');
-    for (int block = 0; block < 4; ++block) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * block));
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, carriageReturn), bytes);
-        const __m128i found = _mm_or_si128(low, _mm_cmpeq_epi8(bytes, markup));
-        stops |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))} << (16 * block);
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-        const auto c = static_cast<unsigned char>(at[i]);
-        if (c <= '\r' || c == '<') {
-            stops |= std::uint64_t{1} << i;
-        }
-    }
-#endif
-    return stops;
-}
-
 // The end of the line whose text goes on at `at`: its break, the NUL ending the text, or end.
 const char* findLineEnd(const char* at, const char* end) {
-    at = findSpecial(at, end);
+    at = findStopByte(at, end);
     while (at < end && *at == '<') {
-        at = findSpecial(at + 1, end);
+        at = findStopByte(at + 1, end);
     }
     return at;
-}
-
-bool isDigit(char c) {
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
-// The scans below look at eight bytes at a time where the byte order allows.
-constexpr bool kWordScan = std::endian::native == std::endian::little;
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = kOnes * 0x80;
-
-std::uint64_t loadWord(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// The top bit of every byte of word that is an ASCII digit: its low seven bits lie between
-// '/' and ':' and its top bit is clear. No carry crosses a byte.
-std::uint64_t digitBytes(std::uint64_t word) {
-    const std::uint64_t low = word & (kOnes * 0x7F);
-    const std::uint64_t belowColon = kOnes * (127 + ':') - low;
-    const std::uint64_t aboveSlash = low + kOnes * (127 - '/');
-    return belowColon & aboveSlash & ~word & kHighBits;
-}
-
-// The first ASCII digit in [begin, end), or end.
-const char* findDigit(const char* begin, const char* end) {
-    const char* at = begin;
-    if constexpr (kWordScan) {
-        for (; end - at >= 8; at += 8) {
-            if (const std::uint64_t digits = digitBytes(loadWord(at)); digits != 0) {
-                return at + std::countr_zero(digits) / 8;
-            }
-        }
-    }
-    while (at < end && !isDigit(*at)) {
-        ++at;
-    }
-    return at;
-}
-
-// The end of the digit run that starts at begin.
-const char* digitRunEnd(const char* begin, const char* end) {
-    const char* at = begin;
-    if constexpr (kWordScan) {
-        for (; end - at >= 8; at += 8) {
-            if (const std::uint64_t others = ~digitBytes(loadWord(at)) & kHighBits; others != 0) {
-                return at + std::countr_zero(others) / 8;
-            }
-        }
-    }
-    while (at < end && isDigit(*at)) {
-        ++at;
-    }
-    return at;
-}
-
-// The value of 1 to 8 digits that start a word, the first digit in the lowest byte.
-std::uint32_t wordDigitsValue(std::uint64_t word, std::size_t digits) {
-    // Shifting the digits to the top leaves zeros before them, and the low nibble of an ASCII
-    // digit is its value; then pairs, quads and the whole are combined in three multiplications.
-    word = (word << (8 * (8 - digits))) & (kOnes * 0x0F);
-    word = (word * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFu;
-    word = (word * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFu;
-    word = (word * (10000 * 4294967296u + 1)) >> 32;
-    return static_cast<std::uint32_t>(word);
 }
 
 constexpr std::string_view kLargestInt = "2147483647";
@@ -581,7 +453,7 @@ ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* l
         if (static_cast<std::size_t>(limit - line) >= kOpenMarkup.size() + kLook &&
             std::memcmp(line, kOpenMarkup.data(), kOpenMarkup.size()) == 0) {
             const char* const text = line + kOpenMarkup.size();
-            if (const std::uint64_t stops = stopBytes(text); stops != 0) {
+            if (const std::uint64_t stops = stopCandidates(text); stops != 0) {
                 const char* const textEnd = text + std::countr_zero(stops);
                 std::size_t breakLength = 0;
                 if (limit - textEnd >= 8 && std::memcmp(textEnd, "</div>\r\n", 8) == 0) {
@@ -615,7 +487,7 @@ ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* l
             std::memcmp(line, kOpenMarkup.data(), kOpenMarkup.size()) == 0) {
             text += kOpenMarkup.size();
         }
-        const char* textEnd = findSpecial(text, limit);
+        const char* textEnd = findStopByte(text, limit);
         const char* lineEnd = textEnd;
         if (textEnd < limit && *textEnd == '<') {
             const char* after = textEnd + kCloseMarkup.size();
@@ -667,16 +539,8 @@ std::int64_t ShopLog::saleValue(const char* text, std::size_t length) {
     // The game writes the price first: a run of up to eight digits at the start is read in one
     // word when the text goes on after it.
     if (kWordScan && length >= 9) {
-        const std::uint64_t word = loadWord(text);
-        const std::uint64_t digits = digitBytes(word);
-        if ((digits & 0x80) != 0) {
-            if (const std::uint64_t others = ~digits & kHighBits; others != 0) {
-                return wordDigitsValue(word,
-                                       static_cast<std::size_t>(std::countr_zero(others) / 8));
-            }
-            if (!isDigit(text[8])) {
-                return wordDigitsValue(word, 8);
-            }
+        if (const std::optional<std::uint32_t> price = word::leadingRunValue(text)) {
+            return *price;
         }
     }
     return lineValue(text, text + length);
@@ -690,7 +554,7 @@ std::int64_t ShopLog::lineValue(const char* begin, const char* end) {
     const char* runEnd = digitRunEnd(digits, end);
     const auto length = static_cast<std::size_t>(runEnd - digits);
     if (kWordScan && length <= 8 && end - digits >= 8) {
-        return wordDigitsValue(loadWord(digits), length);
+        return word::digitsValue(word::load(digits), length);
     }
     const char* significant = digits;
     while (significant < runEnd && *significant == '0') {
