@@ -154,6 +154,230 @@ void reserveMore(Container& container, std::size_t more) {
     }
 }
 
+// The value of the first digit run of [begin, end), 0 when there is none. A run too large to
+// count is noted in badNumber, the first one only, and counts 0.
+std::int64_t lineValue(const char* begin, const char* end, std::optional<std::string>& badNumber) {
+    const char* digits = findDigit(begin, end);
+    if (digits == end) {
+        return 0;
+    }
+    const char* runEnd = digitRunEnd(digits, end);
+    const auto length = static_cast<std::size_t>(runEnd - digits);
+    if (kWordScan && length <= 8 && end - digits >= 8) {
+        return word::digitsValue(word::load(digits), length);
+    }
+    const char* significant = digits;
+    while (significant < runEnd && *significant == '0') {
+        ++significant;
+    }
+    const std::string_view value(significant, static_cast<std::size_t>(runEnd - significant));
+    if (value.size() > kLargestInt.size() ||
+        (value.size() == kLargestInt.size() && value > kLargestInt)) {
+        if (!badNumber) {
+            badNumber.emplace(digits, runEnd);
+        }
+        return 0;
+    }
+    std::int64_t number = 0;
+    for (char c : value) {
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// As lineValue, quicker on a text that starts with its price, as the game writes them.
+std::int64_t saleValue(const char* text, std::size_t length,
+                       std::optional<std::string>& badNumber) {
+    // A run of up to eight digits at the start is read in one word when the text goes on after
+    // it.
+    if (kWordScan && length >= 9) {
+        if (const std::optional<std::uint32_t> price = word::leadingRunValue(text)) {
+            return *price;
+        }
+    }
+    return lineValue(text, text + length, badNumber);
+}
+
+bool startsWith(const char* at, const char* limit, std::string_view text) {
+    return static_cast<std::size_t>(limit - at) >= text.size() &&
+           std::memcmp(at, text.data(), text.size()) == 0;
+}
+
+// True when the closing markup starts at `at` and the line ends right after it.
+bool closesLine(const char* at, const char* limit) {
+    const char* after = at + kCloseMarkup.size();
+    return startsWith(at, limit, kCloseMarkup) && (after == limit || endsLine(*after));
+}
+
+// The length of the break after a closing markup at `at`, when a CR LF or an LF follows it
+// within [at, limit); 0 otherwise.
+std::size_t breakAfterClosing(const char* at, const char* limit) {
+    if (limit - at >= 8 && std::memcmp(at, "</div>\r\n", 8) == 0) {
+        return 2;
+    }
+    if (limit - at >= 7 && std::memcmp(at, "</div>\n", 7) == 0) {
+        return 1;
+    }
+    return 0;
+}
+
+// A line of the common shape: one sale wrapped in the markup, the opening markup first, the
+// closing markup right before its CR LF or LF, and no other '<' or break, the text within the
+// 64 bytes after the opening markup.
+struct CommonLine {
+    const char* text;
+    const char* textEnd;
+    // The start of the next line.
+    const char* next;
+};
+
+// The line at `line` when it has the common shape, found in one look at the 64 bytes after the
+// opening markup; nullopt for any other line.
+std::optional<CommonLine> findCommonLine(const char* line, const char* limit) {
+    if (static_cast<std::size_t>(limit - line) < kOpenMarkup.size() + kLook ||
+        std::memcmp(line, kOpenMarkup.data(), kOpenMarkup.size()) != 0) {
+        return std::nullopt;
+    }
+    const char* const text = line + kOpenMarkup.size();
+    const std::uint64_t stops = stopCandidates(text);
+    if (stops == 0) {
+        return std::nullopt;
+    }
+    const char* const textEnd = text + std::countr_zero(stops);
+    const std::size_t breakLength = breakAfterClosing(textEnd, limit);
+    if (breakLength == 0) {
+        return std::nullopt;
+    }
+    return CommonLine{text, textEnd, textEnd + kCloseMarkup.size() + breakLength};
+}
+
+// Where a packing pass goes on after a line: the next raw byte, whether the pass stops there
+// (at the limit, or at the NUL byte that ends the text), and whether a NUL byte ended it.
+struct NextLine {
+    const char* at;
+    bool stop;
+    bool ended;
+};
+
+// The first byte after the break at lineEnd (CR LF counts as one).
+const char* afterBreak(const char* lineEnd, char lineBreak, const char* limit) {
+    const char* at = lineEnd + 1;
+    if (lineBreak == '\r' && at < limit && *at == '\n') {
+        ++at;
+    }
+    return at;
+}
+
+// One pass that packs raw sale lines into the log's buffer, each cleaned of the markup, followed
+// by '\n', its end noted in starts and its value counted. Every packed line and its '\n' fit in
+// place of the raw line and its break, so the lines can be written over the raw text as it is
+// read; no byte is written ahead of the reading.
+//
+// A line takes one of three ways, which all give what removing every opening markup and then
+// every closing markup gives: the common line (packCommonLine), a line whose only markup is an
+// opening one at its start and a closing one at its end (the plain way in cleanOtherLine), and
+// any other line (the exact removal in cleanOtherLine).
+class SalePacker {
+  public:
+    // Writes from `out` on into the buffer that starts at base; room is the end of its capacity
+    // when the raw lines lie in another buffer, null when they are packed over themselves.
+    SalePacker(char* out, const char* base, const char* room, std::vector<std::size_t>& starts,
+               std::optional<std::string>& badNumber)
+        : out_(out), base_(base), room_(room), starts_(starts), badNumber_(badNumber) {}
+
+    // The end of what was written.
+    char* out() const { return out_; }
+    // The sum of the values counted.
+    std::int64_t sum() const { return sum_; }
+
+    void packCommonLine(const CommonLine& line) {
+        const auto length = static_cast<std::size_t>(line.textEnd - line.text);
+        sum_ += saleValue(line.text, length, badNumber_);
+        const char* const copyLimit = room_ == nullptr ? line.text : room_;
+        if (copyLimit - out_ >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
+            // Far enough behind the reading, or from another buffer into enough room, to copy
+            // all 64 bytes in one go; what lies beyond the text is overwritten later or left
+            // unused.
+            std::memcpy(out_, line.text, kLook);
+        } else {
+            std::memmove(out_, line.text, length);
+        }
+        out_ += length;
+        endLine();
+    }
+
+    // Packs any other line: the common line's near misses, lines with other markup, an empty
+    // line, the last line without a break.
+    NextLine packOtherLine(const char* line, const char* limit) {
+        const CleanedLine cleaned = cleanOtherLine(line, limit);
+        const char* const lineEnd = cleaned.lineEnd;
+        // Read before the '\n' below may overwrite it.
+        const char lineBreak = lineEnd < limit ? *lineEnd : '\0';
+        const bool ended = lineEnd < limit && lineBreak == '\0';
+        if (ended && lineEnd == line) {
+            return {line, true, true};
+        }
+        // Counted before the move: the bytes just read are faster to scan than those written.
+        sum_ += lineValue(cleaned.text, cleaned.textEnd, badNumber_);
+        moveLine(cleaned.text, static_cast<std::size_t>(cleaned.textEnd - cleaned.text));
+        if (ended || lineEnd == limit) {
+            return {lineEnd, true, ended};
+        }
+        return {afterBreak(lineEnd, lineBreak, limit), false, false};
+    }
+
+  private:
+    // Where the cleaned text of a line other than the common one is, and where the line ends:
+    // its break, the NUL byte that ends the text, or the limit.
+    struct CleanedLine {
+        const char* text;
+        const char* textEnd;
+        const char* lineEnd;
+    };
+
+    // The line at `line` cleaned: where it stands, or written to out_ when markup had to be
+    // taken out of its middle.
+    CleanedLine cleanOtherLine(const char* line, const char* limit) {
+        const char* const text =
+            startsWith(line, limit, kOpenMarkup) ? line + kOpenMarkup.size() : line;
+        const char* const textEnd = findStopByte(text, limit);
+        if (textEnd == limit || *textEnd != '<') {
+            return {text, textEnd, textEnd};
+        }
+        if (closesLine(textEnd, limit)) {
+            return {text, textEnd, textEnd + kCloseMarkup.size()};
+        }
+        // Any other markup: the exact removal of each markup in one pass, in order.
+        const char* const lineEnd = findLineEnd(textEnd + 1, limit);
+        const std::string_view cleaned =
+            cleanText(out_, line, static_cast<std::size_t>(lineEnd - line));
+        return {cleaned.data(), cleaned.data() + cleaned.size(), lineEnd};
+    }
+
+    // Moves the text to out_ and ends the line there.
+    void moveLine(const char* text, std::size_t length) {
+        if (out_ != text && length != 0) {
+            std::memmove(out_, text, length);
+        }
+        out_ += length;
+        endLine();
+    }
+
+    void endLine() {
+        *out_++ = '\n';
+        starts_.push_back(static_cast<std::size_t>(out_ - base_));
+    }
+
+    char* out_;
+    const char* const base_;
+    const char* const room_;
+    std::vector<std::size_t>& starts_;
+    std::optional<std::string>& badNumber_;
+    // Summed here, in the pass, and added to the log's total once: every byte written might
+    // alias the total.
+    std::int64_t sum_ = 0;
+};
+
 // A log file open for reading.
 class OpenLog {
   public:
@@ -436,143 +660,25 @@ void ShopLog::restore(const Mark& mark) noexcept {
 
 ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* limit,
                                    bool inPlace) {
-    // Every packed line and its '\n' fit in place of the raw line and its break, so the lines
-    // can be written over the raw text as it is read; no byte is written ahead of the reading.
-    char* out = *write;
-    const char* const base = bytes_.data();
-    const char* const room = base + bytes_.capacity();
-    const char* at = read;
-    bool ended = false;
-    // Kept here rather than in total_, which every byte written might alias.
-    std::int64_t sum = 0;
-    while (at < limit) {
-        const char* const line = at;
-        // The common line is one sale wrapped in the markup: the opening markup first, the
-        // closing markup right before its CR LF or LF and no other '<' or break. Its text is
-        // the middle, found in one look at the 64 bytes after the opening markup.
-        if (static_cast<std::size_t>(limit - line) >= kOpenMarkup.size() + kLook &&
-            std::memcmp(line, kOpenMarkup.data(), kOpenMarkup.size()) == 0) {
-            const char* const text = line + kOpenMarkup.size();
-            if (const std::uint64_t stops = stopCandidates(text); stops != 0) {
-                const char* const textEnd = text + std::countr_zero(stops);
-                std::size_t breakLength = 0;
-                if (limit - textEnd >= 8 && std::memcmp(textEnd, "</div>\r\n", 8) == 0) {
-                    breakLength = 2;
-                } else if (limit - textEnd >= 7 && std::memcmp(textEnd, "</div>\n", 7) == 0) {
-                    breakLength = 1;
-                }
-                if (breakLength != 0) {
-                    const auto length = static_cast<std::size_t>(textEnd - text);
-                    sum += saleValue(text, length);
-                    const char* const copyLimit = inPlace ? text : room;
-                    if (copyLimit - out >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
-                        // Far enough behind the reading, or from another buffer into enough
-                        // room, to copy all 64 bytes in one go; what lies beyond the text is
-                        // overwritten later or left unused.
-                        std::memcpy(out, text, kLook);
-                    } else {
-                        std::memmove(out, text, length);
-                    }
-                    out += length;
-                    *out++ = '\n';
-                    starts_.push_back(static_cast<std::size_t>(out - base));
-                    at = textEnd + kCloseMarkup.size() + breakLength;
-                    continue;
-                }
-            }
+    // The loop stays here, with the packer a local of its own, so that the packer's steps are
+    // compiled into it and what it keeps stays in registers.
+    SalePacker packer(*write, bytes_.data(), inPlace ? nullptr : bytes_.data() + bytes_.capacity(),
+                      starts_, badNumber_);
+    NextLine next{read, false, false};
+    while (next.at < limit) {
+        if (const std::optional<CommonLine> common = findCommonLine(next.at, limit)) {
+            packer.packCommonLine(*common);
+            next.at = common->next;
+            continue;
         }
-        // Any other line: its end found byte by byte, its markup removed exactly.
-        const char* text = line;
-        if (static_cast<std::size_t>(limit - line) >= kOpenMarkup.size() &&
-            std::memcmp(line, kOpenMarkup.data(), kOpenMarkup.size()) == 0) {
-            text += kOpenMarkup.size();
-        }
-        const char* textEnd = findStopByte(text, limit);
-        const char* lineEnd = textEnd;
-        if (textEnd < limit && *textEnd == '<') {
-            const char* after = textEnd + kCloseMarkup.size();
-            if (after <= limit &&
-                std::memcmp(textEnd, kCloseMarkup.data(), kCloseMarkup.size()) == 0 &&
-                (after == limit || endsLine(*after))) {
-                lineEnd = after;
-            } else {
-                // Any other markup: the exact removal of each markup in one pass, in order.
-                lineEnd = findLineEnd(textEnd + 1, limit);
-                const std::string_view cleaned =
-                    cleanText(out, line, static_cast<std::size_t>(lineEnd - line));
-                text = cleaned.data();
-                textEnd = cleaned.data() + cleaned.size();
-            }
-        }
-        // Read before the '\n' below may overwrite it.
-        const char lineBreak = lineEnd < limit ? *lineEnd : '\0';
-        if (lineEnd < limit && lineBreak == '\0') {
-            ended = true;
-            if (lineEnd == line) {
-                break;
-            }
-        }
-        // Counted before the move: the bytes just read are faster to scan than those written.
-        sum += lineValue(text, textEnd);
-        const auto length = static_cast<std::size_t>(textEnd - text);
-        if (out != text && length != 0) {
-            std::memmove(out, text, length);
-        }
-        out += length;
-        *out++ = '\n';
-        starts_.push_back(static_cast<std::size_t>(out - base));
-        if (ended || lineEnd == limit) {
-            at = lineEnd;
+        next = packer.packOtherLine(next.at, limit);
+        if (next.stop) {
             break;
         }
-        at = lineEnd + 1;
-        if (lineBreak == '\r' && at < limit && *at == '\n') {
-            ++at;
-        }
     }
-    *write = out;
-    total_ += sum;
-    return {at, ended};
-}
-
-std::int64_t ShopLog::saleValue(const char* text, std::size_t length) {
-    // The game writes the price first: a run of up to eight digits at the start is read in one
-    // word when the text goes on after it.
-    if (kWordScan && length >= 9) {
-        if (const std::optional<std::uint32_t> price = word::leadingRunValue(text)) {
-            return *price;
-        }
-    }
-    return lineValue(text, text + length);
-}
-
-std::int64_t ShopLog::lineValue(const char* begin, const char* end) {
-    const char* digits = findDigit(begin, end);
-    if (digits == end) {
-        return 0;
-    }
-    const char* runEnd = digitRunEnd(digits, end);
-    const auto length = static_cast<std::size_t>(runEnd - digits);
-    if (kWordScan && length <= 8 && end - digits >= 8) {
-        return word::digitsValue(word::load(digits), length);
-    }
-    const char* significant = digits;
-    while (significant < runEnd && *significant == '0') {
-        ++significant;
-    }
-    const std::string_view value(significant, static_cast<std::size_t>(runEnd - significant));
-    if (value.size() > kLargestInt.size() ||
-        (value.size() == kLargestInt.size() && value > kLargestInt)) {
-        if (!badNumber_) {
-            badNumber_.emplace(digits, runEnd);
-        }
-        return 0;
-    }
-    std::int64_t number = 0;
-    for (char c : value) {
-        number = number * 10 + (c - '0');
-    }
-    return number;
+    *write = packer.out();
+    total_ += packer.sum();
+    return {next.at, next.ended};
 }
 
 std::vector<std::string> readLines(const std::string& path) {

@@ -114,10 +114,6 @@ class ShopLog {
     // Every line but a last one at limit ends in a break inside [read, limit); a NUL byte ends
     // the text.
     Packed packSales(char** write, const char* read, const char* limit, bool inPlace);
-    // The value of the first digit run of a line's cleaned text, 0 when there is none; a run
-    // too large is noted for total() and counts 0. saleValue is quicker on a price first.
-    std::int64_t saleValue(const char* text, std::size_t length);
-    std::int64_t lineValue(const char* begin, const char* end);
 
     Buffer bytes_;
     std::vector<std::size_t> starts_;
