@@ -20,19 +20,6 @@ const char* completeLinesEnd(const char* begin, const char* fresh, const char* e
     return begin;
 }
 
-void ReadAheadRoom::Slot::reserve(std::size_t needed, std::size_t keep) {
-    if (needed <= capacity) {
-        return;
-    }
-    const std::size_t grown = std::max(needed, 2 * capacity);
-    std::unique_ptr<char[]> room(new char[grown]);
-    if (keep != 0) {
-        std::memcpy(room.get(), data.get(), keep);
-    }
-    data = std::move(room);
-    capacity = grown;
-}
-
 ReadAhead::ReadAhead(Read read, std::size_t readSize, std::size_t slots, ReadAheadRoom& room)
     : read_(std::move(read)), readSize_(readSize), slots_(room.slots) {
     slots_.resize(std::max<std::size_t>(slots, 3));
@@ -67,7 +54,7 @@ ReadAhead::Chunk ReadAhead::next() {
     }
     const Slot& slot = slots_[handedOver_ % slots_.size()];
     ++handedOver_;
-    return {slot.data.get(), slot.size, slot.last};
+    return {slot.bytes.data(), slot.bytes.size(), slot.last};
 }
 
 ReadAhead::Slot* ReadAhead::waitForRoom(std::size_t index) {
@@ -96,16 +83,18 @@ void ReadAhead::run() {
         // The start of a line cut by the end of the previous chunk, at the start of this one.
         std::size_t carried = 0;
         while (slot != nullptr) {
-            slot->reserve(carried + readSize_, carried);
-            const std::size_t got = read_(slot->data.get() + carried, readSize_);
+            ByteBuffer& bytes = slot->bytes;
+            bytes.resize(carried);
+            reserveMore(bytes, readSize_);
+            const std::size_t got = read_(bytes.data() + carried, readSize_);
             const std::size_t filled = carried + got;
             if (got < readSize_) {
-                slot->size = filled;
+                bytes.resize(filled);
                 slot->last = true;
                 publish();
                 return;
             }
-            const char* const begin = slot->data.get();
+            const char* const begin = bytes.data();
             const auto complete = static_cast<std::size_t>(
                 completeLinesEnd(begin, begin + carried, begin + filled) - begin);
             if (complete == 0) {
@@ -119,7 +108,7 @@ void ReadAhead::run() {
             }
             // Handed over up to the cut line, which starts the next slot: what is handed over
             // is only read, so the cut line can still be copied from here afterwards.
-            slot->size = complete;
+            bytes.resize(complete);
             slot->last = false;
             publish();
             Slot* const following = waitForRoom(index + 1);
@@ -127,9 +116,10 @@ void ReadAhead::run() {
                 return;
             }
             carried = filled - complete;
-            following->reserve(carried + readSize_, 0);
+            following->bytes.resize(0);
+            reserveMore(following->bytes, carried + readSize_);
             if (carried != 0) {
-                std::memcpy(following->data.get(), begin + complete, carried);
+                std::memcpy(following->bytes.data(), begin + complete, carried);
             }
             slot = following;
             ++index;

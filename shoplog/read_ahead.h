@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "shoplog/byte_buffer.h"
+
 namespace quorvane::shoplog {
 
 // How far [begin, end) holds complete lines, when fresh bytes from `fresh` on were just added
@@ -20,12 +22,9 @@ const char* completeLinesEnd(const char* begin, const char* fresh, const char* e
 // memory used for the first time costs a page fault for every page.
 struct ReadAheadRoom {
     struct Slot {
-        std::unique_ptr<char[]> data;
-        std::size_t capacity = 0;
-        std::size_t size = 0;
+        // The chunk once handed over: its size is the chunk's.
+        ByteBuffer bytes;
         bool last = false;
-        // Room for `needed` bytes, keeping the first `keep`.
-        void reserve(std::size_t needed, std::size_t keep);
     };
     std::vector<Slot> slots;
 };

@@ -145,15 +145,6 @@ constexpr std::size_t kLook = 64;
 // Sale lines are rarely shorter than this; a guess for reserving line starts by file size.
 constexpr std::size_t kShortLine = 32;
 
-// Room for `more` elements beyond the size; growing at least twofold keeps many appends linear.
-template <typename Container>
-void reserveMore(Container& container, std::size_t more) {
-    const std::size_t needed = container.size() + more;
-    if (needed > container.capacity()) {
-        container.reserve(std::max(needed, 2 * container.capacity()));
-    }
-}
-
 // The value of the first digit run of [begin, end), 0 when there is none. A run too large to
 // count is noted in badNumber, the first one only, and counts 0.
 std::int64_t lineValue(const char* begin, const char* end, std::optional<std::string>& badNumber) {
@@ -442,30 +433,6 @@ class ShopLog::LogFile : public OpenLog {
     using OpenLog::OpenLog;
 };
 
-void ShopLog::Buffer::reserve(std::size_t needed) {
-    if (needed <= capacity_) {
-        return;
-    }
-    std::unique_ptr<char[]> grown(new char[needed]);
-    if (size_ != 0) {
-        std::memcpy(grown.get(), data_.get(), size_);
-    }
-    data_ = std::move(grown);
-    capacity_ = needed;
-}
-
-void ShopLog::Buffer::reserveMore(std::size_t more) {
-    if (size_ + more > capacity_) {
-        reserve(std::max(size_ + more, 2 * capacity_));
-    }
-}
-
-void ShopLog::Buffer::release() {
-    data_.reset();
-    size_ = 0;
-    capacity_ = 0;
-}
-
 ShopLog::ShopLog() : starts_{0} {}
 
 ShopLog::~ShopLog() = default;
@@ -501,7 +468,7 @@ void ShopLog::appendText(std::string_view raw) {
     const Mark mark = markNow();
     try {
         // One byte more for the '\n' after a last line without a break.
-        bytes_.reserveMore(raw.size() + 1);
+        reserveMore(bytes_, raw.size() + 1);
         reserveMore(starts_, raw.size() / kShortLine + 1);
         char* write = bytes_.data() + bytes_.size();
         if (!raw.empty()) {
@@ -518,7 +485,7 @@ void ShopLog::appendText(std::string_view raw) {
 void ShopLog::appendNotice(std::string_view text) {
     const Mark mark = markNow();
     try {
-        bytes_.reserveMore(text.size() + 1);
+        reserveMore(bytes_, text.size() + 1);
         // Always one line, even when empty; a break inside starts another.
         std::string withBreak(text);
         withBreak += '\n';
@@ -563,7 +530,7 @@ void ShopLog::appendFiles(const std::vector<std::string>& paths) {
             }
         }
         releaseSpareRoom(expected);
-        bytes_.reserveMore(expected);
+        reserveMore(bytes_, expected);
         reserveMore(starts_, expected / kShortLine + 1);
         for (const std::string& path : paths) {
             LogFile file(path);
@@ -578,7 +545,7 @@ void ShopLog::appendFiles(const std::vector<std::string>& paths) {
 void ShopLog::readFile(LogFile& file) {
     // Room for the whole file at once; what the cleaning saves stays unused, and unused room is
     // never touched, so it costs no memory.
-    bytes_.reserveMore(file.sizeHint() + 1);
+    reserveMore(bytes_, file.sizeHint() + 1);
     reserveMore(starts_, file.sizeHint() / kShortLine + 1);
     if (file.sizeHint() >= kReadAheadSize) {
         if (!readAheadRoom_) {
@@ -634,7 +601,7 @@ void ShopLog::packChunks(ReadAhead& ahead) {
     for (;;) {
         const ReadAhead::Chunk chunk = ahead.next();
         // One byte more for the '\n' after a last line without a break.
-        bytes_.reserveMore(chunk.size + 1);
+        reserveMore(bytes_, chunk.size + 1);
         char* const base = bytes_.data();
         char* write = base + bytes_.size();
         const Packed result = packSales(&write, chunk.data, chunk.data + chunk.size, false);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shoplog/byte_buffer.h"
+
 // Shop logs as the window shows them: the cleaned lines, packed into one buffer, and their total.
 namespace quorvane::shoplog {
 
@@ -67,30 +69,6 @@ class ShopLog {
         bool hadBadNumber;
     };
 
-    // Bytes whose room is kept across clear(). Unlike std::string, new room is left
-    // uninitialised: the reader writes the file straight into it, and zeroing it first would
-    // cost a pass over memory of the log's size.
-    class Buffer {
-      public:
-        char* data() { return data_.get(); }
-        const char* data() const { return data_.get(); }
-        std::size_t size() const { return size_; }
-        std::size_t capacity() const { return capacity_; }
-        // Room for at least `needed` bytes, keeping the size and the bytes within it.
-        void reserve(std::size_t needed);
-        // Room for `more` bytes beyond the size; grows at least twofold, so appends stay linear.
-        void reserveMore(std::size_t more);
-        // size <= capacity(); bytes beyond the old size are whatever was written there.
-        void resize(std::size_t size) { size_ = size; }
-        // Gives the memory back.
-        void release();
-
-      private:
-        std::unique_ptr<char[]> data_;
-        std::size_t size_ = 0;
-        std::size_t capacity_ = 0;
-    };
-
     // Where a packing pass stopped: the first raw byte not consumed, and whether a NUL byte
     // ended the text there.
     struct Packed {
@@ -115,7 +93,8 @@ class ShopLog {
     // the text.
     Packed packSales(char** write, const char* read, const char* limit, bool inPlace);
 
-    Buffer bytes_;
+    // Kept across clear().
+    ByteBuffer bytes_;
     std::vector<std::size_t> starts_;
     std::int64_t total_ = 0;
     std::optional<std::string> badNumber_;
