@@ -2,24 +2,13 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+
 namespace quorvane::common {
-
-namespace {
-
-unsigned char lowerAscii(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-unsigned char upperAscii(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(static_cast<unsigned char>(x)) ==
-                      lowerAscii(static_cast<unsigned char>(y));
+               return asciiLower(x) == asciiLower(y);
            });
 }
 
@@ -35,8 +24,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
             starPattern = p++;
             starName = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || lowerAscii(static_cast<unsigned char>(pattern[p])) ==
-                                             lowerAscii(static_cast<unsigned char>(name[n])))) {
+                   (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (starPattern != std::string_view::npos) {
@@ -55,8 +43,8 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
 bool listingOrderLess(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = upperAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char y = upperAscii(static_cast<unsigned char>(b[i]));
+        const auto x = static_cast<unsigned char>(asciiUpper(a[i]));
+        const auto y = static_cast<unsigned char>(asciiUpper(b[i]));
         if (x != y) {
             return x < y;
         }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/ascii.h"
 #include "common/error.h"
 #include "common/file_system.h"
 
@@ -57,13 +58,9 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
+    std::transform(lower.begin(), lower.end(), lower.begin(), common::asciiLower);
     return lower;
 }
 
