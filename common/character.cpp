@@ -6,7 +6,7 @@ namespace quorvane::common {
 
 std::string prefsFolder(const std::string& gameDir) {
     std::string path = gameDir;
-    path += "Prefs";
+    path += kPrefsFolderName;
     path += kPathSeparator;
     return path;
 }
@@ -17,7 +17,7 @@ std::string characterLogPath(const std::string& gameDir, const Character& charac
     path += kPathSeparator;
     path += character.characterFolder;
     path += kPathSeparator;
-    path += "Playershoplog.html";
+    path += kShopLogFileName;
     return path;
 }
 

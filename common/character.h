@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::common {
@@ -17,14 +18,17 @@ struct Character {
 
 using CharacterList = std::vector<Character>;
 
-}  // namespace quorvane::common
+// The names the game gives below its folder: Prefs/<account>/<character>/ holds each
+// character's prefs.xml and its shop log. The game's platform matches names ignoring case, and
+// so does the program (common/file_system.h), so one spelling of each serves.
+inline constexpr std::string_view kPrefsFolderName = "Prefs";
+inline constexpr std::string_view kPrefsFileName = "prefs.xml";
+inline constexpr std::string_view kShopLogFileName = "Playershoplog.html";
 
-namespace quorvane::common {
-
-// gameDir_ + "Prefs" + sep + accountFolder + sep + characterFolder + sep + "Playershoplog.html".
+// gameDir + "Prefs" + sep + accountFolder + sep + characterFolder + sep + "Playershoplog.html".
 std::string characterLogPath(const std::string& gameDir, const Character& character);
 
-// The folder that holds every account: gameDir_ + "Prefs" + sep.
+// The folder that holds every account: gameDir + "Prefs" + sep.
 std::string prefsFolder(const std::string& gameDir);
 
 }  // namespace quorvane::common

@@ -27,10 +27,10 @@ void collectFiles(const std::string& patternPath, std::vector<std::string>& list
 common::CharacterList charactersFromPaths(const std::string& gameDir,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath) {
-    // The collected paths begin with the searched folder, gameDir + "prefs" + sep, resolved;
-    // resolving keeps lengths, so its written length tells where the accounts begin.
-    const std::size_t searchedLength = gameDir.size() + std::string_view("prefs").size() + 1;
+    // The collected paths begin with the searched folder, the Prefs folder resolved; resolving
+    // keeps lengths, so its written length tells where the accounts begin.
     const std::string prefs = common::resolvePath(common::prefsFolder(gameDir));
+    const std::size_t searchedLength = prefs.size();
     common::CharacterList found;
     std::vector<std::string> pieces;
     // Paths of one character come in a row; its folder is tested once per run.
@@ -69,7 +69,7 @@ common::CharacterList charactersFromPaths(const std::string& gameDir,
 
 common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
     std::vector<std::string> paths;
-    collectFiles(gameDir + "prefs" + common::kPathSeparator + "prefs.xml", paths);
+    collectFiles(common::prefsFolder(gameDir) + std::string(common::kPrefsFileName), paths);
     return charactersFromPaths(gameDir, paths, onPath);
 }
 

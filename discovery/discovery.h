@@ -28,7 +28,7 @@ common::CharacterList charactersFromPaths(const std::string& gameDir,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath = {});
 
-// collectFiles on gameDir + "prefs" + sep + "prefs.xml", then charactersFromPaths on its paths.
+// collectFiles on gameDir + "Prefs" + sep + "prefs.xml", then charactersFromPaths on its paths.
 common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath = {});
 
 // Appends to list, in order, each found character whose characterFolder (exact) is not yet in it;
