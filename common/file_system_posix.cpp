@@ -34,10 +34,6 @@ class Listing {
     Listing& operator=(const Listing&) = delete;
 
     DIR* get() const { return dir_; }
-    void close() {
-        ::closedir(dir_);
-        dir_ = nullptr;
-    }
 
   private:
     DIR* dir_;
