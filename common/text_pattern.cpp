@@ -1,8 +1,5 @@
 #include "common/text_pattern.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace quorvane::common {
 
 namespace {
@@ -25,47 +22,6 @@ void splitAt(std::string_view text, std::string_view pattern, std::vector<std::s
         start = match + pattern.size();
     }
     pieces.emplace_back(text.substr(start));
-}
-
-std::vector<std::string> split(std::string_view text, std::string_view pattern) {
-    std::vector<std::string> pieces;
-    splitAt(text, pattern, pieces);
-    return pieces;
-}
-
-std::string removeAll(std::string_view text, std::string_view pattern) {
-    std::string result(text);
-    result.resize(removeAllInPlace(result.data(), result.size(), pattern));
-    return result;
-}
-
-std::size_t removeAllInPlace(char* text, std::size_t length, std::string_view pattern) {
-    const std::string_view whole(text, length);
-    std::size_t match = findFrom(whole, pattern, 0);
-    if (match == std::string_view::npos) {
-        return length;
-    }
-    // Matches are found in the original bytes ahead of the write position, which only trails.
-    std::size_t write = match;
-    std::size_t read = match + pattern.size();
-    while ((match = findFrom(whole, pattern, read)) != std::string_view::npos) {
-        std::memmove(text + write, text + read, match - read);
-        write += match - read;
-        read = match + pattern.size();
-    }
-    std::memmove(text + write, text + read, length - read);
-    return write + (length - read);
-}
-
-std::optional<std::string_view> firstDigitRun(std::string_view text) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto first = std::find_if(text.begin(), text.end(), isDigit);
-    if (first == text.end()) {
-        return std::nullopt;
-    }
-    const auto last = std::find_if_not(first, text.end(), isDigit);
-    return text.substr(static_cast<std::size_t>(first - text.begin()),
-                       static_cast<std::size_t>(last - first));
 }
 
 }  // namespace quorvane::common

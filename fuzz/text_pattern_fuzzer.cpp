@@ -1,6 +1,7 @@
 // The three text-pattern operations on any text and pattern: a split joined with its pattern
 // gives back the text, removal is one left-to-right pass that leaves no match of its own, and
-// the first digit run is the leftmost one, whole.
+// the first digit run is the leftmost one, whole. The removal and the digit run are the plain
+// forms that the shop-log tests read logs with.
 //
 // Input: a selector byte, then the text. Selectors below 0xC0 pick one of the program's
 // patterns; from 0xC0 on, the low three bits give the length of a pattern taken from the next
@@ -20,10 +21,12 @@
 
 #include "common/text_pattern.h"
 #include "fuzz/check.h"
+#include "tests/support/text_reference.h"
 
 namespace {
 
 using namespace quorvane::common;
+using namespace quorvane::testing;
 
 constexpr std::string_view kPatterns[] = {"\\", ",", "<div indent=wrapped>", "</div>"};
 
@@ -84,7 +87,6 @@ void checkSplit(std::string_view text, std::string_view pattern) {
     splitAt(text, pattern, pieces);
     FUZZ_CHECK(pieces.size() >= 2 && pieces.front() == "kept");
     pieces.erase(pieces.begin());
-    FUZZ_CHECK(split(text, pattern) == pieces);
 
     std::string joined;
     for (std::size_t i = 0; i < pieces.size(); ++i) {

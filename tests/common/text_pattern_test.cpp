@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/text_reference.h"
 
 namespace quorvane::common {
 namespace {
@@ -20,7 +23,9 @@ class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, GivesPiecesBetweenMatches) {
     const SplitCase& c = GetParam();
-    EXPECT_EQ(split(c.text, c.pattern), c.pieces);
+    Pieces pieces;
+    splitAt(c.text, c.pattern, pieces);
+    EXPECT_EQ(pieces, c.pieces);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,6 +43,11 @@ TEST(SplitTest, AppendsToTheGivenList) {
     splitAt("x,y", ",", pieces);
     EXPECT_EQ(pieces, (Pieces{"kept", "x", "y"}));
 }
+
+// The plain forms the shop-log tests read logs with.
+using testing::firstDigitRun;
+using testing::removeAll;
+using testing::removeAllInPlace;
 
 struct RemoveCase {
     std::string text;

@@ -10,8 +10,8 @@
 
 #include "common/error.h"
 #include "common/integer.h"
-#include "common/text_pattern.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_reference.h"
 
 namespace quorvane::shoplog {
 namespace {
@@ -239,8 +239,8 @@ struct PlainReading {
     }
 
     void add(const std::string& raw) {
-        lines.push_back(common::removeAll(common::removeAll(raw, kOpenMarkup), kCloseMarkup));
-        if (const auto run = common::firstDigitRun(lines.back())) {
+        lines.push_back(testing::removeAll(testing::removeAll(raw, kOpenMarkup), kCloseMarkup));
+        if (const auto run = testing::firstDigitRun(lines.back())) {
             try {
                 total += common::parseInteger(*run);
             } catch (const common::ConversionError& e) {
