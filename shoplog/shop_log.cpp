@@ -80,35 +80,12 @@ std::size_t moveRemoving(char* to, const char* from, std::size_t length, std::st
     }
 }
 
-// The line [from, from + length) cleaned: the opening markup removed over the whole line, then
-// the closing markup over what is left. The result is either still in place inside the line,
-// or written to `to` (to <= from, overlap allowed).
-std::string_view cleanText(char* to, const char* from, std::size_t length) {
-    const char* begin = from;
-    const char* end = from + length;
-    // Most lines are one sale wrapped in the markup; with no other '<' between, the sale text
-    // is the whole result and needs no pass at all.
-    if (end - begin >= static_cast<std::ptrdiff_t>(kOpenMarkup.size()) &&
-        std::memcmp(begin, kOpenMarkup.data(), kOpenMarkup.size()) == 0) {
-        begin += kOpenMarkup.size();
-    }
-    if (end - begin >= static_cast<std::ptrdiff_t>(kCloseMarkup.size()) &&
-        std::memcmp(end - kCloseMarkup.size(), kCloseMarkup.data(), kCloseMarkup.size()) == 0) {
-        end -= kCloseMarkup.size();
-    }
-    if (std::memchr(begin, '<', static_cast<std::size_t>(end - begin)) == nullptr) {
-        return {begin, static_cast<std::size_t>(end - begin)};
-    }
+// Writes the line [from, from + length) cleaned to `to` (to <= from, overlap allowed): the
+// opening markup removed over the whole line, then the closing markup over what is left;
+// returns the length written.
+std::size_t cleanText(char* to, const char* from, std::size_t length) {
     const std::size_t opened = moveRemoving(to, from, length, kOpenMarkup);
-    return {to, moveRemoving(to, to, opened, kCloseMarkup)};
-}
-
-// Moves text to `to` (to <= text.data()); returns the length.
-std::size_t moveText(char* to, std::string_view text) {
-    if (to != text.data() && !text.empty()) {
-        std::memmove(to, text.data(), text.size());
-    }
-    return text.size();
+    return moveRemoving(to, to, opened, kCloseMarkup);
 }
 
 bool endsLine(char c) {
@@ -340,9 +317,8 @@ class SalePacker {
         }
         // Any other markup: the exact removal of each markup in one pass, in order.
         const char* const lineEnd = findLineEnd(textEnd + 1, limit);
-        const std::string_view cleaned =
-            cleanText(out_, line, static_cast<std::size_t>(lineEnd - line));
-        return {cleaned.data(), cleaned.data() + cleaned.size(), lineEnd};
+        const std::size_t length = cleanText(out_, line, static_cast<std::size_t>(lineEnd - line));
+        return {out_, out_ + length, lineEnd};
     }
 
     // Moves the text to out_ and ends the line there.
@@ -369,11 +345,13 @@ class SalePacker {
     std::int64_t sum_ = 0;
 };
 
+}  // namespace
+
 // A log file open for reading.
-class OpenLog {
+class ShopLog::LogFile {
   public:
     // Opens the file at path, found ignoring case. Throws common::FileOpenError.
-    explicit OpenLog(const std::string& path) : path_(path) {
+    explicit LogFile(const std::string& path) : path_(path) {
         const std::string resolved = common::resolvePath(path);
         errno = 0;
 #ifdef _WIN32
@@ -390,14 +368,14 @@ class OpenLog {
         sizeHint_ = error ? 0 : static_cast<std::size_t>(size);
     }
 
-    ~OpenLog() {
+    ~LogFile() {
         if (file_ != nullptr) {
             std::fclose(file_);
         }
     }
 
-    OpenLog(const OpenLog&) = delete;
-    OpenLog& operator=(const OpenLog&) = delete;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
 
     // The file's size as the file system gives it; the file may turn out longer or shorter.
     std::size_t sizeHint() const {
@@ -424,13 +402,6 @@ class OpenLog {
     std::string path_;
     std::FILE* file_ = nullptr;
     std::size_t sizeHint_ = 0;
-};
-
-}  // namespace
-
-class ShopLog::LogFile : public OpenLog {
-  public:
-    using OpenLog::OpenLog;
 };
 
 ShopLog::ShopLog() : starts_{0} {}
@@ -646,36 +617,6 @@ ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* l
     *write = packer.out();
     total_ += packer.sum();
     return {next.at, next.ended};
-}
-
-std::vector<std::string> readLines(const std::string& path) {
-    // The same reading as the log's, without cleaning: the whole file, up to its first NUL.
-    OpenLog file(path);
-    std::string raw(file.sizeHint() + 1, '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == raw.size()) {
-            raw.resize(2 * raw.size());
-        }
-        const std::size_t wanted = raw.size() - filled;
-        const std::size_t got = file.read(raw.data() + filled, wanted);
-        filled += got;
-        if (got < wanted) {
-            break;
-        }
-    }
-    raw.resize(std::min(filled, raw.find('\0')));
-    std::vector<std::string> lines;
-    forEachLine(raw.data(), raw.data() + raw.size(),
-                [&](const char* begin, const char* end) { lines.emplace_back(begin, end); });
-    return lines;
-}
-
-std::string cleanLine(std::string_view line) {
-    std::string cleaned(line);
-    cleaned.resize(
-        moveText(cleaned.data(), cleanText(cleaned.data(), cleaned.data(), cleaned.size())));
-    return cleaned;
 }
 
 }  // namespace quorvane::shoplog

@@ -102,11 +102,4 @@ class ShopLog {
     std::unique_ptr<ReadAheadRoom> readAheadRoom_;
 };
 
-// Reads a file's lines exactly as appendText splits them, without cleaning.
-// Throws common::FileOpenError.
-std::vector<std::string> readLines(const std::string& path);
-
-// The text with every opening markup removed, then every closing markup.
-std::string cleanLine(std::string_view line);
-
 }  // namespace quorvane::shoplog

@@ -59,8 +59,6 @@ TEST_P(ReadingLines, SplitsFileBytesAtEveryKindOfBreak) {
     const LineCase& c = GetParam();
     testing::TempDir dir;
     const std::string path = dir.writeFile("log.html", c.raw).string();
-    EXPECT_EQ(readLines(path), c.lines);
-
     ShopLog fromFile;
     fromFile.appendFile(path);
     EXPECT_EQ(linesOf(fromFile), c.lines);
@@ -105,8 +103,6 @@ class CleaningLines : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(CleaningLines, RemovesOpeningMarkupThenClosingMarkupInOnePassEach) {
     const CleanCase& c = GetParam();
-    EXPECT_EQ(cleanLine(c.raw), c.cleaned);
-
     ShopLog log;
     log.appendText(c.raw + "\r\n" + c.raw + "\n");
     EXPECT_EQ(linesOf(log), (Lines{c.cleaned, c.cleaned}));
@@ -507,7 +503,6 @@ TEST_F(ShopLogFile, ReadsAFileLongerThanItsSizeSaid) {
     const std::string text = testing::readFileBytes(path);
     ASSERT_FALSE(text.empty());
     const Lines lines = PlainReading(text).lines;
-    EXPECT_EQ(readLines(path), lines);
     ShopLog log;
     log.appendText("Sold for 5\r\n");
     log.appendFile(path);
@@ -534,8 +529,9 @@ TEST_F(ShopLogFile, AppendsSeveralLogsInOrder) {
 
 TEST_F(ShopLogFile, ReportsAMissingFileWithPathAndReason) {
     const std::string path = dir.folder() + "Playershoplog.html";
+    ShopLog log;
     try {
-        (void)readLines(path);
+        log.appendFile(path);
         FAIL() << "no error";
     } catch (const common::FileOpenError& error) {
         EXPECT_EQ(std::string(error.what()),
