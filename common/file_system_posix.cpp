@@ -200,6 +200,26 @@ class Walk {
             return;
         }
         const std::size_t firstFolder = folders_.size();
+        readEntries(fd);
+        listFiles();
+        const bool hasFolders = folders_.size() != firstFolder;
+        // Deep down, sub-folders are opened by full path rather than holding a descriptor per
+        // level.
+        const int heldFd = hasFolders && depth < kHeldLevels ? fd : -1;
+        if (heldFd < 0) {
+            ::close(fd);
+        }
+        if (hasFolders) {
+            visitFolders(firstFolder, heldFd, depth);
+        }
+        if (heldFd >= 0) {
+            ::close(heldFd);
+        }
+    }
+
+    // Reads the folder open as fd: its files that match into files_, its sub-folders to enter
+    // onto folders_.
+    void readEntries(int fd) {
         files_.clear();
         forEachEntry(fd, buffer_, [&](const char* entryName, unsigned char type) {
             const std::string_view name(entryName);
@@ -215,7 +235,10 @@ class Walk {
                 folders_.emplace_back(name);
             }
         });
+    }
 
+    // Appends the path of every file in files_ to the list, in listing order.
+    void listFiles() {
         std::sort(files_.begin(), files_.end(), listingOrderLess);
         for (const std::string& name : files_) {
             // A path the system cannot open by name is of no use to whoever reads the list.
@@ -226,22 +249,17 @@ class Walk {
             path.reserve(path_.size() + name.size());
             path.append(path_).append(name);
         }
+    }
 
-        const std::size_t endFolder = folders_.size();
-        // Deep down, sub-folders are opened by full path rather than holding a descriptor per
-        // level.
-        const int heldFd = firstFolder != endFolder && depth < kHeldLevels ? fd : -1;
-        if (heldFd < 0) {
-            ::close(fd);
-        }
-        if (firstFolder == endFolder) {
-            return;
-        }
-        std::sort(folders_.begin() + static_cast<std::ptrdiff_t>(firstFolder), folders_.end(),
+    // Walks the sub-folders of path_ on folders_ from `first` on, in listing order, and takes
+    // them off the stack; opens them relative to heldFd, or by full path when it is -1.
+    void visitFolders(std::size_t first, int heldFd, int depth) {
+        const std::size_t end = folders_.size();
+        std::sort(folders_.begin() + static_cast<std::ptrdiff_t>(first), folders_.end(),
                   listingOrderLess);
-
         const std::size_t pathLength = path_.size();
-        for (std::size_t i = firstFolder; i < endFolder; ++i) {
+        // By index: the walk below pushes onto folders_, which may move its strings.
+        for (std::size_t i = first; i < end; ++i) {
             if (path_.size() + folders_[i].size() + 1 >= PATH_MAX) {
                 continue;
             }
@@ -254,10 +272,7 @@ class Walk {
             }
             path_.resize(pathLength);
         }
-        folders_.resize(firstFolder);
-        if (heldFd >= 0) {
-            ::close(heldFd);
-        }
+        folders_.resize(first);
     }
 
     std::string_view pattern_;
