@@ -518,22 +518,28 @@ void ShopLog::readFile(LogFile& file) {
     // never touched, so it costs no memory.
     reserveMore(bytes_, file.sizeHint() + 1);
     reserveMore(starts_, file.sizeHint() / kShortLine + 1);
-    if (file.sizeHint() >= kReadAheadSize) {
-        if (!readAheadRoom_) {
-            readAheadRoom_ = std::make_unique<ReadAheadRoom>();
-        }
-        std::optional<ReadAhead> ahead;
-        try {
-            ahead.emplace([&file](char* to, std::size_t wanted) { return file.read(to, wanted); },
-                          kReadAheadChunkSize, kReadAheadSlots, *readAheadRoom_);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one reads too.
-        }
-        if (ahead) {
-            packChunks(*ahead);
-            return;
-        }
+    if (file.sizeHint() >= kReadAheadSize && readOnSecondThread(file)) {
+        return;
     }
+    readInPlace(file);
+}
+
+bool ShopLog::readOnSecondThread(LogFile& file) {
+    if (!readAheadRoom_) {
+        readAheadRoom_ = std::make_unique<ReadAheadRoom>();
+    }
+    std::optional<ReadAhead> ahead;
+    try {
+        ahead.emplace([&file](char* to, std::size_t wanted) { return file.read(to, wanted); },
+                      kReadAheadChunkSize, kReadAheadSlots, *readAheadRoom_);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    packChunks(*ahead);
+    return true;
+}
+
+void ShopLog::readInPlace(LogFile& file) {
     // The file is read in chunks right behind the packed lines and packed over itself while it
     // is still in the cache; a line cut by the chunk's end moves down behind the packed lines,
     // and the next chunk is read behind it.

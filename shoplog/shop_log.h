@@ -84,6 +84,12 @@ class ShopLog {
     void restore(const Mark& mark) noexcept;
     // Reads the open file to its end or first NUL, cleaned, behind the lines there are.
     void readFile(LogFile& file);
+    // Reads as readFile does, with a second thread copying the file while this one packs what
+    // it copied; false, with nothing read, when no thread can be had.
+    bool readOnSecondThread(LogFile& file);
+    // Reads as readFile does, on this thread: the file in chunks right behind the packed lines,
+    // each packed over itself.
+    void readInPlace(LogFile& file);
     // Reads the chunks of a file read ahead to its end or first NUL, cleaned, behind the lines
     // there are.
     void packChunks(ReadAhead& ahead);
