@@ -14,8 +14,9 @@ class ConversionError : public std::runtime_error {
 };
 
 // Reads a signed 32-bit integer: optional leading spaces, an optional sign, then decimal digits
-// or hexadecimal digits after "$", "x" or "0x" (either case), and nothing after them. Throws
-// ConversionError with the whole text for anything else, or for a value outside the range.
+// or hexadecimal digits after "$", "x" or "0x" (either case), and nothing after them: the forms
+// of Delphi's StrToInt, which settings files may hold. Throws ConversionError with the whole
+// text for anything else, or for a value outside the range.
 std::int32_t parseInteger(std::string_view text);
 
 // Plain decimal text, a minus sign only for negative values.

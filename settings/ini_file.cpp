@@ -343,7 +343,8 @@ void removeStaleTemporaries(const std::string& path) {
 
 #ifdef _WIN32
 
-bool replaceFile(const std::string& path, std::string_view bytes, std::mt19937_64& random) {
+bool replaceThroughTemporary(const std::string& path, std::string_view bytes,
+                             std::mt19937_64& random) {
     // The new file is hidden or a system file where the old one was, as the mode bits carry
     // over on Linux.
     const DWORD old = GetFileAttributesA(path.c_str());
@@ -400,7 +401,8 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool replaceFile(const std::string& path, std::string_view bytes, std::mt19937_64& random) {
+bool replaceThroughTemporary(const std::string& path, std::string_view bytes,
+                             std::mt19937_64& random) {
     struct stat old {};
     const bool hadFile = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -439,7 +441,7 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::mt19937_6
 void saveIniFile(const std::string& path, const IniDocument& document) {
     std::random_device device;
     std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    if (!replaceFile(path, document.bytes(), random)) {
+    if (!replaceThroughTemporary(path, document.bytes(), random)) {
         throw common::WriteError(path);
     }
     removeStaleTemporaries(path);

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-// An INI profile file with the semantics of Windows profile files. Texts are bytes as they stand.
+// An INI file read and written as Windows' profile functions read and write it (names ignoring
+// case, blanks and quotes trimmed, values cut to what their buffer holds), so that a settings
+// file means the same to both. Texts are bytes as they stand.
 namespace quorvane::settings {
 
 // One key to write: section, key, value.
@@ -17,7 +19,7 @@ struct IniWrite {
     std::string value;
 };
 
-// The parsed lines of one profile file, kept byte for byte so that a write changes only the
+// The parsed lines of one INI file, kept byte for byte so that a write changes only the
 // lines it must.
 class IniDocument {
   public:
