@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ TEST(Scan, FindsMoreThanHundredCharacters) {
     EXPECT_EQ(folderNames(scanGameFolder(temp.folder())), expected);
 }
 
-TEST(Getallchars, TestsEveryPathAndCallsHookForEach) {
+TEST(CharactersFromPaths, TestsEveryPathAndCallsHookForEach) {
     TempDir temp;
     temp.makeFolder("Prefs/Acc/Hero");
     const std::string prefs = temp.folder() + nativePath("prefs/");
@@ -135,47 +136,6 @@ TEST(Getallchars, TestsEveryPathAndCallsHookForEach) {
     EXPECT_EQ(calls, 7);
 }
 
-TEST(CollectingFiles, VisitsOwnFilesFirstThenSubFoldersDepthFirstInListingOrder) {
-    TempDir temp;
-    writeEmptyFiles(temp, {"top/prefs.xml", "top/other.xml", "top/B/prefs.xml", "top/a/x/prefs.xml",
-                           "top/a/prefs.xml", "top/a/x/y/PREFS.XML", "top/c/prefs.xml"});
-    EXPECT_EQ(
-        collectBelow(temp.folder(), "top/prefs.xml"),
-        (std::vector<std::string>{"top/prefs.xml", "top/a/prefs.xml", "top/a/x/prefs.xml",
-                                  "top/a/x/y/PREFS.XML", "top/B/prefs.xml", "top/c/prefs.xml"}));
-}
-
-TEST(CollectingFiles, ListsNamesThatDifferOnlyInCaseInListingOrder) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows' file system cannot hold names that differ only in case";
-#endif
-    TempDir temp;
-    writeEmptyFiles(temp, {"top/prefs.xml", "top/Prefs.xml", "top/PREFS.xml"});
-    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
-              (std::vector<std::string>{"top/PREFS.xml", "top/Prefs.xml", "top/prefs.xml"}));
-}
-
-TEST(CollectingFiles, CollectsHiddenFilesButDoesNotEnterHiddenFolders) {
-    TempDir temp;
-    writeEmptyFiles(temp, {"top/.hidden.xml", "top/shown.xml", "top/.cache/a.xml", "top/sub/.b.xml",
-                           "top/sub/..c/d.xml"});
-    EXPECT_EQ(collectBelow(temp.folder(), "top/*.xml"),
-              (std::vector<std::string>{"top/.hidden.xml", "top/shown.xml", "top/sub/.b.xml"}));
-}
-
-TEST(CollectingFiles, ResolvesFolderOfPatternIgnoringCase) {
-    TempDir temp;
-    temp.writeFile("Prefs/Acc/prefs.xml", "");
-#ifdef _WIN32
-    // Windows' file system finds the folder; the path keeps it as written.
-    const std::string folder = "PREFS";
-#else
-    const std::string folder = "Prefs";
-#endif
-    EXPECT_EQ(collectBelow(temp.folder(), "PREFS/PREFS.XML"),
-              (std::vector<std::string>{folder + "/Acc/prefs.xml"}));
-}
-
 TEST(CollectingFiles, AppendsWithoutClearing) {
     TempDir temp;
     temp.writeFile("top/prefs.xml", "");
@@ -183,78 +143,6 @@ TEST(CollectingFiles, AppendsWithoutClearing) {
     std::vector<std::string> paths = {"kept"};
     collectFiles(pattern, paths);
     EXPECT_EQ(paths, (std::vector<std::string>{"kept", pattern}));
-}
-
-// An entry that is neither a plain file nor a folder: a FIFO; on Windows, which keeps none in
-// its folders, a file with the system attribute.
-void makeSystemEntry(const fs::path& path) {
-    fs::create_directories(path.parent_path());
-#ifdef _WIN32
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_SYSTEM, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ::CloseHandle(file);
-#else
-    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-#endif
-}
-
-#ifdef _WIN32
-constexpr const char* kNoLinksOnWindows =
-    "Wine makes no symbolic links, and Windows only with a privilege";
-#endif
-
-TEST(CollectingFiles, LeavesOutSystemEntriesAndFolders) {
-    TempDir temp;
-    temp.writeFile("top/plain/prefs.xml", "");
-    makeSystemEntry(temp.path() / "top/system/prefs.xml");
-    temp.makeFolder("top/folder/prefs.xml");
-    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
-              (std::vector<std::string>{"top/plain/prefs.xml"}));
-}
-
-TEST(CollectingFiles, FollowsFileLinksAndLeavesOutBrokenOnes) {
-#ifdef _WIN32
-    GTEST_SKIP() << kNoLinksOnWindows;
-#endif
-    TempDir temp;
-    temp.writeFile("elsewhere/real.xml", "");
-    temp.makeFolder("top/broken");
-    fs::create_symlink("missing.xml", temp.path() / "top/broken/prefs.xml");
-    temp.makeFolder("top/linked");
-    fs::create_symlink("../../elsewhere/real.xml", temp.path() / "top/linked/prefs.xml");
-
-    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
-              (std::vector<std::string>{"top/linked/prefs.xml"}));
-}
-
-TEST(CollectingFiles, FollowsLinksButEntersNoFolderTwice) {
-#ifdef _WIN32
-    GTEST_SKIP() << kNoLinksOnWindows;
-#endif
-    TempDir temp;
-    writeEmptyFiles(temp, {"top/a/prefs.xml", "outside/prefs.xml"});
-    fs::create_directory_symlink("..", temp.path() / "top/a/back");
-    fs::create_directory_symlink(".", temp.path() / "top/a/self");
-    fs::create_directory_symlink("a", temp.path() / "top/b");
-    fs::create_directory_symlink("../outside", temp.path() / "top/c");
-
-    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
-              (std::vector<std::string>{"top/a/prefs.xml", "top/c/prefs.xml"}));
-}
-
-TEST(CollectingFiles, WalksFolderTwoHundredLevelsDeep) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows' ANSI file functions take no path longer than MAX_PATH (260)";
-#endif
-    TempDir temp;
-    std::string deep = "top/";
-    for (int level = 0; level < 200; ++level) {
-        deep += "d/";
-    }
-    writeEmptyFiles(temp, {"top/prefs.xml", deep + "prefs.xml"});
-    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
-              (std::vector<std::string>{"top/prefs.xml", deep + "prefs.xml"}));
 }
 
 // Built with POSIX calls, as no single path reaches that deep; Windows' side of the rule is
@@ -289,6 +177,20 @@ TEST(CollectingFiles, LeavesOutWhatLiesBeyondTheLongestPathTheSystemOpens) {
     }
 }
 #endif
+
+// An entry that is neither a plain file nor a folder: a FIFO; on Windows, which keeps none in
+// its folders, a file with the system attribute.
+void makeSystemEntry(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+#ifdef _WIN32
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_SYSTEM, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::CloseHandle(file);
+#else
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+#endif
+}
 
 #ifdef _WIN32
 // Keeps a folder from being listed while it lives: held open without sharing, as another
@@ -333,16 +235,160 @@ class UnreadableFolder {
 };
 #endif
 
-TEST(CollectingFiles, PassesOverFolderThatCannotBeRead) {
-    TempDir temp;
-    writeEmptyFiles(temp, {"top/a/prefs.xml", "top/b/prefs.xml", "top/c/prefs.xml"});
-    const UnreadableFolder unreadable(temp.path() / "top/b");
-    if (!unreadable.ok()) {
-        GTEST_SKIP() << "this user reads folders regardless of their permissions";
-    }
-    EXPECT_EQ(collectBelow(temp.folder(), "top/prefs.xml"),
-              (std::vector<std::string>{"top/a/prefs.xml", "top/c/prefs.xml"}));
+// What a walk case makes beside its files, for as long as the walk runs: what undoes it when
+// released (null when nothing needs undoing), or why this system cannot make it.
+struct Arranged {
+    std::shared_ptr<void> keep;
+    std::string cannotBeMade;
+};
+
+Arranged systemEntryAndFolderNamedLikeTheFile(const TempDir& temp) {
+    makeSystemEntry(temp.path() / "top/system/prefs.xml");
+    temp.makeFolder("top/folder/prefs.xml");
+    return {};
 }
+
+Arranged brokenAndWorkingFileLinks(const TempDir& temp) {
+    temp.writeFile("elsewhere/real.xml", "");
+    temp.makeFolder("top/broken");
+    fs::create_symlink("missing.xml", temp.path() / "top/broken/prefs.xml");
+    temp.makeFolder("top/linked");
+    fs::create_symlink("../../elsewhere/real.xml", temp.path() / "top/linked/prefs.xml");
+    return {};
+}
+
+// Links back up, to the folder itself, to a sibling, and to a folder outside the walk.
+Arranged folderLinksInEveryDirection(const TempDir& temp) {
+    fs::create_directory_symlink("..", temp.path() / "top/a/back");
+    fs::create_directory_symlink(".", temp.path() / "top/a/self");
+    fs::create_directory_symlink("a", temp.path() / "top/b");
+    fs::create_directory_symlink("../outside", temp.path() / "top/c");
+    return {};
+}
+
+Arranged unreadableMiddleFolder(const TempDir& temp) {
+    auto unreadable = std::make_shared<UnreadableFolder>(temp.path() / "top/b");
+    if (!unreadable->ok()) {
+        return {nullptr, "this user reads folders regardless of their permissions"};
+    }
+    return {unreadable, ""};
+}
+
+std::string twoHundredLevelsBelowTop() {
+    std::string deep = "top/";
+    for (int level = 0; level < 200; ++level) {
+        deep += "d/";
+    }
+    return deep;
+}
+
+#ifdef _WIN32
+// Windows' file system finds the folder; the path keeps it as written.
+constexpr const char* kFolderAsFound = "PREFS";
+#else
+constexpr const char* kFolderAsFound = "Prefs";
+#endif
+
+constexpr const char* kNoLinksOnWindows =
+    "Wine makes no symbolic links, and Windows only with a privilege";
+
+// One walk: the empty files made below a temporary folder, what else is made there, the pattern
+// path collected (relative, "/" as separator), and the paths found, in order.
+struct WalkCase {
+    const char* name;
+    std::vector<std::string> files;
+    Arranged (*arrange)(const TempDir&);
+    std::string pattern;
+    std::vector<std::string> found;
+    // Why the case cannot be made on Windows; null where it can.
+    const char* notOnWindows;
+};
+
+std::vector<WalkCase> walkCases() {
+    const std::string deep = twoHundredLevelsBelowTop();
+    return {
+        {"VisitsOwnFilesFirstThenSubFoldersDepthFirstInListingOrder",
+         {"top/prefs.xml", "top/other.xml", "top/B/prefs.xml", "top/a/x/prefs.xml",
+          "top/a/prefs.xml", "top/a/x/y/PREFS.XML", "top/c/prefs.xml"},
+         nullptr,
+         "top/prefs.xml",
+         {"top/prefs.xml", "top/a/prefs.xml", "top/a/x/prefs.xml", "top/a/x/y/PREFS.XML",
+          "top/B/prefs.xml", "top/c/prefs.xml"},
+         nullptr},
+        {"ListsNamesThatDifferOnlyInCaseInListingOrder",
+         {"top/prefs.xml", "top/Prefs.xml", "top/PREFS.xml"},
+         nullptr,
+         "top/prefs.xml",
+         {"top/PREFS.xml", "top/Prefs.xml", "top/prefs.xml"},
+         "Windows' file system cannot hold names that differ only in case"},
+        {"CollectsHiddenFilesButDoesNotEnterHiddenFolders",
+         {"top/.hidden.xml", "top/shown.xml", "top/.cache/a.xml", "top/sub/.b.xml",
+          "top/sub/..c/d.xml"},
+         nullptr,
+         "top/*.xml",
+         {"top/.hidden.xml", "top/shown.xml", "top/sub/.b.xml"},
+         nullptr},
+        {"ResolvesFolderOfPatternIgnoringCase",
+         {"Prefs/Acc/prefs.xml"},
+         nullptr,
+         "PREFS/PREFS.XML",
+         {std::string(kFolderAsFound) + "/Acc/prefs.xml"},
+         nullptr},
+        {"LeavesOutSystemEntriesAndFolders",
+         {"top/plain/prefs.xml"},
+         systemEntryAndFolderNamedLikeTheFile,
+         "top/prefs.xml",
+         {"top/plain/prefs.xml"},
+         nullptr},
+        {"FollowsFileLinksAndLeavesOutBrokenOnes",
+         {},
+         brokenAndWorkingFileLinks,
+         "top/prefs.xml",
+         {"top/linked/prefs.xml"},
+         kNoLinksOnWindows},
+        {"FollowsLinksButEntersNoFolderTwice",
+         {"top/a/prefs.xml", "outside/prefs.xml"},
+         folderLinksInEveryDirection,
+         "top/prefs.xml",
+         {"top/a/prefs.xml", "top/c/prefs.xml"},
+         kNoLinksOnWindows},
+        {"WalksFolderTwoHundredLevelsDeep",
+         {"top/prefs.xml", deep + "prefs.xml"},
+         nullptr,
+         "top/prefs.xml",
+         {"top/prefs.xml", deep + "prefs.xml"},
+         "Windows' ANSI file functions take no path longer than MAX_PATH (260)"},
+        {"PassesOverFolderThatCannotBeRead",
+         {"top/a/prefs.xml", "top/b/prefs.xml", "top/c/prefs.xml"},
+         unreadableMiddleFolder,
+         "top/prefs.xml",
+         {"top/a/prefs.xml", "top/c/prefs.xml"},
+         nullptr},
+    };
+}
+
+class CollectingFilesBelow : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(CollectingFilesBelow, FindsThePathsInWalkOrder) {
+    const WalkCase& c = GetParam();
+#ifdef _WIN32
+    if (c.notOnWindows != nullptr) {
+        GTEST_SKIP() << c.notOnWindows;
+    }
+#endif
+    TempDir temp;
+    writeEmptyFiles(temp, c.files);
+    const Arranged arranged = c.arrange != nullptr ? c.arrange(temp) : Arranged{};
+    if (!arranged.cannotBeMade.empty()) {
+        GTEST_SKIP() << arranged.cannotBeMade;
+    }
+    EXPECT_EQ(collectBelow(temp.folder(), c.pattern), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, CollectingFilesBelow, ::testing::ValuesIn(walkCases()),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MergeNewCharacters, AppendsOnlyNewCharFoldersAtTheEnd) {
     CharacterList list = {{"Hauptfigur", "Hero", "Acc"}, {"", "Alt", "Acc"}};
