@@ -156,100 +156,126 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadOrgTaxTest,
                                            OrgTaxCase{"[AnarchyOnline]\r\nOrgsteuer=15\r\n", 15},
                                            OrgTaxCase{"[anarchyonline]\r\nORGSTEUER=-2\r\n", -2}));
 
-TEST_F(SettingsFileTest, FirstRunWithPickedFolderCreatesFileHoldingOnlyTheFolder) {
+TEST_F(SettingsFileTest, StoringTheFolderOnTheFirstRunCreatesFileHoldingOnlyTheFolder) {
     settings.storeGameFolder("/games/ao/");
     EXPECT_EQ(stored(), "[AnarchyOnline]\r\nVerzeichnis=/games/ao/\r\n");
+    EXPECT_TRUE(settings.isFirstRun());
+}
 
-    settings.saveAll({CharacterList{character("Adam", "Acc1", "")}, 0, "/games/ao/"});
-    EXPECT_EQ(stored(),
-              "[AnarchyOnline]\r\n"
-              "Verzeichnis=/games/ao/\r\n"
-              "Orgsteuer=0\r\n"
-              "[ProgrammIntern]\r\n"
-              "Firstrun=0\r\n"
-              "[Charcount]\r\n"
-              "Chars=1\r\n"
-              "[Char1]\r\n"
-              "Chars=Adam,Acc1,\r\n");
+// One close: the file before it (nullopt: none), the state saved, the file after it.
+struct SaveCase {
+    const char* name;
+    std::optional<std::string> before;
+    SaveState state;
+    std::string after;
+};
+
+class SavingAll : public SettingsFileTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SavingAll, WritesTheStateAndLeavesEveryOtherLineByteForByte) {
+    const SaveCase& c = GetParam();
+    if (c.before) {
+        store(*c.before);
+    }
+    settings.saveAll(c.state);
+    EXPECT_EQ(stored(), c.after);
+    // What was saved loads back as it was.
     EXPECT_FALSE(settings.isFirstRun());
+    EXPECT_EQ(settings.loadGameFolder(), c.state.gameDir);
+    if (c.state.characters) {
+        EXPECT_EQ(settings.loadCharacters(), *c.state.characters);
+    }
+    if (c.state.orgTax) {
+        EXPECT_EQ(settings.loadOrgTax(), *c.state.orgTax);
+    }
 }
 
-TEST_F(SettingsFileTest, SaveAllOnFreshFileWritesEntriesInOrder) {
-    settings.saveAll(
-        {CharacterList{character("Adam", "Acc1", "Hero"), character("Bea", "Acc2", "")}, 10,
-         "/games/ao/"});
-    EXPECT_EQ(stored(),
-              "[ProgrammIntern]\r\n"
-              "Firstrun=0\r\n"
-              "[Charcount]\r\n"
-              "Chars=2\r\n"
-              "[Char1]\r\n"
-              "Chars=Adam,Acc1,Hero\r\n"
-              "[Char2]\r\n"
-              "Chars=Bea,Acc2,\r\n"
-              "[AnarchyOnline]\r\n"
-              "Orgsteuer=10\r\n"
-              "Verzeichnis=/games/ao/\r\n");
-}
+const SaveCase kSaveCases[] = {
+    {"OnAFreshFileWritesEntriesInOrder",
+     std::nullopt,
+     {CharacterList{character("Adam", "Acc1", "Hero"), character("Bea", "Acc2", "")}, 10,
+      "/games/ao/"},
+     "[ProgrammIntern]\r\n"
+     "Firstrun=0\r\n"
+     "[Charcount]\r\n"
+     "Chars=2\r\n"
+     "[Char1]\r\n"
+     "Chars=Adam,Acc1,Hero\r\n"
+     "[Char2]\r\n"
+     "Chars=Bea,Acc2,\r\n"
+     "[AnarchyOnline]\r\n"
+     "Orgsteuer=10\r\n"
+     "Verzeichnis=/games/ao/\r\n"},
+    // What storing the folder on the first run wrote, then the first close.
+    {"AfterTheFirstRunAddsToTheStoredFolder",
+     "[AnarchyOnline]\r\nVerzeichnis=/games/ao/\r\n",
+     {CharacterList{character("Adam", "Acc1", "")}, 0, "/games/ao/"},
+     "[AnarchyOnline]\r\n"
+     "Verzeichnis=/games/ao/\r\n"
+     "Orgsteuer=0\r\n"
+     "[ProgrammIntern]\r\n"
+     "Firstrun=0\r\n"
+     "[Charcount]\r\n"
+     "Chars=1\r\n"
+     "[Char1]\r\n"
+     "Chars=Adam,Acc1,\r\n"},
+    {"KeepsLinesWrittenElsewhereByteForByte",
+     "; Quorvane\r\n"
+     "[ProgrammIntern]\r\n"
+     "Firstrun=1\r\n"
+     "Fenster=3\n"
+     "\r\n"
+     "[AnarchyOnline]\r\n"
+     "Verzeichnis=C:\\AO\\\r\n"
+     "OrgSteuer = 5\r\n"
+     "\r\n"
+     "[Charcount]\r\n"
+     "Chars=1\r\n"
+     "[Char1]\r\n"
+     "Chars=Adam,Acc1,J\xE4ger\r\n"
+     "[Fremd]\r\n"
+     "x=\xFC\r\n",
+     {CharacterList{character("Adam", "Acc1", "J\xE4ger"), character("Bea", "Acc2", "")}, 12,
+      "/games/ao/"},
+     "; Quorvane\r\n"
+     "[ProgrammIntern]\r\n"
+     "Firstrun=0\r\n"
+     "Fenster=3\n"
+     "\r\n"
+     "[AnarchyOnline]\r\n"
+     "Verzeichnis=/games/ao/\r\n"
+     "OrgSteuer=12\r\n"
+     "\r\n"
+     "[Charcount]\r\n"
+     "Chars=2\r\n"
+     "[Char1]\r\n"
+     "Chars=Adam,Acc1,J\xE4ger\r\n"
+     "[Fremd]\r\n"
+     "x=\xFC\r\n"
+     "[Char2]\r\n"
+     "Chars=Bea,Acc2,\r\n"},
+    {"WithoutLoadedPartsKeepsTheirStoredEntries",
+     "[ProgrammIntern]\r\nFirstrun=1\r\n"
+     "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Adam,Acc1,Hero\r\n[AnarchyOnline]\r\n"
+     "Orgsteuer=5\r\nVerzeichnis=/old/\r\n",
+     {std::nullopt, std::nullopt, "/games/ao/"},
+     "[ProgrammIntern]\r\nFirstrun=0\r\n"
+     "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Adam,Acc1,Hero\r\n[AnarchyOnline]\r\n"
+     "Orgsteuer=5\r\nVerzeichnis=/games/ao/\r\n"},
+    {"AfterShrinkKeepsHigherSectionsUntouched",
+     "[Charcount]\nChars=3\n[Char1]\nChars=Adam,Acc1,\n"
+     "[Char2]\nChars=Bea,Acc2,\n[Char3]\nChars=Cid,Acc3,Old\n",
+     {CharacterList{character("Eve", "Acc9", "")}, 0, "/games/ao/"},
+     "[Charcount]\nChars=1\r\n[Char1]\nChars=Eve,Acc9,\r\n"
+     "[Char2]\nChars=Bea,Acc2,\n[Char3]\nChars=Cid,Acc3,Old\n"
+     "[ProgrammIntern]\r\nFirstrun=0\r\n"
+     "[AnarchyOnline]\r\nOrgsteuer=0\r\nVerzeichnis=/games/ao/\r\n"},
+};
 
-TEST_F(SettingsFileTest, SaveAllKeepsLinesWrittenElsewhereByteForByte) {
-    store(
-        "; Quorvane\r\n"
-        "[ProgrammIntern]\r\n"
-        "Firstrun=1\r\n"
-        "Fenster=3\n"
-        "\r\n"
-        "[AnarchyOnline]\r\n"
-        "Verzeichnis=C:\\AO\\\r\n"
-        "OrgSteuer = 5\r\n"
-        "\r\n"
-        "[Charcount]\r\n"
-        "Chars=1\r\n"
-        "[Char1]\r\n"
-        "Chars=Adam,Acc1,J\xE4ger\r\n"
-        "[Fremd]\r\n"
-        "x=\xFC\r\n");
-    settings.saveAll(
-        {CharacterList{character("Adam", "Acc1", "J\xE4ger"), character("Bea", "Acc2", "")}, 12,
-         "/games/ao/"});
-    EXPECT_EQ(stored(),
-              "; Quorvane\r\n"
-              "[ProgrammIntern]\r\n"
-              "Firstrun=0\r\n"
-              "Fenster=3\n"
-              "\r\n"
-              "[AnarchyOnline]\r\n"
-              "Verzeichnis=/games/ao/\r\n"
-              "OrgSteuer=12\r\n"
-              "\r\n"
-              "[Charcount]\r\n"
-              "Chars=2\r\n"
-              "[Char1]\r\n"
-              "Chars=Adam,Acc1,J\xE4ger\r\n"
-              "[Fremd]\r\n"
-              "x=\xFC\r\n"
-              "[Char2]\r\n"
-              "Chars=Bea,Acc2,\r\n");
-}
-
-TEST_F(SettingsFileTest, SaveAllWithoutLoadedPartsKeepsTheirStoredEntries) {
-    const std::string kept =
-        "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Adam,Acc1,Hero\r\n[AnarchyOnline]\r\n";
-    store("[ProgrammIntern]\r\nFirstrun=1\r\n" + kept + "Orgsteuer=5\r\nVerzeichnis=/old/\r\n");
-    settings.saveAll({std::nullopt, std::nullopt, "/games/ao/"});
-    EXPECT_EQ(stored(), "[ProgrammIntern]\r\nFirstrun=0\r\n" + kept +
-                            "Orgsteuer=5\r\nVerzeichnis=/games/ao/\r\n");
-}
-
-TEST_F(SettingsFileTest, SaveAllAfterShrinkKeepsHigherSectionsUntouched) {
-    const std::string higher = "[Char2]\nChars=Bea,Acc2,\n[Char3]\nChars=Cid,Acc3,Old\n";
-    store("[Charcount]\nChars=3\n[Char1]\nChars=Adam,Acc1,\n" + higher);
-    settings.saveAll({CharacterList{character("Eve", "Acc9", "")}, 0, "/games/ao/"});
-    EXPECT_EQ(stored(), "[Charcount]\nChars=1\r\n[Char1]\nChars=Eve,Acc9,\r\n" + higher +
-                            "[ProgrammIntern]\r\nFirstrun=0\r\n"
-                            "[AnarchyOnline]\r\nOrgsteuer=0\r\nVerzeichnis=/games/ao/\r\n");
-    EXPECT_EQ(settings.loadCharacters(), CharacterList{character("Eve", "Acc9", "")});
-}
+INSTANTIATE_TEST_SUITE_P(Closes, SavingAll, ::testing::ValuesIn(kSaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SettingsFileTest, SavedStateLoadsBackUnchanged) {
     const CharacterList characters{character("Adam", "Acc1", "Mr, J\xE4ger"),
