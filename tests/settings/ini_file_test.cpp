@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -159,10 +160,11 @@ TEST(IniWriteCopyTest, WritingACopyLeavesTheOriginal) {
     EXPECT_EQ(copy.bytes(), "[A]\r\nk=2\r\n");
 }
 
+// Every file and folder below folder, as paths relative to it with "/" between names.
 std::set<std::string> folderEntries(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        names.insert(entry.path().lexically_relative(folder).generic_string());
     }
     return names;
 }
@@ -176,16 +178,17 @@ void expectUnableToWrite(const std::string& path, const IniDocument& document) {
     }
 }
 
+constexpr const char* kOldBytes = "[A]\nk=old\n";
+
 class IniSaveTest : public ::testing::Test {
   protected:
     TempDir dir;
     const std::string path = (dir.path() / "QuorvaneCfg.ini").string();
-    const std::string oldBytes = "[A]\nk=old\n";
     const IniDocument newDocument{"[A]\r\nk=" + std::string(100000, 'n') + "\r\n"};
 };
 
 TEST_F(IniSaveTest, ReplacesFileAndLeavesNothingElseBehind) {
-    dir.writeFile("QuorvaneCfg.ini", oldBytes);
+    dir.writeFile("QuorvaneCfg.ini", kOldBytes);
     saveIniFile(path, newDocument);
     EXPECT_EQ(readFileBytes(path), newDocument.bytes());
     EXPECT_EQ(folderEntries(dir.path()), std::set<std::string>{"QuorvaneCfg.ini"});
@@ -213,7 +216,7 @@ TEST_F(IniSaveTest, RemovesTemporariesThatKilledSavesLeftBehind) {
 }
 
 TEST_F(IniSaveTest, KeepsPermissionBitsOfTheOldFile) {
-    dir.writeFile("QuorvaneCfg.ini", oldBytes);
+    dir.writeFile("QuorvaneCfg.ini", kOldBytes);
 #ifdef _WIN32
     // Windows keeps in attributes what Linux keeps in permission bits.
     ASSERT_NE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
@@ -231,60 +234,130 @@ TEST_F(IniSaveTest, KeepsPermissionBitsOfTheOldFile) {
     EXPECT_EQ(readFileBytes(path), newDocument.bytes());
 }
 
-TEST_F(IniSaveTest, FailsInReadOnlyFolderAndKeepsOldFile) {
-    dir.writeFile("QuorvaneCfg.ini", oldBytes);
-    {
-        const testing::ReadOnlyFolder readOnly(dir.path());
-        if (!readOnly.ok()) {
-            // The failures below need no special rights and run everywhere.
-            GTEST_SKIP() << "this file system cannot make the folder read-only";
-        }
-        expectUnableToWrite(path, newDocument);
+// A fault made for one save: what undoes it when released (null when nothing needs undoing), or
+// why this system cannot make it.
+struct Fault {
+    std::shared_ptr<void> undo;
+    std::string cannotBeMade;
+};
+
+Fault readOnlyFolder(const TempDir& dir) {
+    auto readOnly = std::make_shared<testing::ReadOnlyFolder>(dir.path());
+    if (!readOnly->ok()) {
+        // The failures below need no special rights and run everywhere.
+        return {nullptr, "this file system cannot make the folder read-only"};
     }
-    EXPECT_EQ(readFileBytes(path), oldBytes);
-    EXPECT_EQ(folderEntries(dir.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+    return {readOnly, ""};
 }
 
-TEST_F(IniSaveTest, FailedWriteKeepsOldFileAndRemovesTemporary) {
-    dir.writeFile("QuorvaneCfg.ini", oldBytes);
 #ifdef _WIN32
-    // A program that holds the old file open without delete sharing fails the replacement after
-    // the temporary file is written.
-    const HANDLE held = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    expectUnableToWrite(path, newDocument);
-    ::CloseHandle(held);
-#else
-    // A file size limit binds root as well, and fails the write after the temporary file
-    // exists; the lowered soft limit is raised back at the end.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    expectUnableToWrite(path, newDocument);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
-#endif
-    EXPECT_EQ(readFileBytes(path), oldBytes);
-    EXPECT_EQ(folderEntries(dir.path()), std::set<std::string>{"QuorvaneCfg.ini"});
-}
+// A program that holds the old file open without delete sharing fails the replacement after
+// the temporary file is written.
+class HeldOpen {
+  public:
+    explicit HeldOpen(const std::filesystem::path& file)
+        : handle_(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+    }
+    ~HeldOpen() { ::CloseHandle(handle_); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
 
-TEST_F(IniSaveTest, FailsWhenPathIsAFolderAndRemovesTemporary) {
+  private:
+    HANDLE handle_;
+};
+
+Fault writeFailsAfterTheTemporaryExists(const TempDir& dir) {
+    return {std::make_shared<HeldOpen>(dir.path() / "QuorvaneCfg.ini"), ""};
+}
+#else
+// A file size limit binds root as well, and fails the write after the temporary file exists;
+// the lowered soft limit is raised back when this goes.
+class SmallFileSizeLimit {
+  public:
+    SmallFileSizeLimit() {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+        rlimit limited = saved_;
+        limited.rlim_cur = 4096;
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~SmallFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+    SmallFileSizeLimit(const SmallFileSizeLimit&) = delete;
+    SmallFileSizeLimit& operator=(const SmallFileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+Fault writeFailsAfterTheTemporaryExists(const TempDir&) {
+    return {std::make_shared<SmallFileSizeLimit>(), ""};
+}
+#endif
+
+Fault folderInTheFilesPlace(const TempDir& dir) {
     // The rename over a folder fails for root too, after the temporary file is written.
     dir.makeFolder("QuorvaneCfg.ini");
-    expectUnableToWrite(path, newDocument);
-    EXPECT_EQ(folderEntries(dir.path()), std::set<std::string>{"QuorvaneCfg.ini"});
-    EXPECT_TRUE(std::filesystem::is_empty(path));
+    return {};
 }
 
-TEST_F(IniSaveTest, FailsWhenFolderIsMissing) {
-    const std::string missing = (dir.path() / "missing" / "QuorvaneCfg.ini").string();
-    expectUnableToWrite(missing, newDocument);
-    EXPECT_TRUE(folderEntries(dir.path()).empty());
+// One save that fails: whether the old file is there first, the fault, the path saved to
+// (relative to the folder), and every entry of the folder afterwards.
+struct SaveFailureCase {
+    const char* name;
+    bool oldFile;
+    Fault (*fault)(const TempDir&);
+    std::string target;
+    std::set<std::string> entries;
+};
+
+class FailedSave : public ::testing::TestWithParam<SaveFailureCase> {};
+
+TEST_P(FailedSave, RaisesWriteErrorKeepsTheOldFileAndLeavesNoTemporary) {
+    const SaveFailureCase& c = GetParam();
+    TempDir dir;
+    const IniDocument newDocument{"[A]\r\nk=" + std::string(100000, 'n') + "\r\n"};
+    if (c.oldFile) {
+        dir.writeFile("QuorvaneCfg.ini", kOldBytes);
+    }
+    {
+        const Fault fault = c.fault != nullptr ? c.fault(dir) : Fault{};
+        if (!fault.cannotBeMade.empty()) {
+            GTEST_SKIP() << fault.cannotBeMade;
+        }
+        expectUnableToWrite(dir.folder() + testing::nativePath(c.target), newDocument);
+    }
+    if (c.oldFile) {
+        EXPECT_EQ(readFileBytes(dir.path() / "QuorvaneCfg.ini"), kOldBytes);
+    }
+    EXPECT_EQ(folderEntries(dir.path()), c.entries);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedSave,
+    ::testing::Values(
+        SaveFailureCase{
+            "InReadOnlyFolder", true, readOnlyFolder, "QuorvaneCfg.ini", {"QuorvaneCfg.ini"}},
+        SaveFailureCase{"WhenTheWriteFails",
+                        true,
+                        writeFailsAfterTheTemporaryExists,
+                        "QuorvaneCfg.ini",
+                        {"QuorvaneCfg.ini"}},
+        // The folder in the file's place stays empty.
+        SaveFailureCase{"WhenThePathIsAFolder",
+                        false,
+                        folderInTheFilesPlace,
+                        "QuorvaneCfg.ini",
+                        {"QuorvaneCfg.ini"}},
+        SaveFailureCase{"WhenTheFolderIsMissing", false, nullptr, "missing/QuorvaneCfg.ini", {}}),
+    [](const ::testing::TestParamInfo<SaveFailureCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(IniSaveTest, LoadsMissingFileAsEmptyDocument) {
     EXPECT_EQ(loadIniFile(path).bytes(), "");
