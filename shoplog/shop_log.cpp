@@ -177,13 +177,18 @@ bool closesLine(const char* at, const char* limit) {
     return startsWith(at, limit, kCloseMarkup) && (after == limit || endsLine(*after));
 }
 
+// The closing markup and the break after it, compared in one go.
+constexpr std::string_view kCloseAndCrLf = "</div>\r\n";
+constexpr std::string_view kCloseAndLf = "</div>\n";
+static_assert(kCloseAndCrLf.starts_with(kCloseMarkup) && kCloseAndLf.starts_with(kCloseMarkup));
+
 // The length of the break after a closing markup at `at`, when a CR LF or an LF follows it
 // within [at, limit); 0 otherwise.
 std::size_t breakAfterClosing(const char* at, const char* limit) {
-    if (limit - at >= 8 && std::memcmp(at, "</div>\r\n", 8) == 0) {
+    if (startsWith(at, limit, kCloseAndCrLf)) {
         return 2;
     }
-    if (limit - at >= 7 && std::memcmp(at, "</div>\n", 7) == 0) {
+    if (startsWith(at, limit, kCloseAndLf)) {
         return 1;
     }
     return 0;
