@@ -241,113 +241,114 @@ const char* afterBreak(const char* lineEnd, char lineBreak, const char* limit) {
     return at;
 }
 
-// One pass that packs raw sale lines into the log's buffer, each cleaned of the markup, followed
-// by '\n', its end noted in starts and its value counted. Every packed line and its '\n' fit in
-// place of the raw line and its break, so the lines can be written over the raw text as it is
-// read; no byte is written ahead of the reading.
+// Where the cleaned text of a line other than the common one is, and where the line ends: its
+// break, the NUL byte that ends the text, or the limit.
+struct CleanedLine {
+    const char* text;
+    const char* textEnd;
+    const char* lineEnd;
+};
+
+// The line at `line`, which has markup at markupAt other than a closing markup at its end,
+// cleaned by the exact removal of each markup in one pass, in order, and written to `to`.
+CleanedLine cleanMarkupInside(char* to, const char* line, const char* markupAt, const char* limit) {
+    const char* const lineEnd = findLineEnd(markupAt + 1, limit);
+    const std::size_t length = cleanText(to, line, static_cast<std::size_t>(lineEnd - line));
+    return {to, to + length, lineEnd};
+}
+
+// The line at `line`, not of the common shape, cleaned: where it stands, or written to `to`
+// when markup had to be taken out of its middle.
+CleanedLine cleanOtherLine(char* to, const char* line, const char* limit) {
+    const char* const text =
+        startsWith(line, limit, kOpenMarkup) ? line + kOpenMarkup.size() : line;
+    const char* const textEnd = findStopByte(text, limit);
+    if (textEnd == limit || *textEnd != '<') {
+        return {text, textEnd, textEnd};
+    }
+    if (closesLine(textEnd, limit)) {
+        return {text, textEnd, textEnd + kCloseMarkup.size()};
+    }
+    return cleanMarkupInside(to, line, textEnd, limit);
+}
+
+// What packing one line gave: the end of what was written, the line's value, and where the
+// pass goes on.
+struct PackedLine {
+    char* out;
+    std::int64_t value;
+    NextLine next;
+};
+
+// Packs raw sale lines into the log's buffer, one at a time: each cleaned of the markup,
+// followed by '\n', its end noted in starts and its value counted. Every packed line and its '\n'
+// fit in place of the raw line and its break, so the lines can be written over the raw text as
+// it is read; no byte is written ahead of the reading.
 //
 // A line takes one of three ways, which all give what removing every opening markup and then
 // every closing markup gives: the common line (packCommonLine), a line whose only markup is an
 // opening one at its start and a closing one at its end (the plain way in cleanOtherLine), and
-// any other line (the exact removal in cleanOtherLine).
+// any other line (cleanMarkupInside).
 class SalePacker {
   public:
-    // Writes from `out` on into the buffer that starts at base; room is the end of its capacity
-    // when the raw lines lie in another buffer, null when they are packed over themselves.
-    SalePacker(char* out, const char* base, const char* room, std::vector<std::size_t>& starts,
+    // Packs into the buffer that starts at base; room is the end of its capacity when the raw
+    // lines lie in another buffer, null when they are packed over themselves.
+    SalePacker(const char* base, const char* room, std::vector<std::size_t>& starts,
                std::optional<std::string>& badNumber)
-        : out_(out), base_(base), room_(room), starts_(starts), badNumber_(badNumber) {}
+        : base_(base), room_(room), starts_(starts), badNumber_(badNumber) {}
 
-    // The end of what was written.
-    char* out() const { return out_; }
-    // The sum of the values counted.
-    std::int64_t sum() const { return sum_; }
-
-    void packCommonLine(const CommonLine& line) {
+    // Packs a line of the common shape to out.
+    PackedLine packCommonLine(char* out, const CommonLine& line) {
         const auto length = static_cast<std::size_t>(line.textEnd - line.text);
-        sum_ += saleValue(line.text, length, badNumber_);
+        const std::int64_t value = saleValue(line.text, length, badNumber_);
         const char* const copyLimit = room_ == nullptr ? line.text : room_;
-        if (copyLimit - out_ >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
+        if (copyLimit - out >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
             // Far enough behind the reading, or from another buffer into enough room, to copy
             // all 64 bytes in one go; what lies beyond the text is overwritten later or left
             // unused.
-            std::memcpy(out_, line.text, kLook);
+            std::memcpy(out, line.text, kLook);
         } else {
-            std::memmove(out_, line.text, length);
+            std::memmove(out, line.text, length);
         }
-        out_ += length;
-        endLine();
+        return {endLine(out + length), value, {line.next, false, false}};
     }
 
-    // Packs any other line: the common line's near misses, lines with other markup, an empty
-    // line, the last line without a break.
-    NextLine packOtherLine(const char* line, const char* limit) {
-        const CleanedLine cleaned = cleanOtherLine(line, limit);
+    // Packs any other line to out: the common line's near misses, lines with other markup, an
+    // empty line, the last line without a break.
+    PackedLine packOtherLine(char* out, const char* line, const char* limit) {
+        const CleanedLine cleaned = cleanOtherLine(out, line, limit);
         const char* const lineEnd = cleaned.lineEnd;
         // Read before the '\n' below may overwrite it.
         const char lineBreak = lineEnd < limit ? *lineEnd : '\0';
         const bool ended = lineEnd < limit && lineBreak == '\0';
         if (ended && lineEnd == line) {
-            return {line, true, true};
+            return {out, 0, {line, true, true}};
         }
         // Counted before the move: the bytes just read are faster to scan than those written.
-        sum_ += lineValue(cleaned.text, cleaned.textEnd, badNumber_);
-        moveLine(cleaned.text, static_cast<std::size_t>(cleaned.textEnd - cleaned.text));
-        if (ended || lineEnd == limit) {
-            return {lineEnd, true, ended};
+        const std::int64_t value = lineValue(cleaned.text, cleaned.textEnd, badNumber_);
+        const auto length = static_cast<std::size_t>(cleaned.textEnd - cleaned.text);
+        if (out != cleaned.text && length != 0) {
+            std::memmove(out, cleaned.text, length);
         }
-        return {afterBreak(lineEnd, lineBreak, limit), false, false};
+        out = endLine(out + length);
+        if (ended || lineEnd == limit) {
+            return {out, value, {lineEnd, true, ended}};
+        }
+        return {out, value, {afterBreak(lineEnd, lineBreak, limit), false, false}};
     }
 
   private:
-    // Where the cleaned text of a line other than the common one is, and where the line ends:
-    // its break, the NUL byte that ends the text, or the limit.
-    struct CleanedLine {
-        const char* text;
-        const char* textEnd;
-        const char* lineEnd;
-    };
-
-    // The line at `line` cleaned: where it stands, or written to out_ when markup had to be
-    // taken out of its middle.
-    CleanedLine cleanOtherLine(const char* line, const char* limit) {
-        const char* const text =
-            startsWith(line, limit, kOpenMarkup) ? line + kOpenMarkup.size() : line;
-        const char* const textEnd = findStopByte(text, limit);
-        if (textEnd == limit || *textEnd != '<') {
-            return {text, textEnd, textEnd};
-        }
-        if (closesLine(textEnd, limit)) {
-            return {text, textEnd, textEnd + kCloseMarkup.size()};
-        }
-        // Any other markup: the exact removal of each markup in one pass, in order.
-        const char* const lineEnd = findLineEnd(textEnd + 1, limit);
-        const std::size_t length = cleanText(out_, line, static_cast<std::size_t>(lineEnd - line));
-        return {out_, out_ + length, lineEnd};
+    // Writes the '\n' that ends the line at `at` and notes where the next starts.
+    char* endLine(char* at) {
+        *at++ = '\n';
+        starts_.push_back(static_cast<std::size_t>(at - base_));
+        return at;
     }
 
-    // Moves the text to out_ and ends the line there.
-    void moveLine(const char* text, std::size_t length) {
-        if (out_ != text && length != 0) {
-            std::memmove(out_, text, length);
-        }
-        out_ += length;
-        endLine();
-    }
-
-    void endLine() {
-        *out_++ = '\n';
-        starts_.push_back(static_cast<std::size_t>(out_ - base_));
-    }
-
-    char* out_;
     const char* const base_;
     const char* const room_;
     std::vector<std::size_t>& starts_;
     std::optional<std::string>& badNumber_;
-    // Summed here, in the pass, and added to the log's total once: every byte written might
-    // alias the total.
-    std::int64_t sum_ = 0;
 };
 
 }  // namespace
@@ -609,24 +610,26 @@ void ShopLog::restore(const Mark& mark) noexcept {
 
 ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* limit,
                                    bool inPlace) {
-    // The loop stays here, with the packer a local of its own, so that the packer's steps are
-    // compiled into it and what it keeps stays in registers.
-    SalePacker packer(*write, bytes_.data(), inPlace ? nullptr : bytes_.data() + bytes_.capacity(),
-                      starts_, badNumber_);
+    SalePacker packer(bytes_.data(), inPlace ? nullptr : bytes_.data() + bytes_.capacity(), starts_,
+                      badNumber_);
+    // Kept here rather than in the packer or the log, whose members every byte written might
+    // alias.
+    char* out = *write;
+    std::int64_t sum = 0;
     NextLine next{read, false, false};
     while (next.at < limit) {
-        if (const std::optional<CommonLine> common = findCommonLine(next.at, limit)) {
-            packer.packCommonLine(*common);
-            next.at = common->next;
-            continue;
-        }
-        next = packer.packOtherLine(next.at, limit);
+        const std::optional<CommonLine> common = findCommonLine(next.at, limit);
+        const PackedLine packed = common ? packer.packCommonLine(out, *common)
+                                         : packer.packOtherLine(out, next.at, limit);
+        out = packed.out;
+        sum += packed.value;
+        next = packed.next;
         if (next.stop) {
             break;
         }
     }
-    *write = packer.out();
-    total_ += packer.sum();
+    *write = out;
+    total_ += sum;
     return {next.at, next.ended};
 }
 
