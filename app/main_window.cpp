@@ -505,8 +505,7 @@ quorvane::common::CharacterList MainWindow::scanGameFolder() {
     // Starts the clock, so that the walk's time counts too.
     progress.setValue(0);
 
-    std::vector<std::string> paths;
-    discovery::collectFiles(gameDir_ + "prefs" + common::kPathSeparator + "prefs.xml", paths);
+    const std::vector<std::string> paths = discovery::collectPrefsFiles(gameDir_);
     const int count = static_cast<int>(std::min<std::size_t>(paths.size(), INT_MAX));
     progress.setMaximum(count);
     int examined = 0;
@@ -585,9 +584,7 @@ void MainWindow::showCharacterLog(const Character& character, const QString& ent
 void MainWindow::showAllLogs() {
     const auto log = reusableLog();
     setRenameOffered(false);
-    std::vector<std::string> logs;
-    discovery::collectFiles(common::prefsFolder(gameDir_) + "playershoplog.html", logs);
-    log->appendFiles(logs);
+    log->appendFiles(discovery::collectShopLogs(gameDir_));
     logView_->setLog(log);
     showFigures(shownTotal());
 }

@@ -234,10 +234,8 @@ void WcLines(benchmark::State& state, const std::string& set) {
 // The cleaned lines of every log of set, in the order "Alle" shows them, joined by line breaks.
 QString cleanedText(const std::string& set) {
     const std::string game = bench::gameFolder(gDataFolder, set);
-    std::vector<std::string> paths;
-    discovery::collectFiles(common::prefsFolder(game) + "playershoplog.html", paths);
     shoplog::ShopLog log;
-    log.appendFiles(paths);
+    log.appendFiles(discovery::collectShopLogs(game));
     std::string_view bytes = log.bytes();
     if (!bytes.empty()) {
         bytes.remove_suffix(1);

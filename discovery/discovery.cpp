@@ -67,10 +67,20 @@ common::CharacterList charactersFromPaths(const std::string& gameDir,
     return found;
 }
 
-common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
+std::vector<std::string> collectPrefsFiles(const std::string& gameDir) {
     std::vector<std::string> paths;
     collectFiles(common::prefsFolder(gameDir) + std::string(common::kPrefsFileName), paths);
-    return charactersFromPaths(gameDir, paths, onPath);
+    return paths;
+}
+
+std::vector<std::string> collectShopLogs(const std::string& gameDir) {
+    std::vector<std::string> paths;
+    collectFiles(common::prefsFolder(gameDir) + std::string(common::kShopLogFileName), paths);
+    return paths;
+}
+
+common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
+    return charactersFromPaths(gameDir, collectPrefsFiles(gameDir), onPath);
 }
 
 std::size_t mergeNewCharacters(common::CharacterList& list, const common::CharacterList& found) {

@@ -28,7 +28,13 @@ common::CharacterList charactersFromPaths(const std::string& gameDir,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath = {});
 
-// collectFiles on gameDir + "Prefs" + sep + "prefs.xml", then charactersFromPaths on its paths.
+// Every prefs.xml below gameDir's Prefs folder, in walk order: the paths a scan examines.
+std::vector<std::string> collectPrefsFiles(const std::string& gameDir);
+
+// Every shop log below gameDir's Prefs folder, in walk order: the logs of "Alle".
+std::vector<std::string> collectShopLogs(const std::string& gameDir);
+
+// collectPrefsFiles, then charactersFromPaths on its paths.
 common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath = {});
 
 // Appends to list, in order, each found character whose characterFolder (exact) is not yet in it;
