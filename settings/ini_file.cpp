@@ -447,7 +447,7 @@ void saveIniFile(const std::string& path, const IniDocument& document) {
     removeStaleTemporaries(path);
 }
 
-void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes) {
+void refuseLineBreaks(const std::string& path, const std::vector<IniWrite>& writes) {
     // A line break would end the line early and come back as a cut value and a stray line.
     const auto breaksLine = [](const std::string& text) {
         return text.find_first_of("\r\n") != std::string::npos;
@@ -457,6 +457,10 @@ void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes) 
             throw common::WriteError(path);
         }
     }
+}
+
+void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes) {
+    refuseLineBreaks(path, writes);
     IniDocument document = loadIniFile(path);
     for (const IniWrite& entry : writes) {
         document.write(entry.section, entry.key, entry.value);

@@ -65,6 +65,10 @@ void saveIniFile(const std::string& path, const IniDocument& document);
 // Reads the file, applies the writes in order, and replaces it once. Throws as loadIniFile and
 // saveIniFile, and common::WriteError when a section, key or value holds CR or LF; the file is
 // then left as it was.
+// Throws common::WriteError for path when a section, key or value of writes holds CR or LF,
+// which would end its line early in the file.
+void refuseLineBreaks(const std::string& path, const std::vector<IniWrite>& writes);
+
 void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes);
 
 }  // namespace quorvane::settings

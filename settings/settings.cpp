@@ -91,6 +91,8 @@ bool Settings::isFirstRun() const {
 
 void Settings::writeFile(const std::vector<IniWrite>& writes) {
     // The per-user folder does not exist before the first save; a failure shows in the write.
+    // A refused write leaves no folder behind.
+    refuseLineBreaks(path_, writes);
     if (!folder_.empty()) {
         common::createFolders(folder_);
     }

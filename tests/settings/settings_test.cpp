@@ -337,5 +337,12 @@ TEST(SettingsFolderCreation, FolderThatCannotBeCreatedRaisesWriteErrorWithThePat
     }
 }
 
+TEST(SettingsFolderCreation, RefusedLineBreakLeavesNoFolderBehind) {
+    TempDir dir;
+    Settings settings(dir.folder() + testing::nativePath("config/Quorvane"));
+    EXPECT_THROW(settings.storeGameFolder("/games/a\nb/"), common::WriteError);
+    EXPECT_FALSE(common::folderExists(dir.folder() + "config"));
+}
+
 }  // namespace
 }  // namespace quorvane::settings
