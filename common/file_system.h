@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,26 @@ bool folderWritable(const std::string& folder);
 // Creates folder and its missing parents, each new one readable by its owner alone on POSIX.
 // True when folder exists afterwards. Throws nothing.
 bool createFolders(const std::string& folder);
+
+// One state of a file: which file it is on its volume, its size and the time it last changed.
+// Two stamps of a path differ when the file was written, replaced or removed since.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    // Nanoseconds since an epoch of the system's choosing; only compared.
+    std::int64_t modified = 0;
+
+    bool sameFile(const FileStamp& other) const {
+        return exists && other.exists && volume == other.volume && file == other.file;
+    }
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the regular file at path (resolved as above, links followed); exists is false
+// when there is none, a folder included. Opens nothing for longer than the call. Throws nothing.
+FileStamp fileStamp(std::string_view path);
 
 // Listing order: names compared ignoring ASCII case (letters as capitals, as NTFS sorts), then
 // byte by byte, as Windows' file system lists them.

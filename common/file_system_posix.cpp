@@ -329,6 +329,19 @@ bool createFolders(const std::string& folder) {
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+FileStamp fileStamp(std::string_view path) {
+    struct stat info;
+    if (!statResolved(path, info) || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    return {.exists = true,
+            .volume = static_cast<std::uint64_t>(info.st_dev),
+            .file = static_cast<std::uint64_t>(info.st_ino),
+            .size = static_cast<std::uint64_t>(info.st_size),
+            .modified =
+                static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,
                           std::vector<std::string>& list) {
     Walk(pattern, list).run(folder);

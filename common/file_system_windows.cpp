@@ -140,6 +140,31 @@ bool createFolders(const std::string& folder) {
     return folderExists(folder);
 }
 
+FileStamp fileStamp(std::string_view path) {
+    // No access asked for, and every kind of sharing allowed: the game may go on writing.
+    const HANDLE handle = ::CreateFileA(std::string(path).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {};
+    }
+    const auto join = [](DWORD high, DWORD low) {
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    };
+    return {.exists = true,
+            .volume = info.dwVolumeSerialNumber,
+            .file = join(info.nFileIndexHigh, info.nFileIndexLow),
+            .size = join(info.nFileSizeHigh, info.nFileSizeLow),
+            .modified = static_cast<std::int64_t>(
+                join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+}
+
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,
                           std::vector<std::string>& list) {
     Walk(pattern, list).visit(folder);

@@ -116,6 +116,25 @@ TEST_F(GameFolderTree, TellsFilesFromFolders) {
     EXPECT_FALSE(folderExists(at("prefs/account/hero/playershoplog.html")));
 }
 
+TEST_F(GameFolderTree, StampsTellAFileFromItsReplacementAndNameNoFolder) {
+    const FileStamp first = fileStamp(at("prefs/account/hero/PLAYERSHOPLOG.html"));
+    ASSERT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 5u);
+    EXPECT_EQ(fileStamp(at("Prefs/Account/Hero/Playershoplog.html")), first);
+    EXPECT_FALSE(fileStamp(at("prefs/account/hero")).exists);
+    EXPECT_FALSE(fileStamp(at("prefs/account/hero/missing.html")).exists);
+
+    temp.writeFile("Prefs/Account/Hero/new.html", "other\r\n");
+    std::filesystem::rename(temp.path() / "Prefs/Account/Hero/new.html",
+                            temp.path() / "Prefs/Account/Hero/Playershoplog.html");
+    const FileStamp replaced = fileStamp(at("Prefs/Account/Hero/Playershoplog.html"));
+    EXPECT_TRUE(replaced.exists);
+    EXPECT_FALSE(replaced.sameFile(first));
+    EXPECT_EQ(replaced.size, 7u);
+    EXPECT_TRUE(replaced.sameFile(replaced));
+    EXPECT_FALSE(FileStamp{}.sameFile(FileStamp{}));
+}
+
 TEST_F(GameFolderTree, TakesFixedPartAsItStands) {
     const std::string fixed = at("prefs/");
     EXPECT_EQ(resolvePath(fixed + "account", fixed.size()), fixed + "account");
