@@ -122,17 +122,24 @@ constexpr std::size_t kLook = 64;
 // Sale lines are rarely shorter than this; a guess for reserving line starts by file size.
 constexpr std::size_t kShortLine = 32;
 
-// The value of the first digit run of [begin, end), 0 when there is none. A run too large to
-// count is noted in badNumber, the first one only, and counts 0.
-std::int64_t lineValue(const char* begin, const char* end, std::optional<std::string>& badNumber) {
+// The first digit run of a line's cleaned text: its value, and whether there is one (a sale).
+// Two registers, so that counting the sales costs the packing no memory.
+struct Number {
+    std::int64_t value;
+    bool found;
+};
+
+// The first digit run of [begin, end); a value of 0 when there is none. A run too large to count
+// is noted in badNumber, the first one only, and counts 0.
+Number lineValue(const char* begin, const char* end, std::optional<std::string>& badNumber) {
     const char* digits = findDigit(begin, end);
     if (digits == end) {
-        return 0;
+        return {0, false};
     }
     const char* runEnd = digitRunEnd(digits, end);
     const auto length = static_cast<std::size_t>(runEnd - digits);
     if (kWordScan && length <= 8 && end - digits >= 8) {
-        return word::digitsValue(word::load(digits), length);
+        return {word::digitsValue(word::load(digits), length), true};
     }
     const char* significant = digits;
     while (significant < runEnd && *significant == '0') {
@@ -144,23 +151,22 @@ std::int64_t lineValue(const char* begin, const char* end, std::optional<std::st
         if (!badNumber) {
             badNumber.emplace(digits, runEnd);
         }
-        return 0;
+        return {0, true};
     }
     std::int64_t number = 0;
     for (char c : value) {
         number = number * 10 + (c - '0');
     }
-    return number;
+    return {number, true};
 }
 
 // As lineValue, quicker on a text that starts with its price, as the game writes them.
-std::int64_t saleValue(const char* text, std::size_t length,
-                       std::optional<std::string>& badNumber) {
+Number saleValue(const char* text, std::size_t length, std::optional<std::string>& badNumber) {
     // A run of up to eight digits at the start is read in one word when the text goes on after
     // it.
     if (kWordScan && length >= 9) {
         if (const std::optional<std::uint32_t> price = word::leadingRunValue(text)) {
-            return *price;
+            return {*price, true};
         }
     }
     return lineValue(text, text + length, badNumber);
@@ -272,11 +278,11 @@ CleanedLine cleanOtherLine(char* to, const char* line, const char* limit) {
     return cleanMarkupInside(to, line, textEnd, limit);
 }
 
-// What packing one line gave: the end of what was written, the line's value, and where the
+// What packing one line gave: the end of what was written, the line's number, and where the
 // pass goes on.
 struct PackedLine {
     char* out;
-    std::int64_t value;
+    Number number;
     NextLine next;
 };
 
@@ -300,7 +306,7 @@ class SalePacker {
     // Packs a line of the common shape to out.
     PackedLine packCommonLine(char* out, const CommonLine& line) {
         const auto length = static_cast<std::size_t>(line.textEnd - line.text);
-        const std::int64_t value = saleValue(line.text, length, badNumber_);
+        const Number number = saleValue(line.text, length, badNumber_);
         const char* const copyLimit = room_ == nullptr ? line.text : room_;
         if (copyLimit - out >= static_cast<std::ptrdiff_t>(kLook) && length <= kLook) {
             // Far enough behind the reading, or from another buffer into enough room, to copy
@@ -310,7 +316,7 @@ class SalePacker {
         } else {
             std::memmove(out, line.text, length);
         }
-        return {endLine(out + length), value, {line.next, false, false}};
+        return {endLine(out + length), number, {line.next, false, false}};
     }
 
     // Packs any other line to out: the common line's near misses, lines with other markup, an
@@ -322,19 +328,19 @@ class SalePacker {
         const char lineBreak = lineEnd < limit ? *lineEnd : '\0';
         const bool ended = lineEnd < limit && lineBreak == '\0';
         if (ended && lineEnd == line) {
-            return {out, 0, {line, true, true}};
+            return {out, {0, false}, {line, true, true}};
         }
         // Counted before the move: the bytes just read are faster to scan than those written.
-        const std::int64_t value = lineValue(cleaned.text, cleaned.textEnd, badNumber_);
+        const Number number = lineValue(cleaned.text, cleaned.textEnd, badNumber_);
         const auto length = static_cast<std::size_t>(cleaned.textEnd - cleaned.text);
         if (out != cleaned.text && length != 0) {
             std::memmove(out, cleaned.text, length);
         }
         out = endLine(out + length);
         if (ended || lineEnd == limit) {
-            return {out, value, {lineEnd, true, ended}};
+            return {out, number, {lineEnd, true, ended}};
         }
-        return {out, value, {afterBreak(lineEnd, lineBreak, limit), false, false}};
+        return {out, number, {afterBreak(lineEnd, lineBreak, limit), false, false}};
     }
 
   private:
@@ -371,7 +377,8 @@ class ShopLog::LogFile {
         }
         std::error_code error;
         const auto size = std::filesystem::file_size(resolved, error);
-        sizeHint_ = error ? 0 : static_cast<std::size_t>(size);
+        size_ = error ? 0 : static_cast<std::size_t>(size);
+        sizeHint_ = size_;
     }
 
     ~LogFile() {
@@ -383,9 +390,16 @@ class ShopLog::LogFile {
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // The file's size as the file system gives it; the file may turn out longer or shorter.
+    // The file's size as the file system gives it, less what skip() passed over; the file may
+    // turn out longer or shorter.
     std::size_t sizeHint() const {
         return sizeHint_;
+    }
+
+    // Goes to byte offset, so that the next read starts there. Throws common::FileOpenError.
+    void skip(std::uint64_t offset) {
+        seek(offset);
+        sizeHint_ = size_ > offset ? size_ - static_cast<std::size_t>(offset) : 0;
     }
 
     // Reads up to `wanted` bytes to `to`; fewer only at the end of the file.
@@ -405,8 +419,21 @@ class ShopLog::LogFile {
         throw common::FileOpenError(path_, std::strerror(errno != 0 ? errno : EIO));
     }
 
+    void seek(std::uint64_t offset) {
+        errno = 0;
+#ifdef _WIN32
+        const int failed = _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+#else
+        const int failed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+#endif
+        if (failed != 0) {
+            fail();
+        }
+    }
+
     std::string path_;
     std::FILE* file_ = nullptr;
+    std::size_t size_ = 0;
     std::size_t sizeHint_ = 0;
 };
 
@@ -417,7 +444,9 @@ ShopLog::~ShopLog() = default;
 void ShopLog::clear() {
     bytes_.resize(0);
     starts_.assign(1, 0);
+    notices_.clear();
     total_ = 0;
+    sales_ = 0;
     badNumber_.reset();
 }
 
@@ -426,6 +455,7 @@ void ShopLog::releaseSpareRoom(std::size_t expectedBytes) {
     if (bytes_.size() == 0 && bytes_.capacity() > 4 * expectedBytes + kSlack) {
         bytes_.release();
         std::vector<std::size_t>{0}.swap(starts_);
+        std::vector<std::size_t>().swap(notices_);
         readAheadRoom_.reset();
     }
 }
@@ -442,7 +472,7 @@ std::int64_t ShopLog::total() const {
 }
 
 void ShopLog::appendText(std::string_view raw) {
-    const Mark mark = markNow();
+    const Mark before = mark();
     try {
         // One byte more for the '\n' after a last line without a break.
         reserveMore(bytes_, raw.size() + 1);
@@ -454,13 +484,13 @@ void ShopLog::appendText(std::string_view raw) {
         packSales(&write, write, write + raw.size(), true);
         bytes_.resize(static_cast<std::size_t>(write - bytes_.data()));
     } catch (...) {
-        restore(mark);
+        rollBack(before);
         throw;
     }
 }
 
 void ShopLog::appendNotice(std::string_view text) {
-    const Mark mark = markNow();
+    const Mark before = mark();
     try {
         reserveMore(bytes_, text.size() + 1);
         // Always one line, even when empty; a break inside starts another.
@@ -475,28 +505,88 @@ void ShopLog::appendNotice(std::string_view text) {
                         }
                         write[length] = '\n';
                         bytes_.resize(bytes_.size() + length + 1);
+                        notices_.push_back(lineCount());
                         starts_.push_back(bytes_.size());
                     });
     } catch (...) {
-        restore(mark);
+        rollBack(before);
+        throw;
+    }
+}
+
+bool ShopLog::isNotice(std::size_t i) const {
+    return std::binary_search(notices_.begin(), notices_.end(), i);
+}
+
+void ShopLog::appendLines(const ShopLog& source, std::size_t first, std::size_t last) {
+    if (first >= last) {
+        return;
+    }
+    const Mark before = mark();
+    try {
+        const std::size_t from = source.starts_[first];
+        const std::size_t length = source.starts_[last] - from;
+        reserveMore(bytes_, length);
+        reserveMore(starts_, last - first);
+        const std::size_t shift = bytes_.size() - from;
+        std::memcpy(bytes_.data() + bytes_.size(), source.bytes_.data() + from, length);
+        bytes_.resize(bytes_.size() + length);
+        auto notice = std::lower_bound(source.notices_.begin(), source.notices_.end(), first);
+        std::int64_t sum = 0;
+        std::size_t sales = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            if (notice != source.notices_.end() && *notice == i) {
+                notices_.push_back(lineCount());
+                ++notice;
+            } else {
+                const char* text = source.bytes_.data() + source.starts_[i];
+                const Number number =
+                    lineValue(text, source.bytes_.data() + source.starts_[i + 1] - 1, badNumber_);
+                sum += number.value;
+                sales += number.found;
+            }
+            starts_.push_back(source.starts_[i + 1] + shift);
+        }
+        total_ += sum;
+        sales_ += sales;
+    } catch (...) {
+        rollBack(before);
         throw;
     }
 }
 
 void ShopLog::appendFile(const std::string& path) {
-    const Mark mark = markNow();
+    const Mark before = mark();
     try {
         LogFile file(path);
         releaseSpareRoom(file.sizeHint() + 1);
-        readFile(file);
+        readFile(file, nullptr);
     } catch (...) {
-        restore(mark);
+        rollBack(before);
+        throw;
+    }
+}
+
+FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t offset) {
+    const Mark before = mark();
+    try {
+        LogFile file(path);
+        file.skip(offset);
+        if (offset == 0) {
+            releaseSpareRoom(file.sizeHint() + 1);
+        }
+        FileTail tail;
+        tail.completeEnd = offset;
+        readFile(file, &tail);
+        return tail;
+    } catch (...) {
+        rollBack(before);
         throw;
     }
 }
 
 void ShopLog::appendFiles(const std::vector<std::string>& paths) {
-    const Mark mark = markNow();
+    const Mark before = mark();
     try {
         std::size_t expected = 0;
         for (const std::string& path : paths) {
@@ -511,26 +601,26 @@ void ShopLog::appendFiles(const std::vector<std::string>& paths) {
         reserveMore(starts_, expected / kShortLine + 1);
         for (const std::string& path : paths) {
             LogFile file(path);
-            readFile(file);
+            readFile(file, nullptr);
         }
     } catch (...) {
-        restore(mark);
+        rollBack(before);
         throw;
     }
 }
 
-void ShopLog::readFile(LogFile& file) {
+void ShopLog::readFile(LogFile& file, FileTail* tail) {
     // Room for the whole file at once; what the cleaning saves stays unused, and unused room is
     // never touched, so it costs no memory.
     reserveMore(bytes_, file.sizeHint() + 1);
     reserveMore(starts_, file.sizeHint() / kShortLine + 1);
-    if (file.sizeHint() >= kReadAheadSize && readOnSecondThread(file)) {
+    if (file.sizeHint() >= kReadAheadSize && readOnSecondThread(file, tail)) {
         return;
     }
-    readInPlace(file);
+    readInPlace(file, tail);
 }
 
-bool ShopLog::readOnSecondThread(LogFile& file) {
+bool ShopLog::readOnSecondThread(LogFile& file, FileTail* tail) {
     if (!readAheadRoom_) {
         readAheadRoom_ = std::make_unique<ReadAheadRoom>();
     }
@@ -541,16 +631,17 @@ bool ShopLog::readOnSecondThread(LogFile& file) {
     } catch (const std::system_error&) {
         return false;
     }
-    packChunks(*ahead);
+    packChunks(*ahead, tail);
     return true;
 }
 
-void ShopLog::readInPlace(LogFile& file) {
+void ShopLog::readInPlace(LogFile& file, FileTail* tail) {
     // The file is read in chunks right behind the packed lines and packed over itself while it
     // is still in the cache; a line cut by the chunk's end moves down behind the packed lines,
     // and the next chunk is read behind it.
     std::size_t packed = bytes_.size();
     std::size_t filled = packed;
+    std::uint64_t consumed = 0;
     for (;;) {
         // One byte beyond what is read stays free for the '\n' after a last line without one.
         if (bytes_.capacity() - filled < 2) {
@@ -562,13 +653,19 @@ void ShopLog::readInPlace(LogFile& file) {
         const std::size_t got = file.read(base + filled, wanted);
         const char* fresh = base + filled;
         filled += got;
+        consumed += got;
         const bool last = got < wanted;
-        const char* limit =
-            last ? base + filled : completeLinesEnd(base + packed, fresh, base + filled);
+        // Holding a growing last line back, the last chunk too ends at its complete lines.
+        const char* limit = last && tail == nullptr
+                                ? base + filled
+                                : completeLinesEnd(base + packed, fresh, base + filled);
         char* write = base + packed;
         const Packed result = packSales(&write, base + packed, limit, true);
         packed = static_cast<std::size_t>(write - base);
         if (last || result.ended) {
+            if (tail != nullptr) {
+                keepTail(tail, consumed, result, base + filled);
+            }
             break;
         }
         const auto rest = static_cast<std::size_t>(base + filled - result.next);
@@ -580,29 +677,53 @@ void ShopLog::readInPlace(LogFile& file) {
     bytes_.resize(packed);
 }
 
-void ShopLog::packChunks(ReadAhead& ahead) {
+void ShopLog::packChunks(ReadAhead& ahead, FileTail* tail) {
+    std::uint64_t consumed = 0;
     for (;;) {
         const ReadAhead::Chunk chunk = ahead.next();
+        consumed += chunk.size;
         // One byte more for the '\n' after a last line without a break.
         reserveMore(bytes_, chunk.size + 1);
         char* const base = bytes_.data();
         char* write = base + bytes_.size();
-        const Packed result = packSales(&write, chunk.data, chunk.data + chunk.size, false);
+        const char* const end = chunk.data + chunk.size;
+        // Every chunk but the last ends at a line's end; the last may end in a growing line.
+        const char* const limit =
+            chunk.last && tail != nullptr ? completeLinesEnd(chunk.data, chunk.data, end) : end;
+        const Packed result = packSales(&write, chunk.data, limit, false);
         bytes_.resize(static_cast<std::size_t>(write - base));
         if (chunk.last || result.ended) {
+            if (tail != nullptr) {
+                keepTail(tail, consumed, result, end);
+            }
             return;
         }
     }
 }
 
-ShopLog::Mark ShopLog::markNow() const {
-    return Mark{bytes_.size(), starts_.size(), total_, badNumber_.has_value()};
+void ShopLog::keepTail(FileTail* tail, std::uint64_t consumed, const Packed& result,
+                       const char* end) {
+    if (result.ended) {
+        tail->ended = true;
+        tail->completeEnd += consumed;
+        return;
+    }
+    const auto unpacked = static_cast<std::size_t>(end - result.next);
+    tail->rest.assign(result.next, unpacked);
+    tail->completeEnd += consumed - unpacked;
 }
 
-void ShopLog::restore(const Mark& mark) noexcept {
+ShopLog::Mark ShopLog::mark() const {
+    return Mark{bytes_.size(), starts_.size(), notices_.size(),
+                total_,        sales_,         badNumber_.has_value()};
+}
+
+void ShopLog::rollBack(const Mark& mark) noexcept {
     bytes_.resize(mark.bytes);
     starts_.resize(mark.starts);
+    notices_.resize(mark.notices);
     total_ = mark.total;
+    sales_ = mark.sales;
     if (!mark.hadBadNumber) {
         badNumber_.reset();
     }
@@ -616,13 +737,15 @@ ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* l
     // alias.
     char* out = *write;
     std::int64_t sum = 0;
+    std::size_t sales = 0;
     NextLine next{read, false, false};
     while (next.at < limit) {
         const std::optional<CommonLine> common = findCommonLine(next.at, limit);
         const PackedLine packed = common ? packer.packCommonLine(out, *common)
                                          : packer.packOtherLine(out, next.at, limit);
         out = packed.out;
-        sum += packed.value;
+        sum += packed.number.value;
+        sales += packed.number.found;
         next = packed.next;
         if (next.stop) {
             break;
@@ -630,6 +753,7 @@ ShopLog::Packed ShopLog::packSales(char** write, const char* read, const char* l
     }
     *write = out;
     total_ += sum;
+    sales_ += sales;
     return {next.at, next.ended};
 }
 

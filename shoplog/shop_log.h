@@ -19,10 +19,32 @@ struct ReadAheadRoom;
 inline constexpr std::string_view kOpenMarkup = "<div indent=wrapped>";
 inline constexpr std::string_view kCloseMarkup = "</div>";
 
+// What a read of a growing file leaves for the next: where its complete lines end, and the
+// last line, which may still grow.
+struct FileTail {
+    // The bytes of the file up to the end of its last complete line.
+    std::uint64_t completeEnd = 0;
+    // The raw bytes after completeEnd: a last line without a break, or one ending in a CR that
+    // an LF may still follow. Empty when the file ends in LF or the text ended.
+    std::string rest;
+    // A NUL byte ended the text: nothing after it is read.
+    bool ended = false;
+};
+
 // Cleaned log lines, packed: every line is followed by '\n' in bytes, and line i spans
 // [starts[i], starts[i + 1] - 1). starts holds lineCount() + 1 offsets.
 class ShopLog {
   public:
+    // Where the log stood at one moment, to go back to.
+    struct Mark {
+        std::size_t bytes = 0;
+        std::size_t starts = 1;
+        std::size_t notices = 0;
+        std::int64_t total = 0;
+        std::size_t sales = 0;
+        bool hadBadNumber = false;
+    };
+
     // An empty log: no lines, a total of 0.
     ShopLog();
     ~ShopLog();
@@ -34,6 +56,8 @@ class ShopLog {
 
     // The number of lines shown.
     std::size_t lineCount() const { return starts_.size() - 1; }
+    // Where line i starts in bytes() (i <= lineCount(); the end of bytes() for lineCount()).
+    std::size_t lineStart(std::size_t i) const { return starts_[i]; }
     // Line i (i < lineCount()) without its '\n'; valid until the next append.
     std::string_view line(std::size_t i) const;
     // Every line, each followed by '\n'; valid until the next append.
@@ -55,20 +79,31 @@ class ShopLog {
     // Appends one line as it stands, which the total does not count (a notice, not a sale).
     // A line break inside the text starts another such line.
     void appendNotice(std::string_view text);
+    // True when line i was appended as a notice.
+    bool isNotice(std::size_t i) const;
+
+    // Appends the lines [first, last) of source as they stand there; notices stay notices, and
+    // the other lines count as if read from a file. source must not be this log.
+    void appendLines(const ShopLog& source, std::size_t first, std::size_t last);
+
+    // Appends the complete lines of the file at path from byte offset on, cleaned, as appendFile
+    // reads them; a last line that may still grow is returned rather than appended, so that
+    // reading on from completeEnd later gives the lines a read of the whole file gives. Throws
+    // common::FileOpenError; the log is then as it was before the call.
+    FileTail appendCompleteLines(const std::string& path, std::uint64_t offset);
+
+    // The log as it stands, and a return to such a moment: lines appended since are dropped,
+    // and the total and the sales are those of that moment.
+    Mark mark() const;
+    void rollBack(const Mark& mark) noexcept;
 
     // The sum of the first digit run of every counted line. Throws common::ConversionError for
     // the first such run above 2147483647, in line order.
     std::int64_t total() const;
+    // How many counted lines hold a digit run: the sales, as the total sees them.
+    std::size_t sales() const { return sales_; }
 
   private:
-    // Where the log stood before an append, to return to when the append fails.
-    struct Mark {
-        std::size_t bytes;
-        std::size_t starts;
-        std::int64_t total;
-        bool hadBadNumber;
-    };
-
     // Where a packing pass stopped: the first raw byte not consumed, and whether a NUL byte
     // ended the text there.
     struct Packed {
@@ -78,31 +113,37 @@ class ShopLog {
 
     class LogFile;
 
-    Mark markNow() const;
     // Gives back the buffers of an empty log when they are far larger than the next log needs.
     void releaseSpareRoom(std::size_t expectedBytes);
-    void restore(const Mark& mark) noexcept;
-    // Reads the open file to its end or first NUL, cleaned, behind the lines there are.
-    void readFile(LogFile& file);
+    // Reads the open file to its end or first NUL, cleaned, behind the lines there are. With a
+    // tail, a last line that may still grow is left out and put there with where it starts.
+    void readFile(LogFile& file, FileTail* tail);
     // Reads as readFile does, with a second thread copying the file while this one packs what
     // it copied; false, with nothing read, when no thread can be had.
-    bool readOnSecondThread(LogFile& file);
+    bool readOnSecondThread(LogFile& file, FileTail* tail);
     // Reads as readFile does, on this thread: the file in chunks right behind the packed lines,
     // each packed over itself.
-    void readInPlace(LogFile& file);
+    void readInPlace(LogFile& file, FileTail* tail);
     // Reads the chunks of a file read ahead to its end or first NUL, cleaned, behind the lines
-    // there are.
-    void packChunks(ReadAhead& ahead);
+    // there are; the tail as in readFile.
+    void packChunks(ReadAhead& ahead, FileTail* tail);
     // Packs the raw sale lines [read, limit), cleaned and counted, into bytes_ from *write on:
     // in place, over themselves (*write <= read), or from another buffer into bytes_'s room.
     // Every line but a last one at limit ends in a break inside [read, limit); a NUL byte ends
     // the text.
     Packed packSales(char** write, const char* read, const char* limit, bool inPlace);
+    // Puts into tail what a read that consumed `consumed` bytes of the file left unpacked:
+    // [result.next, end), unless a NUL byte ended the text.
+    static void keepTail(FileTail* tail, std::uint64_t consumed, const Packed& result,
+                         const char* end);
 
     // Kept across clear().
     ByteBuffer bytes_;
     std::vector<std::size_t> starts_;
+    // The indices of notice lines, ascending; almost always none.
+    std::vector<std::size_t> notices_;
     std::int64_t total_ = 0;
+    std::size_t sales_ = 0;
     std::optional<std::string> badNumber_;
     // Made for the first log read ahead, kept with the buffers.
     std::unique_ptr<ReadAheadRoom> readAheadRoom_;
