@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/file_system.h"
+#include "shoplog/line_filter.h"
+#include "shoplog/log_sequence.h"
+#include "shoplog/shop_log.h"
+
+namespace quorvane::shoplog {
+
+// One log file followed while it grows: its lines as a read of the whole file gives them, kept
+// so by reading only what was appended since, and those of them a filter shows. The file is
+// only read, and open only during a read.
+class FollowedLog {
+  public:
+    // What an update did to the shown lines.
+    struct Update {
+        // Where the shown lines changed; none when they did not.
+        std::optional<LinesChange> change;
+        // The file could not be read; the lines are as before, or none when it was to be read
+        // whole. A later update tries again.
+        bool failed = false;
+    };
+
+    explicit FollowedLog(std::string path);
+
+    // The path as given; the file is found ignoring case.
+    const std::string& path() const { return path_; }
+    // Whether the file was there at the last load or update.
+    bool exists() const { return exists_; }
+    // Every line of the file, as ShopLog::appendFile reads it.
+    const ShopLog& lines() const { return *all_; }
+    // The lines the filter shows: all of them while it is empty. The pointer changes only in
+    // setFilter; the lines behind it change in load and update.
+    std::shared_ptr<const ShopLog> shown() const;
+
+    // Reads the file whole, as a click does, and shows what filter shows; a missing file gives
+    // no lines. Throws common::FileOpenError when the file is there but cannot be read; the log
+    // then has no lines, and the next update reads it whole.
+    void load(const LineFilter& filter);
+
+    // Brings the lines up to date with the file: reads only what was appended since the last
+    // read, and the whole file when it shrank, was replaced, was rewritten or came back. A last
+    // line without a break is shown as a whole read shows it, and replaced when it grows.
+    // filter must be the one last given to load, setFilter or update. Throws nothing but
+    // std::bad_alloc.
+    Update update(const LineFilter& filter);
+
+    // Shows what filter shows of the lines read.
+    void setFilter(const LineFilter& filter);
+
+  private:
+    struct Shape {
+        std::size_t lines;
+        std::size_t bytes;
+    };
+
+    Shape shownShape() const;
+    ShopLog& shownLog();
+    void clearLines();
+    // Reads from completeEnd_ on, behind the complete lines there are. Throws
+    // common::FileOpenError with the lines as they were.
+    void readOn(const LineFilter& filter);
+    void appendRest(const LineFilter& filter);
+    void filterFrom(const LineFilter& filter, std::size_t firstLine);
+    static std::optional<LinesChange> changeBetween(Shape before, Shape kept, Shape after);
+
+    std::string path_;
+    std::shared_ptr<ShopLog> all_;
+    // The filtered lines; the same room serves each filter in turn.
+    std::shared_ptr<ShopLog> filtered_;
+    bool filtering_ = false;
+
+    bool exists_ = false;
+    // The next update reads the whole file.
+    bool readWhole_ = true;
+    // The file as it stood right after the last read.
+    common::FileStamp stamp_;
+    // How far the file was read, and where its complete lines end.
+    std::uint64_t readEnd_ = 0;
+    std::uint64_t completeEnd_ = 0;
+    // The raw bytes after completeEnd_, shown as their last line until the file grows.
+    std::string rest_;
+    // A NUL byte ended the text.
+    bool ended_ = false;
+    // Both logs as they stood before the last line from rest_.
+    ShopLog::Mark allBeforeRest_;
+    ShopLog::Mark shownBeforeRest_;
+};
+
+}  // namespace quorvane::shoplog

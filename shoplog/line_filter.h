@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "shoplog/shop_log.h"
+
+// Which log lines a typed filter text shows.
+namespace quorvane::shoplog {
+
+// The byte in small letters, as Windows-1252 pairs them: A-Z, À-Þ but ×, and Š, Œ, Ž, Ÿ become
+// a-z, à-þ, š, œ, ž, ÿ; every other byte stays as it is.
+unsigned char foldCase(unsigned char c);
+std::string foldCase(std::string_view text);
+
+// Shows the lines that contain a text, ignoring letter case as foldCase does; an empty text
+// shows every line.
+class LineFilter {
+  public:
+    // Shows every line.
+    LineFilter() = default;
+    // Shows the lines that contain text (Windows-1252 bytes).
+    explicit LineFilter(std::string_view text);
+
+    bool empty() const { return text_.empty(); }
+    // The text in small letters.
+    const std::string& text() const { return text_; }
+
+    bool matches(std::string_view line) const;
+
+    // Appends to `to` the lines [first, last) of `from` that the filter shows, as
+    // ShopLog::appendLines does (notices stay notices, and they are shown when they match too).
+    void appendMatching(const ShopLog& from, std::size_t first, std::size_t last,
+                        ShopLog& to) const;
+
+  private:
+    // The first place in [begin, end) where the text stands, or end.
+    const char* find(const char* begin, const char* end) const;
+    bool matchesAt(const char* at) const;
+
+    std::string text_;
+    // The two bytes each of the first and the last byte of text_ stands for.
+    unsigned char first_[2] = {0, 0};
+    unsigned char last_[2] = {0, 0};
+};
+
+}  // namespace quorvane::shoplog
