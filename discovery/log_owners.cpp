@@ -1,0 +1,56 @@
+#include "discovery/log_owners.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "common/file_system.h"
+
+namespace quorvane::discovery {
+
+namespace {
+
+// ASCII letters in small letters, as the file-system layer compares names.
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::size_t>> logOwners(const std::string& gameDir,
+                                                  const common::CharacterList& characters,
+                                                  const std::vector<std::string>& logPaths) {
+    const std::string prefs = common::prefsFolder(gameDir);
+    std::unordered_map<std::string, std::size_t> folders;
+    folders.reserve(characters.size());
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const common::Character& character = characters[i];
+        std::string folder = prefs + character.accountFolder + common::kPathSeparator +
+                             character.characterFolder + common::kPathSeparator;
+        folders.emplace(lowerAscii(folder), i);
+    }
+    std::vector<std::optional<std::size_t>> owners;
+    owners.reserve(logPaths.size());
+    for (const std::string& path : logPaths) {
+        const std::string lower = lowerAscii(path);
+        std::optional<std::size_t> owner;
+        // The folders holding the log, the closest first.
+        for (std::size_t end = lower.rfind(common::kPathSeparator);
+             end != std::string::npos && !owner;
+             end = end == 0 ? std::string::npos : lower.rfind(common::kPathSeparator, end - 1)) {
+            const auto found = folders.find(lower.substr(0, end + 1));
+            if (found != folders.end()) {
+                owner = found->second;
+            }
+        }
+        owners.push_back(owner);
+    }
+    return owners;
+}
+
+}  // namespace quorvane::discovery
