@@ -21,10 +21,14 @@ constexpr int kMarginX = 4;
 constexpr int kMarginY = 2;
 constexpr int kDragScrollMs = 50;
 
-std::shared_ptr<const shoplog::ShopLog> emptyLog() {
-    static const auto empty = std::make_shared<const shoplog::ShopLog>();
-    return empty;
+std::shared_ptr<const shoplog::LogSequence> noLines() {
+    static const auto none = std::make_shared<const shoplog::LogSequence>();
+    return none;
 }
+
+// A screen reader is told the texts themselves only while they are small; for a large text it
+// is told that the shown text changed and asks for what it reads.
+constexpr std::size_t kTellTextUpTo = 64 * 1024;
 
 bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == u'_';
@@ -32,7 +36,7 @@ bool isWordChar(QChar c) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QFrame(parent), log_(emptyLog()) {
+LogView::LogView(QWidget* parent) : QFrame(parent), lines_(noLines()) {
     static const bool factoryInstalled =
         (QAccessible::installFactory(&createLogViewAccessible), true);
     Q_UNUSED(factoryInstalled);
@@ -48,31 +52,97 @@ LogView::LogView(QWidget* parent) : QFrame(parent), log_(emptyLog()) {
 LogView::~LogView() = default;
 
 void LogView::setLog(std::shared_ptr<const shoplog::ShopLog> log) {
-    std::shared_ptr<const shoplog::ShopLog> before = std::exchange(log_, log ? log : emptyLog());
+    setLines(log ? std::make_shared<const shoplog::LogSequence>(
+                       std::vector<shoplog::LogSequence::Part>{std::move(log)})
+                 : nullptr);
+}
+
+void LogView::setLines(std::shared_ptr<const shoplog::LogSequence> lines, Start start) {
+    lines_ = lines ? std::move(lines) : noLines();
     layouts_.clear();
     maxTop_.reset();
-    top_ = {};
+    top_ = start == Start::End ? maxTop() : RowPos{};
+    noteWhetherAtEnd();
     goalX_.reset();
     const bool hadSelection = anchor_ != cursor_;
     anchor_ = cursor_ = 0;
-    if (before != log_) {
-        notifyTextChanged(*before);
-    }
+    notifyTextChanged();
     if (hadSelection) {
         emit selectionChanged();
     }
     update();
 }
 
+void LogView::linesChanged(const shoplog::LinesChange& change) {
+    const std::size_t endOfRemoved = change.firstLine + change.removedLines;
+    const auto shift = [&](std::size_t line) {
+        return line + change.insertedLines - change.removedLines;
+    };
+    // Laid-out lines after the change move with it; those it replaced are laid out again.
+    std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> kept;
+    for (auto& [line, layout] : layouts_) {
+        if (line < change.firstLine) {
+            kept.emplace(line, std::move(layout));
+        } else if (line >= endOfRemoved) {
+            kept.emplace(shift(line), std::move(layout));
+        }
+    }
+    layouts_ = std::move(kept);
+    maxTop_.reset();
+    if (followingEnd_) {
+        top_ = maxTop();
+    } else {
+        if (top_.line >= endOfRemoved) {
+            top_.line = shift(top_.line);
+        } else if (top_.line >= change.firstLine) {
+            top_ = {std::min(top_.line, change.firstLine + change.insertedLines), 0};
+        }
+        if (top_.line >= lineCount()) {
+            top_ = lastRow();
+        }
+        top_.row = std::min(top_.row, std::max(rowCount(top_.line) - 1, 0));
+        top_ = std::min(top_, maxTop());
+        noteWhetherAtEnd();
+    }
+
+    const std::size_t endOfRemovedBytes = change.firstByte + change.removedBytes;
+    const auto moved = [&](std::size_t offset) {
+        if (offset >= endOfRemovedBytes && offset > change.firstByte) {
+            offset = offset + change.insertedBytes - change.removedBytes;
+        } else if (offset > change.firstByte) {
+            offset = change.firstByte;
+        }
+        return std::min(offset, characterCount());
+    };
+    const std::size_t anchor = moved(anchor_);
+    const std::size_t cursor = moved(cursor_);
+    const bool selectionMoved = std::minmax(anchor, cursor) != std::minmax(anchor_, cursor_);
+    anchor_ = anchor;
+    cursor_ = cursor;
+    if (change.removedBytes == 0) {
+        notifyInserted(change.firstByte, change.insertedBytes);
+    } else {
+        notifyTextChanged();
+    }
+    if (selectionMoved) {
+        emit selectionChanged();
+    }
+    update();
+}
+
+void LogView::noteWhetherAtEnd() {
+    followingEnd_ = top_ >= maxTop();
+}
+
 void LogView::clear() {
-    setLog(nullptr);
+    setLines(nullptr);
 }
 
 QString LogView::lineText(std::size_t i) const {
     if (i >= lineCount()) {
         return {};
     }
-    return fromWin1252(log_->line(i));
+    return fromWin1252(lines_->line(i));
 }
 
 QString LogView::text() const {
@@ -101,31 +171,20 @@ int LogView::rowCount(std::size_t i) const {
 }
 
 std::size_t LogView::characterCount() const {
-    const std::size_t size = log_->bytes().size();
+    const std::size_t size = lines_->byteCount();
     return size == 0 ? 0 : size - 1;
 }
 
 std::size_t LogView::lineStart(std::size_t line) const {
-    return static_cast<std::size_t>(log_->line(line).data() - log_->bytes().data());
+    return lines_->lineStart(line);
 }
 
 std::size_t LogView::lineLength(std::size_t line) const {
-    return log_->line(line).size();
+    return lines_->line(line).size();
 }
 
 std::size_t LogView::lineOf(std::size_t offset) const {
-    // The last line whose start is at or before offset.
-    std::size_t low = 0;
-    std::size_t high = lineCount();
-    while (high - low > 1) {
-        const std::size_t mid = low + (high - low) / 2;
-        if (lineStart(mid) <= offset) {
-            low = mid;
-        } else {
-            high = mid;
-        }
-    }
-    return low;
+    return lines_->lineAt(offset);
 }
 
 QString LogView::textRange(std::size_t start, std::size_t end) const {
@@ -133,7 +192,7 @@ QString LogView::textRange(std::size_t start, std::size_t end) const {
     if (start >= end) {
         return {};
     }
-    return fromWin1252(log_->bytes().substr(start, end - start));
+    return fromWin1252(lines_->text(start, end));
 }
 
 QTextLayout& LogView::layoutOf(std::size_t line) const {
@@ -260,6 +319,7 @@ void LogView::setTop(RowPos top) {
         top_ = top;
         update();
     }
+    noteWhetherAtEnd();
 }
 
 void LogView::ensureVisible(std::size_t offset) {
@@ -283,7 +343,8 @@ void LogView::relayout() {
     rowHeight_ = std::max(1, QFontMetrics(font(), this).lineSpacing());
     wrapWidth_ = std::max(1, textArea().width());
     top_ = rowPosOf(topOffset);
-    top_ = std::min(top_, maxTop());
+    top_ = followingEnd_ ? maxTop() : std::min(top_, maxTop());
+    noteWhetherAtEnd();
     update();
 }
 
@@ -501,7 +562,8 @@ void LogView::resizeEvent(QResizeEvent* event) {
         relayout();
     } else {
         maxTop_.reset();
-        top_ = std::min(top_, maxTop());
+        top_ = followingEnd_ ? maxTop() : std::min(top_, maxTop());
+        noteWhetherAtEnd();
     }
 }
 
@@ -691,22 +753,40 @@ void LogView::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
-void LogView::notifyTextChanged(const shoplog::ShopLog& before) {
+void LogView::notifyTextChanged() {
     if (!QAccessible::isActive()) {
+        toldText_.reset();
         return;
     }
-    const std::string_view old = before.bytes();
-    // A screen reader is told the texts themselves only while they are small; for a large log it
-    // is told that the shown text changed and asks for what it reads.
-    constexpr std::size_t kTellTextUpTo = 64 * 1024;
-    if (old.size() > kTellTextUpTo || log_->bytes().size() > kTellTextUpTo) {
+    std::optional<QString> now;
+    if (lines_->byteCount() <= kTellTextUpTo) {
+        now = text();
+    }
+    if (!toldText_ || !now) {
         QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
         QAccessible::updateAccessibility(&changed);
+    } else if (*toldText_ != *now) {
+        QAccessibleTextUpdateEvent updated(this, 0, *toldText_, *now);
+        QAccessible::updateAccessibility(&updated);
+    }
+    toldText_ = std::move(now);
+}
+
+void LogView::notifyInserted(std::size_t at, std::size_t length) {
+    if (!QAccessible::isActive() || !toldText_ || lines_->byteCount() > kTellTextUpTo) {
+        notifyTextChanged();
         return;
     }
-    QAccessibleTextUpdateEvent updated(
-        this, 0, fromWin1252(old.substr(0, old.empty() ? 0 : old.size() - 1)), text());
-    QAccessible::updateAccessibility(&updated);
+    // Offsets of text(), which has no break after its last line: the break of the line before
+    // belongs to what was inserted at the end.
+    const std::size_t count = characterCount();
+    const std::size_t start = std::min(at == 0 || at + length <= count ? at : at - 1, count);
+    const QString inserted = textRange(start, std::min(start + length, count));
+    if (!inserted.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, accessibleOffset(start), inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+    toldText_ = text();
 }
 
 }  // namespace quorvane::app

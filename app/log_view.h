@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "shoplog/log_sequence.h"
 #include "shoplog/shop_log.h"
 
 class QTextLayout;
@@ -17,10 +18,12 @@ namespace quorvane::app {
 
 class LogViewAccessible;
 
-// A read-only text view over a shop log: one logical row per log line, long lines wrapped at the
-// view's width for display only, no scroll bars. It keeps the log's bytes as they are and
-// decodes and lays out only the lines on screen, so showing a log of any size costs as much as
-// one screenful. Scrolls by wheel and keys, selects by mouse and keys, copies with Ctrl+C.
+// A read-only text view over shop logs: one logical row per log line, long lines wrapped at the
+// view's width for display only, no scroll bars. It keeps the logs' bytes as they are and
+// decodes and lays out only the lines on screen, so showing logs of any size costs as much as
+// one screenful. Scrolls by wheel and keys, selects by mouse and keys, copies with Ctrl+C. The
+// lines may change while shown (linesChanged): the view then stays where it is, or follows the
+// end when it was there.
 class LogView : public QFrame {
     Q_OBJECT
 
@@ -28,15 +31,27 @@ class LogView : public QFrame {
     explicit LogView(QWidget* parent = nullptr);
     ~LogView() override;
 
+    // Where newly given lines are shown from.
+    enum class Start { Top, End };
+
     // Shows the lines of log (none for null) from the top, with nothing selected.
     void setLog(std::shared_ptr<const shoplog::ShopLog> log);
+    // Shows the lines of a sequence (none for null) from its top or its end, with nothing
+    // selected. The sequence may change while shown; linesChanged says how.
+    void setLines(std::shared_ptr<const shoplog::LogSequence> lines, Start start = Start::Top);
+    // The shown lines changed in place, as change says: the view keeps its top line (moved
+    // with the lines above it) and the selection, unless it showed the end, which it then
+    // follows.
+    void linesChanged(const shoplog::LinesChange& change);
     // Shows no lines.
     void clear();
-    // The log shown; never null.
-    std::shared_ptr<const shoplog::ShopLog> log() const { return log_; }
+    // The lines shown; never null.
+    std::shared_ptr<const shoplog::LogSequence> lines() const { return lines_; }
+    // Whether the last row is on screen at the bottom (or all fits): the view follows the end.
+    bool showsEnd() const { return followingEnd_; }
 
     // The number of log lines shown, however they wrap.
-    std::size_t lineCount() const { return log_->lineCount(); }
+    std::size_t lineCount() const { return lines_->lineCount(); }
     // Line i as Unicode; empty when i is out of range.
     QString lineText(std::size_t i) const;
     // All lines joined by "\n" (no line break after the last).
@@ -119,9 +134,15 @@ class LogView : public QFrame {
     std::size_t previousWord(std::size_t offset) const;
     bool handleCursorKey(QKeyEvent* event);
     void dragTo(QPoint point);
-    void notifyTextChanged(const shoplog::ShopLog& before);
+    // Tells screen readers the text changed, from what they were told last.
+    void notifyTextChanged();
+    void notifyInserted(std::size_t at, std::size_t length);
+    void noteWhetherAtEnd();
 
-    std::shared_ptr<const shoplog::ShopLog> log_;
+    std::shared_ptr<const shoplog::LogSequence> lines_;
+    // The text screen readers were told last, while it is small; null when too large to tell.
+    std::optional<QString> toldText_ = QString();
+    bool followingEnd_ = true;
     RowPos top_;
     std::size_t cursor_ = 0;
     std::size_t anchor_ = 0;

@@ -600,7 +600,7 @@ std::shared_ptr<shoplog::ShopLog> MainWindow::reusableLog() {
 
 std::int64_t MainWindow::shownTotal() const {
     // The figures describe what is shown; the log's total was counted when it was read.
-    return logView_->log()->total();
+    return logView_->lines()->total();
 }
 
 void MainWindow::showFigures(std::int64_t total) {

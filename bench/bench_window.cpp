@@ -119,6 +119,12 @@ void clickAlle(MainWindow& form) {
     form.characterList_->setCurrentRow(form.characterList_->count() - 1);
 }
 
+// Where the bytes of the first log shown lie: the same after a click that reused the buffers.
+const char* firstLogBytes(const MainWindow& form) {
+    const auto& parts = form.logView_->lines()->parts();
+    return parts.empty() || parts.front() == nullptr ? nullptr : parts.front()->bytes().data();
+}
+
 void expectAlleShown(const MainWindow& form, const std::map<std::string, std::int64_t>& summary) {
     bench::expectEqual(static_cast<std::int64_t>(form.logView_->lineCount()), summary.at("lines"),
                        "the number of lines shown");
@@ -155,14 +161,13 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
             clickAlle(*window->form);
             expectAlleShown(*window->form, summary);
             // A click must fill the view afresh, or the loop below would time nothing.
-            const char* firstBytes = window->form->logView_->log()->bytes().data();
+            const char* firstBytes = firstLogBytes(*window->form);
             window->form->logView_->clear();
             clickAlle(*window->form);
             expectAlleShown(*window->form, summary);
             // The reused rounds are to time the reuse: the second click reads into the buffers
             // of the first.
-            if (memory == Memory::Reused &&
-                window->form->logView_->log()->bytes().data() != firstBytes) {
+            if (memory == Memory::Reused && firstLogBytes(*window->form) != firstBytes) {
                 throw std::runtime_error("a repeated click did not reuse the log's buffers");
             }
             window->expectQuiet();

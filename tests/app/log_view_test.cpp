@@ -109,14 +109,14 @@ TEST_F(LogViewTest, ShowsOneLineOfTextPerLogLineHoweverLongLinesWrap) {
 
 TEST_F(LogViewTest, EmptyLogAndClearShowNoLines) {
     EXPECT_EQ(view.lineCount(), 0u);
-    ASSERT_NE(view.log(), nullptr);
+    ASSERT_NE(view.lines(), nullptr);
 
     view.setLog(logOf({"a", "b"}));
     view.selectAll();
     view.clear();
 
     EXPECT_EQ(view.lineCount(), 0u);
-    EXPECT_EQ(view.log()->lineCount(), 0u);
+    EXPECT_EQ(view.lines()->lineCount(), 0u);
     EXPECT_EQ(view.text(), QString());
     EXPECT_EQ(view.selectedText(), QString());
     key(Qt::Key_Down, Qt::ShiftModifier);
@@ -323,6 +323,106 @@ TEST_F(LogViewScrollTest, SetLogStartsAtTheTopWithNothingSelected) {
     EXPECT_EQ(view.selectedText(), QString());
     key(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\n"));
+}
+
+// A view over two logs that grow while shown, as the live log grows them.
+class LogViewLiveTest : public LogViewScrollTest {
+  protected:
+    LogViewLiveTest() {
+        for (int i = 0; i < 50; ++i) {
+            first->appendNotice("first " + std::to_string(i));
+            second->appendNotice("second " + std::to_string(i));
+        }
+        sequence->assign({first, second});
+        view.setLines(sequence);
+    }
+
+    // Appends count lines to log and tells the view, as the window does.
+    void grow(const std::shared_ptr<ShopLog>& log, int count) {
+        const std::size_t part = log == first ? 0 : 1;
+        const std::size_t lines = log->lineCount();
+        const std::size_t bytes = log->bytes().size();
+        for (int i = 0; i < count; ++i) {
+            log->appendNotice("new " + std::to_string(i));
+        }
+        sequence->recount();
+        view.linesChanged({.firstLine = sequence->firstLineOf(part) + lines,
+                           .removedLines = 0,
+                           .insertedLines = static_cast<std::size_t>(count),
+                           .firstByte = sequence->firstByteOf(part) + bytes,
+                           .removedBytes = 0,
+                           .insertedBytes = log->bytes().size() - bytes});
+    }
+
+    // The first line on screen.
+    QString topText() const { return view.lineText(view.topLine()); }
+
+    std::shared_ptr<ShopLog> first = std::make_shared<ShopLog>();
+    std::shared_ptr<ShopLog> second = std::make_shared<ShopLog>();
+    std::shared_ptr<shoplog::LogSequence> sequence = std::make_shared<shoplog::LogSequence>();
+};
+
+TEST_F(LogViewLiveTest, AppendedLinesLeaveTheViewWhereTheUserLeftIt) {
+    wheel({0, -120 * 5});
+    const QString top = topText();
+    ASSERT_EQ(top, QStringLiteral("first 15"));
+    grow(second, 30);
+    EXPECT_EQ(topText(), top);
+    EXPECT_FALSE(view.showsEnd());
+    EXPECT_EQ(view.lineCount(), 130u);
+    EXPECT_EQ(view.lineText(129), QStringLiteral("new 29"));
+}
+
+TEST_F(LogViewLiveTest, LinesAddedAboveTheTopKeepTheSameLinesOnScreenAndTheSelection) {
+    wheel({0, -120 * 20});
+    ASSERT_EQ(topText(), QStringLiteral("second 10"));
+    const auto at = static_cast<int>(view.text().indexOf(QStringLiteral("second 11")));
+    accessible()->textInterface()->setSelection(0, at, at + 9);
+    const QString selected = view.selectedText();
+    ASSERT_EQ(selected, QStringLiteral("second 11"));
+    grow(first, 7);
+    EXPECT_EQ(topText(), QStringLiteral("second 10"));
+    EXPECT_EQ(view.selectedText(), selected);
+}
+
+TEST_F(LogViewLiveTest, ViewAtItsEndFollowsTheEndAsTailDoes) {
+    key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(view.showsEnd());
+    const std::size_t rows = 100 - view.topLine();
+    grow(second, 40);
+    EXPECT_TRUE(view.showsEnd());
+    EXPECT_EQ(view.topLine(), 140 - rows);
+    EXPECT_EQ(view.lineText(view.topLine() + rows - 1), QStringLiteral("new 39"));
+
+    // Scrolled up a little, it stays there.
+    wheel({0, 120});
+    EXPECT_FALSE(view.showsEnd());
+    const QString top = topText();
+    grow(second, 5);
+    EXPECT_EQ(topText(), top);
+}
+
+TEST_F(LogViewLiveTest, ReplacedLastLineShowsItsNewText) {
+    key(Qt::Key_End, Qt::ControlModifier);
+    const std::size_t lines = second->lineCount();
+    const ShopLog::Mark before = second->mark();
+    second->appendNotice("half");
+    grow(second, 0);
+    ASSERT_EQ(view.lineText(100), QStringLiteral("half"));
+    const std::size_t start = sequence->firstByteOf(1) + second->lineStart(lines);
+    second->rollBack(before);
+    second->appendNotice("half written");
+    sequence->recount();
+    view.linesChanged({.firstLine = 100,
+                       .removedLines = 1,
+                       .insertedLines = 1,
+                       .firstByte = start,
+                       .removedBytes = 5,
+                       .insertedBytes = 13});
+    EXPECT_EQ(view.lineCount(), 101u);
+    EXPECT_EQ(view.lineText(100), QStringLiteral("half written"));
+    EXPECT_TRUE(view.text().endsWith(QStringLiteral("second 49\nhalf written")));
+    EXPECT_TRUE(view.showsEnd());
 }
 
 TEST_F(LogViewTest, ScrolledToTheEndTheLastRowOfAWrappedLineIsAtTheBottom) {
