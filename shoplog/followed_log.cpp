@@ -38,6 +38,8 @@ void FollowedLog::clearLines() {
 
 void FollowedLog::load(const LineFilter& filter) {
     filtering_ = !filter.empty();
+    loaded_ = true;
+    failed_ = false;
     clearLines();
     const common::FileStamp before = common::fileStamp(path_);
     exists_ = before.exists;
@@ -51,6 +53,7 @@ void FollowedLog::load(const LineFilter& filter) {
         readOn(filter);
     } catch (const common::FileOpenError&) {
         clearLines();
+        failed_ = true;
         throw;
     }
     stamp_ = common::fileStamp(path_);
@@ -63,6 +66,7 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     const Shape before = shownShape();
     if (!now.exists) {
         exists_ = false;
+        failed_ = false;
         readWhole_ = false;
         stamp_ = {};
         clearLines();
@@ -80,6 +84,7 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
         return {changeBetween(before, {0, 0}, shownShape()), false};
     }
     if (ended_ || now.size == readEnd_) {
+        failed_ = false;
         return {};
     }
     // The last line read may have grown: it is read again with what follows.
@@ -90,8 +95,10 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
         readOn(filter);
     } catch (const common::FileOpenError&) {
         appendRest(filter);
+        failed_ = true;
         return {std::nullopt, true};
     }
+    failed_ = false;
     const common::FileStamp after = common::fileStamp(path_);
     readWhole_ = !after.sameFile(now);
     stamp_ = after;

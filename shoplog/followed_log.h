@@ -33,6 +33,10 @@ class FollowedLog {
     const std::string& path() const { return path_; }
     // Whether the file was there at the last load or update.
     bool exists() const { return exists_; }
+    // Whether load was called.
+    bool loaded() const { return loaded_; }
+    // Whether the last load or update could not read the file.
+    bool failed() const { return failed_; }
     // Every line of the file, as ShopLog::appendFile reads it.
     const ShopLog& lines() const { return *all_; }
     // The lines the filter shows: all of them while it is empty. The pointer changes only in
@@ -77,6 +81,8 @@ class FollowedLog {
     bool filtering_ = false;
 
     bool exists_ = false;
+    bool loaded_ = false;
+    bool failed_ = false;
     // The next update reads the whole file.
     bool readWhole_ = true;
     // The file as it stood right after the last read.

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shoplog/followed_log.h"
+#include "shoplog/line_filter.h"
+#include "shoplog/log_sequence.h"
+#include "shoplog/shop_log.h"
+
+class QFileSystemWatcher;
+
+namespace quorvane::app {
+
+class LogView;
+
+// Keeps what the log view shows up to date with the files: one character's log, or every log
+// below the game folder's Prefs ("Alle"), filtered; and, while the overview asks for it, every
+// log below Prefs as well. Looks at the files when the system tells of a change, shortly after
+// it, and every few seconds in case it does not; reads only what was appended. Never writes
+// a log, and holds none open between reads.
+class LogFollower : public QObject {
+    Q_OBJECT
+
+  public:
+    // The view is given every line it shows and every change of them.
+    explicit LogFollower(LogView& view, QObject* parent = nullptr);
+    ~LogFollower() override;
+
+    // Shows no lines and follows nothing for the view.
+    void showNothing();
+    // Shows the log at logPath, or the notice as one line when there is no file. Throws
+    // common::FileOpenError when the log cannot be read: the view then shows no lines, until a
+    // later look reads it.
+    void showCharacter(const std::string& logPath, const std::string& notice);
+    // Shows every log below gameDir's Prefs, in the order collectFiles finds them. Throws
+    // common::FileOpenError for the first that cannot be read, as showCharacter does.
+    void showAll(const std::string& gameDir);
+
+    // The lines the view shows, and their total (throws common::ConversionError as
+    // ShopLog::total does).
+    std::shared_ptr<const shoplog::LogSequence> lines() const { return sequence_; }
+    std::int64_t total() const { return sequence_->total(); }
+
+    // Shows only the lines that contain text (Windows-1252), ignoring case; all for "". The
+    // view shows the new lines from the top, or from the end when it showed the end.
+    void setFilter(const std::string& text);
+    const shoplog::LineFilter& filter() const { return filter_; }
+
+    // Reads and follows every log below gameDir's Prefs for the overview, until
+    // stopFollowingAll. A log that cannot be read counts as empty until it can.
+    void followAll(const std::string& gameDir);
+    void stopFollowingAll();
+    // The logs followed for the overview, in the order "Alle" shows them.
+    const std::vector<std::shared_ptr<shoplog::FollowedLog>>& allLogs() const {
+        return overview_.logs;
+    }
+    std::vector<std::string> allLogPaths() const;
+
+    // Looks at the files now, as after a notification: brings every followed log up to date,
+    // and looks for logs that came or went when the walk is due.
+    void refresh();
+    // Looks for logs that came or went at the next look, however recently it last did.
+    void walkAtNextLook() {
+        walkWanted_ = true;
+        walkForced_ = true;
+    }
+
+    // How long the slow look waits, in milliseconds.
+    void setPollInterval(int milliseconds);
+
+  signals:
+    // A look changed the view's lines or the overview's logs.
+    void refreshed();
+    // The overview's logs changed: some lines, or which logs there are.
+    void allLogsChanged();
+
+  private:
+    // Every log below one game folder's Prefs.
+    struct Collection {
+        bool active = false;
+        std::string gameDir;
+        std::vector<std::string> paths;
+        std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
+    };
+
+    enum class Mode { Nothing, Character, All };
+
+    std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
+    // Walks gameDir's Prefs for logs; true when the list differs from the one held.
+    bool collect(Collection& collection);
+    void takeLogsOf(Collection& collection);
+    std::vector<shoplog::LogSequence::Part> viewParts() const;
+    void showParts();
+    void applyStructure();
+    void rebuildNotice();
+    std::vector<shoplog::FollowedLog*> followedLogs() const;
+    void watchFollowedFiles();
+    void onFileChanged(const QString& path);
+    void onFolderChanged();
+    bool walkDue() const;
+    void startFollowing();
+
+    LogView& view_;
+    Mode mode_ = Mode::Nothing;
+    std::shared_ptr<shoplog::FollowedLog> characterLog_;
+    std::string notice_;
+    std::shared_ptr<shoplog::ShopLog> noticeLines_;
+    std::shared_ptr<shoplog::ShopLog> noticeShown_;
+    Collection viewAll_;
+    Collection overview_;
+    // The last show could not read a log: the view shows nothing until every log reads.
+    bool showFailed_ = false;
+
+    std::shared_ptr<shoplog::LogSequence> sequence_;
+    shoplog::LineFilter filter_;
+    // Logs shared by the view and the overview, by path.
+    std::unordered_map<std::string, std::weak_ptr<shoplog::FollowedLog>> known_;
+
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer settle_;
+    QTimer poll_;
+    QElapsedTimer sinceWalk_;
+    qint64 walkCostMs_ = 0;
+    bool walkWanted_ = false;
+    bool walkForced_ = false;
+    bool watchesLost_ = false;
+    bool busy_ = false;
+};
+
+}  // namespace quorvane::app

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/log_follower.h"
+#include "app/log_view.h"
+#include "common/error.h"
+#include "tests/support/temp_dir.h"
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{';
+    for (const QString& text : texts) {
+        PrintTo(text, out);
+        *out << ' ';
+    }
+    *out << '}';
+}
+
+namespace quorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough for any notification or slow look to arrive; the tests never wait for it to pass.
+constexpr int kDeadlineMs = 5000;
+
+// A shown view followed over a game folder of its own.
+class LiveLogTest : public ::testing::Test {
+  protected:
+    LiveLogTest() {
+        view.resize(300, 200);
+        view.show();
+        QObject::connect(&follower, &app::LogFollower::refreshed, [this] { ++looks; });
+    }
+
+    void write(std::string_view relative, std::string_view bytes) {
+        game.writeFile(relative, bytes);
+    }
+
+    void append(std::string_view relative, std::string_view bytes) {
+        std::ofstream out(game.path() / fs::path(relative), std::ios::binary | std::ios::app);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string logPath(std::string_view relative) const {
+        return (game.path() / fs::path(relative)).string();
+    }
+
+    QStringList shown() const {
+        QStringList lines;
+        for (std::size_t i = 0; i < view.lineCount(); ++i) {
+            lines << view.lineText(i);
+        }
+        return lines;
+    }
+
+    // Waits, without clicking, until the view shows these lines; false at the deadline.
+    bool showsSoon(const QStringList& lines) {
+        return QTest::qWaitFor([&] { return shown() == lines; }, kDeadlineMs);
+    }
+
+    TempDir game;
+    app::LogView view;
+    app::LogFollower follower{view};
+    int looks = 0;
+};
+
+constexpr std::string_view kAlpha = "Prefs/Acc/Alpha/Playershoplog.html";
+
+TEST_F(LiveLogTest, AppendedLinesAreShownWithoutAClickAndTheTotalFollows) {
+    write(kAlpha, "<div indent=wrapped>100 credits: Nano Crystal</div>\r\n");
+    follower.showCharacter(logPath(kAlpha), "Der Char Alpha hat nichts verkauft");
+    ASSERT_EQ(shown(), QStringList{"100 credits: Nano Crystal"});
+
+    append(kAlpha, "<div indent=wrapped>20 credits: Robot Junk</div>\r\n");
+    EXPECT_TRUE(showsSoon({"100 credits: Nano Crystal", "20 credits: Robot Junk"}))
+        << ::testing::PrintToString(shown());
+    EXPECT_EQ(follower.total(), 120);
+    EXPECT_GE(looks, 1);
+}
+
+TEST_F(LiveLogTest, HalfWrittenLastLineShowsAsAClickShowsItAndIsReplacedWhenItGrows) {
+    write(kAlpha, "5 a\r\n7 ha");
+    follower.showCharacter(logPath(kAlpha), "notice");
+    ASSERT_EQ(shown(), (QStringList{"5 a", "7 ha"}));
+    append(kAlpha, "lf\r\n");
+    EXPECT_TRUE(showsSoon({"5 a", "7 half"})) << ::testing::PrintToString(shown());
+    EXPECT_EQ(follower.total(), 12);
+}
+
+TEST_F(LiveLogTest, ShrunkOrReplacedLogIsReadAgain) {
+    write(kAlpha, "1 a\r\n2 b\r\n3 c\r\n");
+    follower.showCharacter(logPath(kAlpha), "notice");
+    write(kAlpha, "9 z\r\n");
+    EXPECT_TRUE(showsSoon({"9 z"})) << ::testing::PrintToString(shown());
+
+    write("Prefs/Acc/Alpha/new.html", "4 d\r\n5 e\r\n");
+    fs::rename(game.path() / "Prefs/Acc/Alpha/new.html", logPath(kAlpha));
+    EXPECT_TRUE(showsSoon({"4 d", "5 e"})) << ::testing::PrintToString(shown());
+    // The replacement is followed too.
+    append(kAlpha, "6 f\r\n");
+    EXPECT_TRUE(showsSoon({"4 d", "5 e", "6 f"})) << ::testing::PrintToString(shown());
+    EXPECT_EQ(follower.total(), 15);
+}
+
+TEST_F(LiveLogTest, LogThatAppearsForTheCharacterReplacesTheNoticeAndOneThatGoesBringsItBack) {
+    write("Prefs/Acc/Alpha/prefs.xml", "<prefs/>");
+    follower.showCharacter(logPath(kAlpha), "Der Char Alpha hat nichts verkauft");
+    ASSERT_EQ(shown(), QStringList{"Der Char Alpha hat nichts verkauft"});
+    EXPECT_EQ(follower.total(), 0);
+
+    write(kAlpha, "8 first sale\r\n");
+    EXPECT_TRUE(showsSoon({"8 first sale"})) << ::testing::PrintToString(shown());
+    EXPECT_EQ(follower.total(), 8);
+
+    fs::remove(logPath(kAlpha));
+    EXPECT_TRUE(showsSoon({"Der Char Alpha hat nichts verkauft"}))
+        << ::testing::PrintToString(shown());
+    EXPECT_EQ(follower.total(), 0);
+}
+
+TEST_F(LiveLogTest, AlleFollowsEveryLogInCollectionOrderAndFindsNewOnes) {
+    write(kAlpha, "1 alpha\r\n");
+    write("Prefs/Acc/Beta/Playershoplog.html", "2 beta\r\n");
+    write("Prefs/Acc/Gamma/prefs.xml", "<prefs/>");
+    follower.showAll(game.folder());
+    ASSERT_EQ(shown(), (QStringList{"1 alpha", "2 beta"}));
+
+    // A log in the middle of the order grows.
+    append(kAlpha, "3 alpha\r\n");
+    EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "2 beta"})) << ::testing::PrintToString(shown());
+
+    // A log appears in a character's folder, and one in a folder made after the click.
+    write("Prefs/Acc/Gamma/Playershoplog.html", "4 gamma\r\n");
+    EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "2 beta", "4 gamma"}))
+        << ::testing::PrintToString(shown());
+    write("Prefs/Acc/Alpha/Chat/deep/Playershoplog.html", "5 deep\r\n");
+    EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "5 deep", "2 beta", "4 gamma"}))
+        << ::testing::PrintToString(shown());
+    EXPECT_EQ(follower.total(), 15);
+
+    fs::remove(game.path() / "Prefs/Acc/Beta/Playershoplog.html");
+    EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "5 deep", "4 gamma"}))
+        << ::testing::PrintToString(shown());
+}
+
+TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
+    write(kAlpha, "1 alpha\r\n");
+    follower.setPollInterval(50);
+    follower.showAll(game.folder());
+    // Below a folder made after the click, which no one watches.
+    write("Prefs/Other/Char9/Sub/Deeper/Playershoplog.html", "6 unwatched\r\n");
+    EXPECT_TRUE(showsSoon({"1 alpha", "6 unwatched"})) << ::testing::PrintToString(shown());
+}
+
+TEST_F(LiveLogTest, FilterAppliesToAppendedLinesAndStaysAcrossClicks) {
+    write(kAlpha, "10 Nano Crystal\r\n20 Robot Junk\r\n");
+    follower.showCharacter(logPath(kAlpha), "notice");
+    follower.setFilter("NANO");
+    ASSERT_EQ(shown(), QStringList{"10 Nano Crystal"});
+    EXPECT_EQ(follower.total(), 10);
+
+    append(kAlpha, "30 nano crystal\r\n40 Robot Junk\r\n");
+    EXPECT_TRUE(showsSoon({"10 Nano Crystal", "30 nano crystal"}))
+        << ::testing::PrintToString(shown());
+    EXPECT_EQ(follower.total(), 40);
+
+    follower.showAll(game.folder());
+    EXPECT_EQ(shown(), (QStringList{"10 Nano Crystal", "30 nano crystal"}));
+    follower.setFilter("");
+    EXPECT_EQ(shown().size(), 4);
+}
+
+TEST_F(LiveLogTest, ViewAtTheEndFollowsItAndAScrolledViewStays) {
+    std::string lines;
+    for (int i = 0; i < 100; ++i) {
+        lines += std::to_string(i) + " sale\r\n";
+    }
+    write(kAlpha, lines);
+    follower.showCharacter(logPath(kAlpha), "notice");
+    ASSERT_EQ(view.topLine(), 0u);
+    ASSERT_FALSE(view.showsEnd());
+
+    append(kAlpha, "100 sale\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.lineCount() == 101; }, kDeadlineMs));
+    EXPECT_EQ(view.topLine(), 0u);
+
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(view.showsEnd());
+    const std::size_t top = view.topLine();
+    append(kAlpha, "101 sale\r\n102 sale\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.lineCount() == 103; }, kDeadlineMs));
+    EXPECT_EQ(view.topLine(), top + 2);
+    EXPECT_TRUE(view.showsEnd());
+}
+
+TEST_F(LiveLogTest, LogThatCannotBeReadAtTheClickShowsNothingUntilItReads) {
+    write("Prefs/Acc/Alpha/prefs.xml", "<prefs/>");
+    // A file that opens but cannot be read, for any user.
+    fs::create_symlink("/proc/self/mem", logPath(kAlpha));
+    follower.setPollInterval(50);
+    EXPECT_THROW(follower.showCharacter(logPath(kAlpha), "notice"), common::FileOpenError);
+    EXPECT_EQ(view.lineCount(), 0u);
+
+    fs::remove(logPath(kAlpha));
+    write(kAlpha, "3 readable now\r\n");
+    EXPECT_TRUE(showsSoon({"3 readable now"})) << ::testing::PrintToString(shown());
+}
+
+}  // namespace
+}  // namespace quorvane::testing
