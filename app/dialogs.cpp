@@ -72,4 +72,19 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileReques
     return QDir::fromNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileRequest& request) {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(request.filterTitle + QStringLiteral(" (*.") + request.defaultSuffix +
+                         QLatin1Char(')'));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.selectFile(request.fileName);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return QDir::fromNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
 }  // namespace quorvane::app

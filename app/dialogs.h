@@ -15,6 +15,14 @@ struct OpenFileRequest {
     QString matchName;      // the only file name shown, in any letter case
 };
 
+// What a file-save dialog asks for.
+struct SaveFileRequest {
+    QString title;          // the dialog's title
+    QString filterTitle;    // "CSV"
+    QString fileName;       // the name the file-name box starts with
+    QString defaultSuffix;  // "csv", also the only files shown
+};
+
 // Every modal question the window asks goes through here, so tests can answer them.
 class Dialogs {
   public:
@@ -26,6 +34,9 @@ class Dialogs {
     virtual void showError(QWidget* parent, const QString& text) = 0;
     // The file-open dialog; the chosen file's path with '/' separators, or nullopt on cancel.
     virtual std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    // The file-save dialog, asking before it replaces a file; the chosen path with '/'
+    // separators, or nullopt on cancel.
+    virtual std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
 };
 
 // The real dialogs.
@@ -34,6 +45,7 @@ class QtDialogs : public Dialogs {
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
     std::optional<QString> openFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) override;
 };
 
 // The error box's text: the error's text with a full stop added, unless it ends in "." or a

@@ -23,6 +23,7 @@ QStringList ScriptedDialogs::errors() const {
 void ScriptedDialogs::clearShown() {
     shown_.clear();
     requests_.clear();
+    saveRequests_.clear();
 }
 
 void ScriptedDialogs::showMessage(QWidget*, const QString& text) {
@@ -36,6 +37,16 @@ void ScriptedDialogs::showError(QWidget*, const QString& text) {
 std::optional<QString> ScriptedDialogs::openFile(QWidget*, const app::OpenFileRequest& request) {
     shown_.push_back({Kind::OpenFile, request.fileName});
     requests_.push_back(request);
+    return nextAnswer();
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const app::SaveFileRequest& request) {
+    shown_.push_back({Kind::SaveFile, request.fileName});
+    saveRequests_.push_back(request);
+    return nextAnswer();
+}
+
+std::optional<QString> ScriptedDialogs::nextAnswer() {
     if (answers_.empty()) {
         return std::nullopt;
     }

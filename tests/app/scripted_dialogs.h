@@ -14,7 +14,7 @@ namespace quorvane::testing {
 // is cancelled.
 class ScriptedDialogs : public app::Dialogs {
   public:
-    enum class Kind { Message, Error, OpenFile };
+    enum class Kind { Message, Error, OpenFile, SaveFile };
     struct Shown {
         Kind kind;
         QString text;  // the message, the error, or the file-name box's text
@@ -27,14 +27,17 @@ class ScriptedDialogs : public app::Dialogs {
     QStringList messages() const;
     QStringList errors() const;
     const std::vector<app::OpenFileRequest>& fileRequests() const { return requests_; }
+    const std::vector<app::SaveFileRequest>& saveRequests() const { return saveRequests_; }
     void clearShown();
 
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
     std::optional<QString> openFile(QWidget* parent, const app::OpenFileRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const app::SaveFileRequest& request) override;
 
   private:
     QStringList texts(Kind kind) const;
+    std::optional<QString> nextAnswer();
 
     struct Answer {
         bool picked;
@@ -43,6 +46,7 @@ class ScriptedDialogs : public app::Dialogs {
     std::deque<Answer> answers_;
     std::vector<Shown> shown_;
     std::vector<app::OpenFileRequest> requests_;
+    std::vector<app::SaveFileRequest> saveRequests_;
 };
 
 }  // namespace quorvane::testing
