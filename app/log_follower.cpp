@@ -26,6 +26,9 @@ constexpr int kSettleMs = 100;
 constexpr int kPollMs = 2000;
 // A walk of Prefs takes at most this share of the time: it waits this many times its cost.
 constexpr qint64 kWalkSpacing = 20;
+// At most this many files and folders are watched; the slow look covers the rest of a very large
+// game folder, where watching them all would take the system's and Qt's time.
+constexpr qsizetype kMostWatched = 1024;
 
 QString folderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -33,14 +36,17 @@ QString folderOf(const QString& path) {
 }
 
 // The folders a new log of "Alle" would most likely appear in: Prefs, the accounts, the
-// characters.
-QStringList upperFolders(const QString& prefs) {
+// characters; at most `most` of them.
+QStringList upperFolders(const QString& prefs, qsizetype most) {
     QStringList folders{prefs};
     const QDir::Filters filter = QDir::Dirs | QDir::NoDotAndDotDot;
     for (const QString& account : QDir(prefs).entryList(filter)) {
         const QString accountPath = prefs + QLatin1Char('/') + account;
         folders << accountPath;
         for (const QString& character : QDir(accountPath).entryList(filter)) {
+            if (folders.size() >= most) {
+                return folders;
+            }
             folders << accountPath + QLatin1Char('/') + character;
         }
     }
@@ -84,11 +90,13 @@ std::shared_ptr<shoplog::FollowedLog> LogFollower::followedLog(const std::string
             return log;
         }
     }
-    // Forget the logs no one follows any more while here.
-    std::erase_if(known_, [](const auto& entry) { return entry.second.expired(); });
     auto log = std::make_shared<shoplog::FollowedLog>(path);
     known_[path] = log;
     return log;
+}
+
+void LogFollower::forgetUnfollowed() {
+    std::erase_if(known_, [](const auto& entry) { return entry.second.expired(); });
 }
 
 void LogFollower::showNothing() {
@@ -191,6 +199,7 @@ void LogFollower::takeLogsOf(Collection& collection) {
         logs.push_back(followedLog(path));
     }
     collection.logs = std::move(logs);
+    forgetUnfollowed();
 }
 
 void LogFollower::rebuildNotice() {
@@ -419,12 +428,18 @@ void LogFollower::watchFollowedFiles() {
     watchesLost_ = false;
     QSet<QString> files;
     QSet<QString> folders;
-    for (shoplog::FollowedLog* log : followedLogs()) {
-        const QString path = QDir::fromNativeSeparators(fileNameText(log->path()));
-        if (log->exists()) {
-            files.insert(path);
+    // The view's logs come first, then their folders, then the folders new logs would appear in.
+    const auto room = [&] { return files.size() + folders.size() < kMostWatched; };
+    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
+    for (shoplog::FollowedLog* log : logs) {
+        if (log->exists() && room()) {
+            files.insert(QDir::fromNativeSeparators(fileNameText(log->path())));
         }
-        folders.insert(folderOf(path));
+    }
+    for (shoplog::FollowedLog* log : logs) {
+        if (room()) {
+            folders.insert(folderOf(QDir::fromNativeSeparators(fileNameText(log->path()))));
+        }
     }
     for (const Collection* collection : {&viewAll_, &overview_}) {
         if (collection->active) {
@@ -433,8 +448,10 @@ void LogFollower::watchFollowedFiles() {
             if (prefs.endsWith(QLatin1Char('/'))) {
                 prefs.chop(1);
             }
-            for (const QString& folder : upperFolders(prefs)) {
-                folders.insert(folder);
+            for (const QString& folder : upperFolders(prefs, kMostWatched)) {
+                if (room()) {
+                    folders.insert(folder);
+                }
             }
         }
     }

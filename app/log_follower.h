@@ -93,6 +93,8 @@ class LogFollower : public QObject {
     enum class Mode { Nothing, Character, All };
 
     std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
+    // Forgets the logs no one follows any more.
+    void forgetUnfollowed();
     // Walks gameDir's Prefs for logs; true when the list differs from the one held.
     bool collect(Collection& collection);
     void takeLogsOf(Collection& collection);

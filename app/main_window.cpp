@@ -25,7 +25,10 @@
 
 #include "app/anchors.h"
 #include "app/dialogs.h"
+#include "app/filter_edit.h"
+#include "app/log_follower.h"
 #include "app/log_view.h"
+#include "app/overview_window.h"
 #include "app/text_codec.h"
 #include "common/error.h"
 #include "common/file_system.h"
@@ -171,6 +174,10 @@ MainWindow::MainWindow(const std::string& settingsFolder, app::Dialogs& dialogs,
 
 MainWindow::~MainWindow() = default;
 
+app::OverviewWindow* MainWindow::overviewWindow() const {
+    return overview_.data();
+}
+
 void MainWindow::createControls() {
     setWindowTitle(QStringLiteral("Quorvane"));
     QFont font;
@@ -197,6 +204,12 @@ void MainWindow::createControls() {
     logView_->setObjectName(QStringLiteral("logView"));
     logView_->setAccessibleName(QStringLiteral("Playershoplog"));
     anchors_->add(logView_, {184, 24, 415, 412}, left | top | right | bottom);
+    follower_ = new app::LogFollower(*logView_, this);
+
+    // In the strip above the view, at its right end.
+    filterEdit_ = new app::FilterEdit(client);
+    filterEdit_->setObjectName(QStringLiteral("filterEdit"));
+    anchors_->add(filterEdit_, {419, 1, 180, 21}, top | right);
 
     orgTaxCaption_ = makeLabel(client, "orgTaxCaption", QStringLiteral("Orgsteuer:"));
     anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, left | bottom);
@@ -259,7 +272,8 @@ void MainWindow::createControls() {
         figure->stackUnder(caption);
     }
 
-    setTabOrder(characterList_, logView_);
+    setTabOrder(characterList_, filterEdit_);
+    setTabOrder(filterEdit_, logView_);
     setTabOrder(logView_, orgTaxSpin_);
     setTabOrder(orgTaxSpin_, nameEdit_);
     setTabOrder(nameEdit_, renameButton_);
@@ -276,6 +290,11 @@ void MainWindow::createMenu() {
     optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
     gameFolderAction_ = optionsMenu_->addAction(QStringLiteral("Anarchy Online Verzeichnis"));
     gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
+    viewMenu_ = menuBar_->addMenu(QStringLiteral("&Ansicht"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    overviewAction_ = viewMenu_->addAction(QStringLiteral("Übersicht je Charakter"));
+    overviewAction_->setObjectName(QStringLiteral("overviewAction"));
+    overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
     const int menuHeight = menuBar_->sizeHint().height();
     resize(kDesignSize.width(), kDesignSize.height() + menuHeight);
@@ -299,6 +318,9 @@ void MainWindow::connectHandlers() {
     connect(renameButton_, &QPushButton::clicked, this, [this] { onRenameConfirmed(); });
     connect(quitAction_, &QAction::triggered, this, [this] { onQuit(); });
     connect(gameFolderAction_, &QAction::triggered, this, [this] { onChooseGameFolder(); });
+    connect(filterEdit_, &QLineEdit::textChanged, this, [this] { onFilterChanged(); });
+    connect(overviewAction_, &QAction::triggered, this, [this] { onOverviewRequested(); });
+    connect(follower_, &app::LogFollower::refreshed, this, [this] { onLogFollowed(); });
     // Enter in these confirms the name while the button is offered, as a default button does.
     for (QWidget* w : {static_cast<QWidget*>(characterList_), static_cast<QWidget*>(orgTaxSpin_),
                        static_cast<QWidget*>(nameEdit_)}) {
@@ -418,6 +440,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         closeAfterScan_ = true;
         event->ignore();
         return;
+    }
+    if (overview_) {
+        overview_->close();
     }
     saveOnClose();
     // A failed save was shown; the window closes all the same.
@@ -565,42 +590,24 @@ void MainWindow::takeSelectedRow() {
 }
 
 void MainWindow::showCharacterLog(const Character& character, const QString& entry) {
-    const auto log = reusableLog();
-    const std::string path = common::characterLogPath(gameDir_, character);
-    if (!common::fileExists(path)) {
-        log->appendNotice(app::toWin1252(QStringLiteral("Der Char ") + entry +
-                                         QStringLiteral(" hat nichts verkauft")));
-        logView_->setLog(log);
-        showFigures(0);
-    } else {
-        log->appendFile(path);
-        logView_->setLog(log);
-        showFigures(shownTotal());
-    }
+    // Without a log the notice shows, and counts nothing.
+    follower_->showCharacter(common::characterLogPath(gameDir_, character),
+                             app::toWin1252(QStringLiteral("Der Char ") + entry +
+                                            QStringLiteral(" hat nichts verkauft")));
+    showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
     setRenameOffered(entry == fromFileSystem(character.characterFolder));
 }
 
 void MainWindow::showAllLogs() {
-    const auto log = reusableLog();
     setRenameOffered(false);
-    log->appendFiles(discovery::collectShopLogs(gameDir_));
-    logView_->setLog(log);
+    follower_->showAll(gameDir_);
     showFigures(shownTotal());
 }
 
-std::shared_ptr<shoplog::ShopLog> MainWindow::reusableLog() {
-    if (log_ && log_.use_count() == 1) {
-        log_->clear();
-    } else {
-        log_ = std::make_shared<shoplog::ShopLog>();
-    }
-    return log_;
-}
-
 std::int64_t MainWindow::shownTotal() const {
-    // The figures describe what is shown; the log's total was counted when it was read.
-    return logView_->lines()->total();
+    // The figures describe what is shown; the logs' totals were counted when they were read.
+    return follower_->total();
 }
 
 void MainWindow::showFigures(std::int64_t total) {
@@ -622,6 +629,33 @@ void MainWindow::onOrgTaxChanged() {
         orgTax_ = orgTaxSpin_->value();
         orgTaxKnown_ = true;
         showFigures(shownTotal());
+    });
+}
+
+void MainWindow::onFilterChanged() {
+    guarded([this] {
+        follower_->setFilter(app::toWin1252(filterEdit_->text()));
+        showFigures(shownTotal());
+    });
+}
+
+void MainWindow::onLogFollowed() {
+    // Unasked, no error box: with a number too large the figures keep their values, as after a
+    // click.
+    try {
+        showFigures(shownTotal());
+    } catch (const common::ConversionError&) {
+    }
+}
+
+void MainWindow::onOverviewRequested() {
+    guarded([this] {
+        if (!overview_) {
+            overview_ = new app::OverviewWindow(*this, *follower_, dialogs_);
+        }
+        overview_->show();
+        overview_->raise();
+        overview_->activateWindow();
     });
 }
 

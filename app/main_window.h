@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,14 +21,13 @@ class QMenuBar;
 class QPushButton;
 class QSpinBox;
 
-namespace quorvane::shoplog {
-class ShopLog;
-}  // namespace quorvane::shoplog
-
 namespace quorvane::app {
 class Anchors;
 class Dialogs;
+class FilterEdit;
+class LogFollower;
 class LogView;
+class OverviewWindow;
 }  // namespace quorvane::app
 
 // The game-folder dialog: remembers the last chosen path as the next start of its file-name box.
@@ -60,7 +60,10 @@ class MainWindow : public QMainWindow {
     QAction* quitAction_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QAction* gameFolderAction_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QAction* overviewAction_ = nullptr;
 
+    quorvane::app::FilterEdit* filterEdit_ = nullptr;
     QListWidget* characterList_ = nullptr;
     quorvane::app::LogView* logView_ = nullptr;
     QLabel* orgTaxCaption_ = nullptr;
@@ -86,6 +89,10 @@ class MainWindow : public QMainWindow {
     void onRenameConfirmed();
     void onQuit();
     void onChooseGameFolder();
+    void onFilterChanged();
+    void onOverviewRequested();
+    // The followed logs changed on disk and the view shows them.
+    void onLogFollowed();
 
     // The session is ending: save as the close does.
     void onSessionEnding();
@@ -95,6 +102,9 @@ class MainWindow : public QMainWindow {
     const std::string& gameDir() const { return gameDir_; }
     int selectedRow() const { return selectedRow_; }
     int orgTax() const { return orgTax_; }
+    quorvane::app::LogFollower& logFollower() const { return *follower_; }
+    // The overview while it is open; null otherwise.
+    quorvane::app::OverviewWindow* overviewWindow() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,9 +140,6 @@ class MainWindow : public QMainWindow {
     // Shows or hides the rename controls together.
     void setRenameOffered(bool offered);
     void setFigure(QLabel* label, long double value);
-    // An empty log to read into: the one shown last when nothing else holds it, so its memory
-    // serves again.
-    std::shared_ptr<quorvane::shoplog::ShopLog> reusableLog();
 
     quorvane::app::Dialogs& dialogs_;
     std::unique_ptr<quorvane::settings::Settings> settings_;
@@ -156,5 +163,7 @@ class MainWindow : public QMainWindow {
     bool pressChangedSelection_ = false;
 
     quorvane::app::Anchors* anchors_ = nullptr;
-    std::shared_ptr<quorvane::shoplog::ShopLog> log_;
+    // Reads what the log view shows and keeps it up to date.
+    quorvane::app::LogFollower* follower_ = nullptr;
+    QPointer<quorvane::app::OverviewWindow> overview_;
 };

@@ -243,7 +243,7 @@ void IncomeBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs& dialogs)
-    : QWidget(&form, Qt::Window), form_(form), follower_(follower), dialogs_(dialogs) {
+    : QWidget(&form, Qt::Window), form_(form), follower_(&follower), dialogs_(dialogs) {
     setObjectName(QStringLiteral("overviewWindow"));
     setWindowTitle(QStringLiteral("Übersicht"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -279,7 +279,7 @@ OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs&
     rowsDue_.setInterval(0);
     connect(&rowsDue_, &QTimer::timeout, this, [this] { showRows(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { onSaveRequested(); });
-    connect(&follower_, &LogFollower::allLogsChanged, this, [this] { showRows(); });
+    connect(follower_, &LogFollower::allLogsChanged, this, [this] { showRows(); });
     connect(form_.orgTaxSpin_, &QSpinBox::valueChanged, this, [this] { showRows(); });
     // The list changes when it is filled again or an entry is renamed.
     QAbstractItemModel* list = form_.characterList_->model();
@@ -289,31 +289,41 @@ OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs&
     connect(list, &QAbstractItemModel::dataChanged, this, [this] { rowsDue_.start(); });
 
     followGameFolder();
-}
-
-OverviewWindow::~OverviewWindow() {
-    follower_.stopFollowingAll();
-}
-
-void OverviewWindow::followGameFolder() {
-    if (form_.gameDir().empty()) {
-        follower_.stopFollowingAll();
-    } else {
-        follower_.followAll(form_.gameDir());
-    }
     showRows();
 }
 
+OverviewWindow::~OverviewWindow() {
+    if (follower_) {
+        follower_->stopFollowingAll();
+    }
+}
+
+void OverviewWindow::followGameFolder() {
+    followedDir_ = form_.gameDir();
+    if (followedDir_.empty()) {
+        follower_->stopFollowingAll();
+    } else {
+        follower_->followAll(followedDir_);
+    }
+}
+
 void OverviewWindow::showRows() {
+    if (!follower_) {
+        return;
+    }
+    if (form_.gameDir() != followedDir_) {
+        // The game-folder command chose another folder.
+        followGameFolder();
+    }
     if (form_.gameDir().empty()) {
         model_->setRows({});
         return;
     }
-    const std::vector<std::string> paths = follower_.allLogPaths();
+    const std::vector<std::string> paths = follower_->allLogPaths();
     const common::CharacterList& characters = form_.characters();
     std::vector<const shoplog::ShopLog*> logs;
-    logs.reserve(follower_.allLogs().size());
-    for (const auto& log : follower_.allLogs()) {
+    logs.reserve(follower_->allLogs().size());
+    for (const auto& log : follower_->allLogs()) {
         logs.push_back(log->shown().get());
     }
     const shoplog::Overview overview = shoplog::summarize(

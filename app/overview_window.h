@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "shoplog/figures.h"
@@ -109,8 +111,10 @@ class OverviewWindow : public QWidget {
     void followGameFolder();
 
     MainWindow& form_;
-    LogFollower& follower_;
+    // The main window's; it may go first when the main window is destroyed.
+    QPointer<LogFollower> follower_;
     Dialogs& dialogs_;
+    std::string followedDir_;
     QTimer rowsDue_;
 };
 

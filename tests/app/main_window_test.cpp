@@ -238,13 +238,18 @@ TEST_F(MainWindowTest, WindowOpensAtTheTopLeftWithItsTitleMenusAndFirstTexts) {
     EXPECT_FALSE(form->nameEdit_->isVisible());
     EXPECT_FALSE(form->renameButton_->isVisible());
 
-    ASSERT_EQ(form->menuBar_->actions().size(), 2);
+    ASSERT_EQ(form->menuBar_->actions().size(), 3);
     EXPECT_EQ(form->fileMenu_->title(), QStringLiteral("&Datei"));
     EXPECT_EQ(form->fileMenu_->actions(), QList<QAction*>{form->quitAction_});
     EXPECT_EQ(form->quitAction_->text(), QStringLiteral("&Beenden"));
     EXPECT_EQ(form->optionsMenu_->title(), QStringLiteral("&Optionen"));
     EXPECT_EQ(form->optionsMenu_->actions(), QList<QAction*>{form->gameFolderAction_});
     EXPECT_EQ(form->gameFolderAction_->text(), QStringLiteral("Anarchy Online Verzeichnis"));
+    EXPECT_EQ(form->menuBar_->actions()[2]->menu(), form->viewMenu_);
+    EXPECT_EQ(form->viewMenu_->title(), QStringLiteral("&Ansicht"));
+    EXPECT_EQ(form->viewMenu_->actions(), QList<QAction*>{form->overviewAction_});
+    EXPECT_EQ(form->overviewAction_->text(), QStringLiteral("Übersicht je Charakter"));
+    EXPECT_EQ(form->overviewAction_->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
 }
 
 }  // namespace
