@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -142,6 +144,26 @@ TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeeps
     EXPECT_EQ(dialogs.errors(), QStringList{"'2147483648' is not a valid integer value."});
     EXPECT_EQ(form->logView_->lineCount(), 2u);
     EXPECT_EQ(figures(*form).front(), QStringLiteral("9 Credits"));
+}
+
+TEST_F(ShopLogWindowTest, FiguresFollowTheLiveLogWithoutAClickAndKeepTheirValuesOnANumberTooLarge) {
+    addCharacter("Acc", "Alpha", "<div indent=wrapped>200 a</div>\r\n");
+    auto form = startWith("", 10);
+    click(*form, 0);
+    const auto append = [&](const char* bytes) {
+        std::ofstream log(game.path() / "Prefs/Acc/Alpha/Playershoplog.html",
+                          std::ios::binary | std::ios::app);
+        log << bytes;
+    };
+    append("<div indent=wrapped>1000 b</div>\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return figures(*form).front() == QStringLiteral("1.200 Credits"); }, 5000));
+    EXPECT_EQ(figures(*form), (QStringList{"1.200 Credits", "120 Credits", "1.080 Credits"}));
+
+    append("2147483648 too much\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, 5000));
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("1.200 Credits"));
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(ShopLogWindowTest, OrgTaxChangeRecomputesFromShownLinesEvenAfterTheLogIsGone) {

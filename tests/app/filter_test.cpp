@@ -1,0 +1,137 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSpinBox>
+#include <QTest>
+#include <fstream>
+
+#include "app/filter_edit.h"
+#include "app/log_view.h"
+#include "tests/app/window_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+// Windows over a game folder with a few sales, German digit grouping.
+class FilterTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        addCharacter("Acc", "Alpha",
+                     "<div indent=wrapped>1500 credits: Nano Crystal bought by J\xC4GER</div>\r\n"
+                     "<div indent=wrapped>200 credits: Robot Junk bought by j\xE4ger</div>\r\n"
+                     "<div indent=wrapped>30 credits: NANO Recharger bought by Kamotor</div>\r\n");
+        addCharacter("Acc", "Beta", "<div indent=wrapped>4000 credits: nano crystal</div>\r\n");
+        writeSettings(storedSettings(gameDir(), "Orgsteuer=10\r\n"));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    // Types text into the emptied edit, key by key.
+    static void type(MainWindow& form, const QString& text) {
+        form.filterEdit_->setFocus();
+        form.filterEdit_->clear();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(form.filterEdit_, &press);
+        }
+        ASSERT_EQ(form.filterEdit_->text(), text);
+    }
+};
+
+TEST_F(FilterTest, EditSitsInTheStripAboveTheViewAtItsRightEndAndIsNamedFilter) {
+    auto form = start();
+    const QRect edit = form->filterEdit_->geometry();
+    const QRect view = form->logView_->geometry();
+    EXPECT_EQ(edit.right(), view.right());
+    EXPECT_GE(edit.left(), view.left());
+    EXPECT_GE(edit.top(), 0);
+    EXPECT_LE(edit.bottom(), view.top());
+    EXPECT_EQ(form->filterEdit_->placeholderText(), QStringLiteral("Filter"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form->filterEdit_);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Filter"));
+
+    // It keeps its place at the view's right end when the window grows.
+    form->resize(form->width() + 100, form->height() + 50);
+    EXPECT_EQ(form->filterEdit_->geometry().right(), form->logView_->geometry().right());
+    EXPECT_EQ(form->filterEdit_->geometry().top(), edit.top());
+}
+
+TEST_F(FilterTest, TypingShowsTheLinesThatHoldTheTextIgnoringCaseWithTheirFigures) {
+    auto form = start();
+    click(*form, 0);
+    ASSERT_EQ(figures(*form), (QStringList{"1.730 Credits", "173 Credits", "1.557 Credits"}));
+
+    type(*form, QStringLiteral("nano"));
+    EXPECT_EQ(shownLines(*form),
+              (QStringList{QStringLiteral("1500 credits: Nano Crystal bought by JÄGER"),
+                           QStringLiteral("30 credits: NANO Recharger bought by Kamotor")}));
+    EXPECT_EQ(figures(*form), (QStringList{"1.530 Credits", "153 Credits", "1.377 Credits"}));
+
+    // ä finds Ä, and Ä finds ä.
+    for (const QString& text : {QStringLiteral("jäger"), QStringLiteral("JÄGER")}) {
+        type(*form, text);
+        EXPECT_EQ(form->logView_->lineCount(), 2u) << text.toStdString();
+        EXPECT_EQ(figures(*form).front(), QStringLiteral("1.700 Credits"));
+    }
+
+    type(*form, QStringLiteral("nothing like it"));
+    EXPECT_EQ(form->logView_->lineCount(), 0u);
+    EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(FilterTest, EscapeEmptiesTheFilterAndEveryLineShowsAgain) {
+    auto form = start();
+    click(*form, 0);
+    type(*form, QStringLiteral("robot"));
+    ASSERT_EQ(form->logView_->lineCount(), 1u);
+    QTest::keyClick(form->filterEdit_, Qt::Key_Escape);
+    EXPECT_EQ(form->filterEdit_->text(), QString());
+    EXPECT_EQ(form->logView_->lineCount(), 3u);
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("1.730 Credits"));
+}
+
+TEST_F(FilterTest, FilterStaysAcrossClicksOrgTaxChangesAndLiveUpdates) {
+    auto form = start();
+    click(*form, 0);
+    type(*form, QStringLiteral("NANO CRYSTAL"));
+    ASSERT_EQ(form->logView_->lineCount(), 1u);
+
+    click(*form, 2);
+    EXPECT_EQ(shownLines(*form),
+              (QStringList{QStringLiteral("1500 credits: Nano Crystal bought by JÄGER"),
+                           QStringLiteral("4000 credits: nano crystal")}));
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("5.500 Credits"));
+
+    form->orgTaxSpin_->setValue(50);
+    EXPECT_EQ(figures(*form), (QStringList{"5.500 Credits", "2.750 Credits", "2.750 Credits"}));
+    EXPECT_EQ(form->logView_->lineCount(), 2u);
+
+    {
+        std::ofstream log(game.path() / "Prefs/Acc/Beta/Playershoplog.html",
+                          std::ios::binary | std::ios::app);
+        log << "<div indent=wrapped>500 credits: Nano Crystal</div>\r\n"
+               "<div indent=wrapped>7 credits: Robot Junk</div>\r\n";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, 5000));
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("6.000 Credits"));
+}
+
+TEST_F(FilterTest, FilterAppliesToTheNoticeOfACharacterWithoutALog) {
+    addCharacter("Acc", "Char4711");
+    auto form = start();
+    click(*form, 2);
+    ASSERT_EQ(shownLines(*form), QStringList{"Der Char Char4711 hat nichts verkauft"});
+    type(*form, QStringLiteral("verkauft"));
+    EXPECT_EQ(shownLines(*form), QStringList{"Der Char Char4711 hat nichts verkauft"});
+    // The notice's number counts nothing.
+    EXPECT_EQ(figures(*form).front(), QStringLiteral("0 Credits"));
+    type(*form, QStringLiteral("crystal"));
+    EXPECT_EQ(form->logView_->lineCount(), 0u);
+}
+
+}  // namespace
+}  // namespace quorvane::testing

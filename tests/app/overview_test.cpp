@@ -1,0 +1,281 @@
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/filter_edit.h"
+#include "app/overview_window.h"
+#include "tests/app/window_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+using app::OverviewModel;
+using app::OverviewWindow;
+
+constexpr int kDeadlineMs = 5000;
+
+// A game folder of two listed characters, a Char0 and an account the list does not know, with
+// German digit grouping.
+class OverviewTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        addCharacter("Acc", "Alpha",
+                     "<div indent=wrapped>9 credits: Robot Junk</div>\r\n"
+                     "<div indent=wrapped>1 credits: Nano Crystal</div>\r\n"
+                     "no sale here\r\n");
+        game.writeFile("Prefs/Acc/Alpha/Chat/Playershoplog.html", "1000 credits: nested\r\n");
+        addCharacter("Acc", "Beta", "<div indent=wrapped>10 credits: Nano Crystal</div>\r\n");
+        addCharacter("Acc", "Char0", "<div indent=wrapped>20 credits: zero</div>\r\n");
+        game.writeFile("Prefs/Gone/Char7/Playershoplog.html", "300 credits: unlisted\r\n");
+        writeSettings(
+            storedSettings(gameDir(),
+                           "Orgsteuer=10\r\n[Charcount]\r\nChars=2\r\n[Char1]\r\nChars=Alpha,Acc,"
+                           "Mirela\r\n[Char2]\r\nChars=Beta,Acc,\r\n"));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    static OverviewWindow& open(MainWindow& form) {
+        form.overviewAction_->trigger();
+        OverviewWindow* overview = form.overviewWindow();
+        EXPECT_NE(overview, nullptr);
+        return *overview;
+    }
+
+    // The table as shown, row by row, each cell's text joined by " | ".
+    static QStringList rows(const OverviewWindow& overview) {
+        QStringList lines;
+        const OverviewModel& model = *overview.model_;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columnCount(); ++column) {
+                cells << model.data(model.index(row, column)).toString();
+            }
+            lines << cells.join(QStringLiteral(" | "));
+        }
+        return lines;
+    }
+
+    static QStringList names(const OverviewWindow& overview) {
+        QStringList shown;
+        for (int row = 0; row < overview.model_->rowCount(); ++row) {
+            shown << overview.model_->data(overview.model_->index(row, 0)).toString();
+        }
+        return shown;
+    }
+};
+
+TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt) {
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    EXPECT_EQ(overview.windowTitle(), QStringLiteral("Übersicht"));
+    EXPECT_TRUE(overview.isVisible());
+    EXPECT_TRUE(overview.isWindow());
+    EXPECT_EQ(overview.windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The main window still takes clicks.
+    click(*form, 1);
+    EXPECT_EQ(shownLines(*form), QStringList{"10 credits: Nano Crystal"});
+
+    form->overviewAction_->trigger();
+    EXPECT_EQ(form->overviewWindow(), &overview);
+    EXPECT_EQ(form->findChildren<OverviewWindow*>().size(), 1);
+
+    // Closing the main window ends the program's event loop, as closing its last window does.
+    const QPointer<OverviewWindow> kept(&overview);
+    QTimer::singleShot(0, form.get(), [&] { close(*form); });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QApplication::exit(1); });
+    deadline.start(kDeadlineMs);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(kept.isNull() || !kept->isVisible());
+}
+
+TEST_F(OverviewTest, RowsShowEveryEntryTheOtherLogsAndAllWithTheFiguresOfTheMainWindow) {
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    EXPECT_EQ(rows(overview), (QStringList{
+                                  "Mirela | 3 | 1.010 Credits | 101 Credits | 909 Credits",
+                                  "Beta | 1 | 10 Credits | 1 Credits | 9 Credits",
+                                  "Andere | 2 | 320 Credits | 32 Credits | 288 Credits",
+                                  "Alle | 6 | 1.340 Credits | 134 Credits | 1.206 Credits",
+                              }));
+    const QStringList headers = [&] {
+        QStringList titles;
+        for (int column = 0; column < OverviewModel::ColumnCount; ++column) {
+            titles << overview.model_->headerData(column, Qt::Horizontal).toString();
+        }
+        return titles;
+    }();
+    EXPECT_EQ(headers, (QStringList{"Charakter", "Verkäufe", "Einnahmen", "An die Org", "Gewinn"}));
+
+    click(*form, 2);
+    EXPECT_EQ(figures(*form), (QStringList{"1.340 Credits", "134 Credits", "1.206 Credits"}));
+}
+
+TEST_F(OverviewTest, AndereRowIsThereOnlyWhenSomeLogBelongsToNoListedCharacter) {
+    std::filesystem::remove(game.path() / "Prefs/Acc/Char0/Playershoplog.html");
+    std::filesystem::remove(game.path() / "Prefs/Gone/Char7/Playershoplog.html");
+    auto form = start();
+    EXPECT_EQ(names(open(*form)), (QStringList{"Mirela", "Beta", "Alle"}));
+}
+
+TEST_F(OverviewTest, SortsEveryColumnByValueWithAndereAndAlleLast) {
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    QTableView& table = *overview.table_;
+    // As text "9 Credits" would come after "10 Credits" and "1.010 Credits".
+    table.sortByColumn(OverviewModel::Income, Qt::AscendingOrder);
+    EXPECT_EQ(names(overview), (QStringList{"Beta", "Mirela", "Andere", "Alle"}));
+    table.sortByColumn(OverviewModel::Income, Qt::DescendingOrder);
+    EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
+    table.sortByColumn(OverviewModel::Sales, Qt::AscendingOrder);
+    EXPECT_EQ(names(overview), (QStringList{"Beta", "Mirela", "Andere", "Alle"}));
+    table.sortByColumn(OverviewModel::Name, Qt::AscendingOrder);
+    EXPECT_EQ(names(overview), (QStringList{"Beta", "Mirela", "Andere", "Alle"}));
+    table.sortByColumn(OverviewModel::Profit, Qt::DescendingOrder);
+    EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
+
+    const QModelIndex income = overview.model_->index(0, OverviewModel::Income);
+    EXPECT_EQ(overview.model_->data(income, OverviewModel::SortRole).toDouble(), 1010.0);
+    EXPECT_EQ(overview.model_
+                  ->data(overview.model_->index(0, OverviewModel::Sales), OverviewModel::SortRole)
+                  .toULongLong(),
+              3u);
+    // The best earner's bar is the longest; "Alle" has none.
+    EXPECT_EQ(overview.model_->data(income, OverviewModel::BarRole).toDouble(), 1.0);
+    EXPECT_NEAR(overview.model_
+                    ->data(overview.model_->index(1, OverviewModel::Income), OverviewModel::BarRole)
+                    .toDouble(),
+                10.0 / 1010.0, 1e-9);
+    EXPECT_FALSE(
+        overview.model_
+            ->data(overview.model_->index(3, OverviewModel::Income), OverviewModel::BarRole)
+            .isValid());
+
+    // The sort stays when the figures change.
+    form->orgTaxSpin_->setValue(50);
+    EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
+}
+
+TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    form->orgTaxSpin_->setValue(50);
+    EXPECT_EQ(rows(overview).front(),
+              QStringLiteral("Mirela | 3 | 1.010 Credits | 505 Credits | 505 Credits"));
+
+    form->filterEdit_->setText(QStringLiteral("nano"));
+    EXPECT_EQ(rows(overview), (QStringList{
+                                  "Mirela | 1 | 1 Credits | 1 Credits | 1 Credits",
+                                  "Beta | 1 | 10 Credits | 5 Credits | 5 Credits",
+                                  "Andere | 0 | 0 Credits | 0 Credits | 0 Credits",
+                                  "Alle | 2 | 11 Credits | 6 Credits | 6 Credits",
+                              }));
+
+    {
+        std::ofstream log(game.path() / "Prefs/Acc/Beta/Playershoplog.html",
+                          std::ios::binary | std::ios::app);
+        log << "<div indent=wrapped>90 credits: Nano Crystal</div>\r\n";
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rows(overview)[1] == "Beta | 2 | 100 Credits | 50 Credits | 50 Credits"; },
+        kDeadlineMs))
+        << rows(overview)[1].toStdString();
+    EXPECT_EQ(rows(overview).back(),
+              QStringLiteral("Alle | 3 | 101 Credits | 51 Credits | 51 Credits"));
+
+    click(*form, 1);
+    form->nameEdit_->setText(QStringLiteral("Bärbel"));
+    form->renameButton_->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(overview)[1] == QStringLiteral("Bärbel"); },
+                                kDeadlineMs))
+        << names(overview)[1].toStdString();
+}
+
+TEST_F(OverviewTest, SaveWritesTheTableAsShownAsSemicolonSeparatedUtf8) {
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    overview.table_->sortByColumn(OverviewModel::Income, Qt::AscendingOrder);
+    const std::filesystem::path file = settingsFolder.path() / "Übersicht.csv";
+    dialogs.queuePick(QString::fromStdString(file.string()));
+    overview.saveButton_->click();
+
+    ASSERT_EQ(dialogs.saveRequests().size(), 1u);
+    EXPECT_EQ(dialogs.saveRequests().front().defaultSuffix, QStringLiteral("csv"));
+    EXPECT_EQ(overview.saveButton_->text(), QStringLiteral("Als CSV speichern …"));
+    EXPECT_EQ(readFileBytes(file),
+              "\xEF\xBB\xBF"
+              "Charakter;Verk\xC3\xA4ufe;Einnahmen;An die Org;Gewinn\r\n"
+              "Beta;1;10;1;9\r\n"
+              "Mirela;3;1010;101;909\r\n"
+              "Andere;2;320;32;288\r\n"
+              "Alle;6;1340;134;1206\r\n");
+    EXPECT_TRUE(dialogs.errors().empty());
+
+    // A cancelled dialog writes nothing.
+    std::filesystem::remove(file);
+    overview.saveButton_->click();
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(OverviewTest, NamesWithTheSeparatorOrQuotesAreQuotedInTheFile) {
+    writeSettings(storedSettings(gameDir(),
+                                 "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,"
+                                 "Ab;\"C\"\r\n"));
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    const std::filesystem::path file = settingsFolder.path() / "out.csv";
+    dialogs.queuePick(QString::fromStdString(file.string()));
+    overview.saveButton_->click();
+    const std::string bytes = readFileBytes(file);
+    EXPECT_NE(bytes.find("\r\n\"Ab;\"\"C\"\"\";3;1010;0;1010\r\n"), std::string::npos) << bytes;
+}
+
+TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteError) {
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    const std::string folder = (settingsFolder.path() / "missing" / "x.csv").string();
+    dialogs.queuePick(QString::fromStdString(folder));
+    overview.saveButton_->click();
+    EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Unable to write to ") +
+                                            QString::fromStdString(folder) + QLatin1Char('.')});
+}
+
+TEST_F(OverviewTest, ScreenReadersReadTheCellsTexts) {
+    auto form = start();
+    OverviewWindow& overview = open(*form);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(overview.table_);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Übersicht"));
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), 4);
+    QAccessibleInterface* cell = cells->cellAt(0, OverviewModel::Income);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("1.010 Credits"));
+    ASSERT_NE(cell->tableCellInterface(), nullptr);
+    QAccessibleInterface* header = cell->tableCellInterface()->columnHeaderCells().value(0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Einnahmen"));
+}
+
+TEST_F(OverviewTest, OverviewWithoutAGameFolderShowsNoRows) {
+    writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n");
+    auto form = start();
+    EXPECT_EQ(open(*form).model_->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::testing
