@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -258,9 +259,11 @@ OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs&
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table_->horizontalHeader()->setSectionResizeMode(OverviewModel::Sales,
-                                                     QHeaderView::ResizeToContents);
+    table_->setWordWrap(false);
+    // The figures take the room their texts need; the names take what is left.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(OverviewModel::Name, QHeaderView::Stretch);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // List order until the user sorts.
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
@@ -273,7 +276,6 @@ OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs&
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
     layout->addLayout(buttons);
-    resize(620, 360);
 
     rowsDue_.setSingleShot(true);
     rowsDue_.setInterval(0);
@@ -290,6 +292,25 @@ OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs&
 
     followGameFolder();
     showRows();
+    fitToRows();
+    // Beside the main window where the screen has room for it.
+    if (const QScreen* screen = form.screen()) {
+        const QRect room = screen->availableGeometry();
+        const QPoint beside(form.frameGeometry().right() + 12, form.frameGeometry().top());
+        if (room.contains(QRect(beside, size()))) {
+            move(beside);
+        }
+    }
+}
+
+void OverviewWindow::fitToRows() {
+    // Tall enough for the rows there are, within reason; the user may make it larger.
+    const int rowsHeight = table_->horizontalHeader()->sizeHint().height() +
+                           table_->verticalHeader()->length() + 2 * table_->frameWidth() + 2;
+    const int chrome = saveButton_->sizeHint().height() + 3 * layout()->spacing() +
+                       layout()->contentsMargins().top() + layout()->contentsMargins().bottom();
+    const int width = std::max(640, table_->horizontalHeader()->length() + 40);
+    resize(width, std::clamp(rowsHeight + chrome, 160, 640));
 }
 
 OverviewWindow::~OverviewWindow() {

@@ -109,6 +109,7 @@ class OverviewWindow : public QWidget {
   private:
     // Follows the game folder the main window has now.
     void followGameFolder();
+    void fitToRows();
 
     MainWindow& form_;
     // The main window's; it may go first when the main window is destroyed.
