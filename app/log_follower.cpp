@@ -425,6 +425,20 @@ void LogFollower::startFollowing() {
 }
 
 void LogFollower::watchFollowedFiles() {
+    // What is followed, as watched last: nothing to do when that is the same.
+    std::vector<std::pair<std::string, bool>> followed;
+    for (shoplog::FollowedLog* log : followedLogs()) {
+        followed.emplace_back(log->path(), log->exists());
+    }
+    std::vector<std::string> gameDirs;
+    for (const Collection* collection : {&viewAll_, &overview_}) {
+        gameDirs.push_back(collection->active ? collection->gameDir : std::string());
+    }
+    if (!watchesLost_ && followed == watchedLogs_ && gameDirs == watchedGameDirs_) {
+        return;
+    }
+    watchedLogs_ = std::move(followed);
+    watchedGameDirs_ = std::move(gameDirs);
     watchesLost_ = false;
     QSet<QString> files;
     QSet<QString> folders;

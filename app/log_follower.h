@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shoplog/followed_log.h"
@@ -133,6 +134,10 @@ class LogFollower : public QObject {
     bool walkWanted_ = false;
     bool walkForced_ = false;
     bool watchesLost_ = false;
+    // What the watches were set for last: the followed logs, whether each was there, and the
+    // game folders of the collections.
+    std::vector<std::pair<std::string, bool>> watchedLogs_;
+    std::vector<std::string> watchedGameDirs_;
     bool busy_ = false;
 };
 

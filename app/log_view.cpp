@@ -131,7 +131,9 @@ void LogView::linesChanged(const shoplog::LinesChange& change) {
 }
 
 void LogView::noteWhetherAtEnd() {
-    followingEnd_ = top_ >= maxTop();
+    // More lines below the top than rows on screen cannot all be on screen: no layout needed.
+    const std::size_t rows = static_cast<std::size_t>(visibleRows());
+    followingEnd_ = lineCount() - std::min(top_.line, lineCount()) <= rows && top_ >= maxTop();
 }
 
 void LogView::clear() {

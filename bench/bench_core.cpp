@@ -20,6 +20,7 @@
 #include "bench/bench_support.h"
 #include "common/character.h"
 #include "discovery/discovery.h"
+#include "shoplog/line_filter.h"
 #include "shoplog/shop_log.h"
 
 namespace bench = quorvane::bench;
@@ -161,6 +162,87 @@ void FindPrefs(benchmark::State& state, const std::string& set) {
     state.counters["folders"] = static_cast<double>(summary.at("folders"));
 }
 
+// The logs of a set as "Alle" holds them: one ShopLog each, in collection order.
+std::vector<std::unique_ptr<shoplog::ShopLog>> alleLogs(const std::string& set) {
+    const std::vector<std::string> paths =
+        discovery::collectShopLogs(bench::gameFolder(gDataFolder, set));
+    std::vector<std::unique_ptr<shoplog::ShopLog>> logs;
+    for (const std::string& path : paths) {
+        logs.push_back(std::make_unique<shoplog::ShopLog>());
+        logs.back()->appendFile(path);
+    }
+    return logs;
+}
+
+// The filter's text, and the same text as the lines hold it, for the plain search.
+constexpr const char* kFilterText = "nano crystal";
+constexpr const char* kFilterTextAsWritten = "Nano Crystal";
+
+// (f) The filter over every line of "Alle": the lines that hold the text, ignoring case, copied
+// into the shown logs (cleared first, as the window does), with their totals.
+void FilterLines(benchmark::State& state, const std::string& set) {
+    std::vector<std::unique_ptr<shoplog::ShopLog>> logs;
+    std::vector<std::unique_ptr<shoplog::ShopLog>> shown;
+    std::size_t lines = 0;
+    const shoplog::LineFilter filter(kFilterText);
+    if (!bench::verified(state, [&] {
+            logs = alleLogs(set);
+            const auto summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            std::int64_t all = 0;
+            for (const auto& log : logs) {
+                all += static_cast<std::int64_t>(log->lineCount());
+                shown.push_back(std::make_unique<shoplog::ShopLog>());
+            }
+            bench::expectEqual(all, summary.at("lines"), "the lines of the logs");
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        lines = 0;
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            shown[i]->clear();
+            filter.appendMatching(*logs[i], 0, logs[i]->lineCount(), *shown[i]);
+            lines += shown[i]->lineCount();
+            total += shown[i]->total();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["shown"] = static_cast<double>(lines);
+}
+
+// The baseline of (f): std::string_view::find of the text as the lines write it, line by line,
+// over the same lines; it only counts them.
+void FindLines(benchmark::State& state, const std::string& set) {
+    std::vector<std::unique_ptr<shoplog::ShopLog>> logs;
+    const shoplog::LineFilter filter(kFilterText);
+    if (!bench::verified(state, [&] {
+            logs = alleLogs(set);
+            // Both find the same lines, or the comparison means nothing.
+            std::int64_t found = 0;
+            std::int64_t filtered = 0;
+            for (const auto& log : logs) {
+                for (std::size_t i = 0; i < log->lineCount(); ++i) {
+                    found += log->line(i).find(kFilterTextAsWritten) != std::string_view::npos;
+                    filtered += filter.matches(log->line(i));
+                }
+            }
+            bench::expectEqual(found, filtered, "the lines found");
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const auto& log : logs) {
+            const std::size_t count = log->lineCount();
+            for (std::size_t i = 0; i < count; ++i) {
+                found += log->line(i).find(kFilterTextAsWritten) != std::string_view::npos;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
 void add(const std::string& name, void (*function)(benchmark::State&, const std::string&),
          const std::string& set) {
     benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
@@ -189,6 +271,8 @@ int main(int argc, char** argv) {
         add("ScanMerge", ScanMerge, set);
         add("FindPrefs", FindPrefs, set);
     }
+    add("FilterLines", FilterLines, bench::kAlleSets[0]);
+    add("FindLines", FindLines, bench::kAlleSets[0]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;

@@ -11,12 +11,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTableView>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "app/filter_edit.h"
+#include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
+#include "app/overview_window.h"
 #include "app/text_codec.h"
 #include "bench/bench_support.h"
 #include "common/character.h"
@@ -332,6 +337,178 @@ void OrgTax(benchmark::State& state, const std::string& set) {
     state.counters["lines"] = static_cast<double>(summary.at("lines"));
 }
 
+// The text the filter benchmarks type: a few per cent of the generated lines hold it.
+const QString kFilterText = QStringLiteral("nano crystal");
+
+// (f) The filter typed on the "Alle" view of set, until the view is filled, the figures are set
+// and the view is painted. Emptying it again happens while the timer is paused.
+void FilterAlle(benchmark::State& state, const std::string& set) {
+    std::map<std::string, std::int64_t> summary;
+    std::unique_ptr<Window> window;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            window = windowOver(set);
+            clickAlle(*window->form);
+            expectAlleShown(*window->form, summary);
+            window->form->filterEdit_->setText(kFilterText);
+            const std::size_t shown = window->form->logView_->lineCount();
+            if (shown == 0 || static_cast<std::int64_t>(shown) >= summary.at("lines")) {
+                throw std::runtime_error("the filter shows " + std::to_string(shown) + " lines");
+            }
+            bench::expectEqual(figureOf(window->form->incomeLabel_),
+                               window->form->logFollower().total(), "the income shown");
+            window->form->filterEdit_->clear();
+            expectAlleShown(*window->form, summary);
+            window->expectQuiet();
+        })) {
+        return;
+    }
+    MainWindow& form = *window->form;
+    for (auto _ : state) {
+        form.filterEdit_->setText(kFilterText);
+        form.logView_->repaint();
+        state.PauseTiming();
+        form.filterEdit_->clear();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = static_cast<double>(summary.at("lines"));
+}
+
+// A copy of set's game folder that a benchmark may write to, below the data folder.
+std::string scratchCopy(const std::string& set) {
+    const std::string from = bench::gameFolder(gDataFolder, set);
+    const std::string to = gDataFolder + "/scratch/" + set + "/";
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+    return to;
+}
+
+// 1,000 sale lines as the game writes them, and their total.
+struct Appended {
+    std::string bytes;
+    std::int64_t total = 0;
+    static constexpr std::size_t kLines = 1000;
+};
+
+Appended thousandSales() {
+    Appended appended;
+    for (std::size_t i = 0; i < Appended::kLines; ++i) {
+        const std::int64_t price = 1000 + static_cast<std::int64_t>(i) * 7919 % 900000;
+        appended.bytes += "<div indent=wrapped>" + std::to_string(price) +
+                          " credits: Nano Crystal (Ql 150) bought by M\xFCller</div>\r\n";
+        appended.total += price;
+    }
+    return appended;
+}
+
+void appendTo(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    file << bytes;
+    if (!file.flush()) {
+        throw std::runtime_error("cannot append to " + path);
+    }
+}
+
+// (g) The live log: 1,000 lines appended to the log in the middle of "Alle"'s order, on a copy of
+// set's game folder, until the view and the figures show them and the view is painted. The
+// append itself is the game's and happens while the timer is paused; so does, every 50 rounds,
+// putting the log back to its size.
+void LiveAppend(benchmark::State& state, const std::string& set) {
+    std::map<std::string, std::int64_t> summary;
+    std::unique_ptr<Window> window;
+    std::string log;
+    std::uintmax_t size = 0;
+    const Appended appended = thousandSales();
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            const std::string game = scratchCopy(set);
+            window = std::make_unique<Window>(writeSettings(set + "-live", game, {}));
+            window->expectQuiet();
+            clickAlle(*window->form);
+            expectAlleShown(*window->form, summary);
+            const std::vector<std::string> paths = discovery::collectShopLogs(game);
+            log = paths.at(paths.size() / 2);
+            size = std::filesystem::file_size(log);
+            appendTo(log, appended.bytes);
+            window->form->logFollower().refresh();
+            bench::expectEqual(static_cast<std::int64_t>(window->form->logView_->lineCount()),
+                               summary.at("lines") + static_cast<std::int64_t>(Appended::kLines),
+                               "the lines after the append");
+            bench::expectEqual(figureOf(window->form->incomeLabel_),
+                               summary.at("total") + appended.total, "the income after it");
+            std::filesystem::resize_file(log, size);
+            window->form->logFollower().refresh();
+            expectAlleShown(*window->form, summary);
+            window->expectQuiet();
+        })) {
+        return;
+    }
+    MainWindow& form = *window->form;
+    int rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (++rounds % 50 == 0) {
+            std::filesystem::resize_file(log, size);
+            form.logFollower().refresh();
+        }
+        appendTo(log, appended.bytes);
+        state.ResumeTiming();
+        form.logFollower().refresh();
+        form.logView_->repaint();
+    }
+    state.counters["lines"] = static_cast<double>(summary.at("lines"));
+}
+
+// (h) The overview opened while the main window shows one character: every log is read, the
+// rows are summed, the window is shown and painted. Closing it, which gives its logs back, and
+// handing the freed memory to the system happen while the timer is paused: each round is an
+// opening as after start, into fresh memory, as the first click on "Alle" is.
+void OverviewOpen(benchmark::State& state, const std::string& set) {
+    std::map<std::string, std::int64_t> summary;
+    std::unique_ptr<Window> window;
+    const auto alleIncome = [](const MainWindow& form) {
+        const app::OverviewModel& model = *form.overviewWindow()->model_;
+        const QString text =
+            model.data(model.index(model.rowCount() - 1, app::OverviewModel::Income)).toString();
+        QString digits;
+        for (const QChar c : text) {
+            if (c.isDigit()) {
+                digits += c;
+            }
+        }
+        return digits.toLongLong();
+    };
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+            window = windowOver(set);
+            window->form->characterList_->setCurrentRow(0);
+            window->form->overviewAction_->trigger();
+            bench::expectEqual(window->form->overviewWindow()->model_->rowCount(),
+                               window->form->characterList_->count(), "the overview's rows");
+            bench::expectEqual(alleIncome(*window->form), summary.at("total"),
+                               "the overview's income of all");
+            window->form->overviewWindow()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            window->expectQuiet();
+        })) {
+        return;
+    }
+    MainWindow& form = *window->form;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::returnFreedMemory();
+        state.ResumeTiming();
+        form.overviewAction_->trigger();
+        form.overviewWindow()->repaint();
+        state.PauseTiming();
+        form.overviewWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
+}
+
 // The characters start-up finds in set's game folder, in list order.
 common::CharacterList charactersOf(const std::string& game) {
     common::CharacterList list;
@@ -457,6 +634,10 @@ int main(int argc, char** argv) {
     add("ClickAlleFresh", ClickAlleFresh, bench::kAlleSets[0]);
     add("OrgTax", OrgTax, bench::kAlleSets[0]);
     add("OrgTax", OrgTax, bench::kSmallAlleSet);
+    add("FilterAlle", FilterAlle, bench::kAlleSets[0]);
+    add("LiveAppend", LiveAppend, bench::kAlleSets[0]);
+    add("LiveAppend", LiveAppend, bench::kSmallAlleSet);
+    add("OverviewOpen", OverviewOpen, bench::kAlleSets[0]);
     for (const bool stored : {true, false}) {
         const std::string set = bench::kPrefsSets[0];
         benchmark::RegisterBenchmark(
