@@ -349,7 +349,9 @@ void LogFollower::refresh() {
         change.firstLine += sequence_->firstLineOf(part->second);
         change.firstByte += sequence_->firstByteOf(part->second);
         sequence_->recount();
-        view_.linesChanged(change);
+        if (view_.lines() == sequence_) {
+            view_.linesChanged(change);
+        }
     }
 
     if (showFailed_) {
@@ -375,7 +377,8 @@ void LogFollower::refresh() {
         watchFollowedFiles();
     }
     busy_ = false;
-    if (changed) {
+    // A view emptied by a click that failed before it asked for lines shows none of these.
+    if (changed && view_.lines() == sequence_) {
         emit refreshed();
     }
     if (overviewChanged) {
@@ -405,6 +408,9 @@ void LogFollower::applyStructure() {
     const std::size_t oldEndByte = sequence_->firstByteOf(old.size() - tail);
     sequence_->assign(std::move(parts));
     const std::size_t newEnd = sequence_->parts().size() - tail;
+    if (view_.lines() != sequence_) {
+        return;
+    }
     view_.linesChanged({.firstLine = firstLine,
                         .removedLines = oldEndLine - firstLine,
                         .insertedLines = sequence_->firstLineOf(newEnd) - firstLine,
