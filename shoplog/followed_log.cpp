@@ -30,6 +30,7 @@ void FollowedLog::clearLines() {
     filtered_->clear();
     readEnd_ = 0;
     completeEnd_ = 0;
+    before_.clear();
     rest_.clear();
     ended_ = false;
     allBeforeRest_ = all_->mark();
@@ -74,7 +75,10 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     }
     const bool rewritten =
         now.size == readEnd_ && stamp_.size == readEnd_ && now.modified != stamp_.modified;
-    if (readWhole_ || !exists_ || !now.sameFile(stamp_) || now.size < readEnd_ || rewritten) {
+    // After a NUL byte nothing counts, whatever is appended; any change is read whole.
+    const bool endedChanged = ended_ && now != stamp_;
+    if (readWhole_ || !exists_ || !now.sameFile(stamp_) || now.size < readEnd_ || rewritten ||
+        endedChanged) {
         try {
             load(filter);
         } catch (const common::FileOpenError&) {
@@ -91,12 +95,22 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     all_->rollBack(allBeforeRest_);
     shownLog().rollBack(shownBeforeRest_);
     const Shape kept = shownShape();
+    bool grown = false;
     try {
-        readOn(filter);
+        grown = readOn(filter);
     } catch (const common::FileOpenError&) {
         appendRest(filter);
         failed_ = true;
         return {std::nullopt, true};
+    }
+    if (!grown) {
+        // The bytes before where the last read stopped changed: rewritten, not grown.
+        try {
+            load(filter);
+        } catch (const common::FileOpenError&) {
+            return {changeBetween(before, {0, 0}, shownShape()), true};
+        }
+        return {changeBetween(before, {0, 0}, shownShape()), false};
     }
     failed_ = false;
     const common::FileStamp after = common::fileStamp(path_);
@@ -119,9 +133,15 @@ void FollowedLog::setFilter(const LineFilter& filter) {
     filter.appendMatching(*all_, beforeRest, all_->lineCount(), *filtered_);
 }
 
-void FollowedLog::readOn(const LineFilter& filter) {
+bool FollowedLog::readOn(const LineFilter& filter) {
     const std::size_t firstNew = all_->lineCount();
-    FileTail tail = all_->appendCompleteLines(path_, completeEnd_);
+    // What the last read found around where it stopped must still be there: else the log was
+    // rewritten, not grown.
+    FileTail tail = all_->appendCompleteLines(path_, completeEnd_, before_ + rest_, before_.size());
+    if (tail.changed) {
+        return false;
+    }
+    before_ = std::move(tail.before);
     completeEnd_ = tail.completeEnd;
     ended_ = tail.ended;
     filterFrom(filter, firstNew);
@@ -130,6 +150,7 @@ void FollowedLog::readOn(const LineFilter& filter) {
     shownBeforeRest_ = shownLog().mark();
     appendRest(filter);
     readEnd_ = completeEnd_ + rest_.size();
+    return true;
 }
 
 void FollowedLog::appendRest(const LineFilter& filter) {

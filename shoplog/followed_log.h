@@ -67,9 +67,10 @@ class FollowedLog {
     Shape shownShape() const;
     ShopLog& shownLog();
     void clearLines();
-    // Reads from completeEnd_ on, behind the complete lines there are. Throws
+    // Reads from completeEnd_ on, behind the complete lines there are; false, reading nothing,
+    // when the bytes around completeEnd_ are no longer those read. Throws
     // common::FileOpenError with the lines as they were.
-    void readOn(const LineFilter& filter);
+    bool readOn(const LineFilter& filter);
     void appendRest(const LineFilter& filter);
     void filterFrom(const LineFilter& filter, std::size_t firstLine);
     static std::optional<LinesChange> changeBetween(Shape before, Shape kept, Shape after);
@@ -90,6 +91,8 @@ class FollowedLog {
     // How far the file was read, and where its complete lines end.
     std::uint64_t readEnd_ = 0;
     std::uint64_t completeEnd_ = 0;
+    // The raw bytes just before completeEnd_, as the last read found them.
+    std::string before_;
     // The raw bytes after completeEnd_, shown as their last line until the file grows.
     std::string rest_;
     // A NUL byte ended the text.

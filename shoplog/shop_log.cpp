@@ -119,6 +119,10 @@ constexpr std::size_t kReadAheadSlots = 4;
 // How many bytes after the opening markup the common line's text is looked for in.
 constexpr std::size_t kLook = 64;
 
+// How many bytes before where a read stopped the next read compares, to tell a log rewritten in
+// the meantime from one that grew.
+constexpr std::size_t kTailCheck = 64;
+
 // Sale lines are rarely shorter than this; a guess for reserving line starts by file size.
 constexpr std::size_t kShortLine = 32;
 
@@ -402,6 +406,21 @@ class ShopLog::LogFile {
         sizeHint_ = size_ > offset ? size_ - static_cast<std::size_t>(offset) : 0;
     }
 
+    // Up to `most` bytes that end at byte offset, read from there. Throws common::FileOpenError.
+    std::string bytesBefore(std::uint64_t offset, std::size_t most) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(offset, most));
+        return bytesAt(offset - length, length);
+    }
+
+    // Up to `length` bytes from byte offset on; fewer only where the file ends. Throws
+    // common::FileOpenError.
+    std::string bytesAt(std::uint64_t offset, std::size_t length) {
+        std::string bytes(length, '\0');
+        seek(offset);
+        bytes.resize(read(bytes.data(), length));
+        return bytes;
+    }
+
     // Reads up to `wanted` bytes to `to`; fewer only at the end of the file.
     // Throws common::FileOpenError.
     std::size_t read(char* to, std::size_t wanted) {
@@ -567,20 +586,29 @@ void ShopLog::appendFile(const std::string& path) {
     }
 }
 
-FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t offset) {
-    const Mark before = mark();
+FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t offset,
+                                      std::string_view known, std::size_t knownBefore) {
+    const Mark was = mark();
     try {
         LogFile file(path);
+        FileTail tail;
+        tail.completeEnd = offset;
+        if (!known.empty() && file.bytesAt(offset - std::min<std::uint64_t>(knownBefore, offset),
+                                           known.size()) != known) {
+            tail.changed = true;
+            return tail;
+        }
         file.skip(offset);
         if (offset == 0) {
             releaseSpareRoom(file.sizeHint() + 1);
         }
-        FileTail tail;
-        tail.completeEnd = offset;
         readFile(file, &tail);
+        if (!tail.ended) {
+            tail.before = file.bytesBefore(tail.completeEnd, kTailCheck);
+        }
         return tail;
     } catch (...) {
-        rollBack(before);
+        rollBack(was);
         throw;
     }
 }

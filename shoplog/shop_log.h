@@ -29,6 +29,11 @@ struct FileTail {
     std::string rest;
     // A NUL byte ended the text: nothing after it is read.
     bool ended = false;
+    // The last raw bytes before completeEnd (a few dozen), for the next read to compare.
+    std::string before;
+    // The file did not hold the bytes known around the offset: it was rewritten, and nothing was
+    // read.
+    bool changed = false;
 };
 
 // Cleaned log lines, packed: every line is followed by '\n' in bytes, and line i spans
@@ -88,9 +93,12 @@ class ShopLog {
 
     // Appends the complete lines of the file at path from byte offset on, cleaned, as appendFile
     // reads them; a last line that may still grow is returned rather than appended, so that
-    // reading on from completeEnd later gives the lines a read of the whole file gives. Throws
-    // common::FileOpenError; the log is then as it was before the call.
-    FileTail appendCompleteLines(const std::string& path, std::uint64_t offset);
+    // reading on from completeEnd later gives the lines a read of the whole file gives. When the
+    // file does not hold `known` from offset - knownBefore on (what the last read found around
+    // offset: its tail's before and rest), reads nothing and says so. Throws
+    // common::FileOpenError; the log is then as it was before.
+    FileTail appendCompleteLines(const std::string& path, std::uint64_t offset,
+                                 std::string_view known = {}, std::size_t knownBefore = 0);
 
     // The log as it stands, and a return to such a moment: lines appended since are dropped,
     // and the total and the sales are those of that moment.

@@ -80,12 +80,14 @@ class FollowedLogTest : public ::testing::Test {
 };
 
 TEST_F(FollowedLogTest, AppendedLinesAreAppendedAndOnlyTheNewBytesAreRead) {
-    write("<div indent=wrapped>100 credits: Nano Crystal</div>\r\n");
+    const std::string earlier(100, 'e');
+    write("<div indent=wrapped>100 credits: Nano Crystal</div>\r\n" + earlier + "\r\n");
     FollowedLog log(path());
     log.load(none);
-    ASSERT_EQ(linesOf(log.lines()), Lines{"100 credits: Nano Crystal"});
+    ASSERT_EQ(linesOf(log.lines()), (Lines{"100 credits: Nano Crystal", earlier}));
 
-    // The first byte changes in place and lines are appended: only what was appended is read.
+    // The first byte, long before where the read stopped, changes in place, and lines are
+    // appended: only what was appended is read.
     {
         std::fstream file(path(), std::ios::binary | std::ios::in | std::ios::out);
         file.seekp(0);
@@ -96,14 +98,14 @@ TEST_F(FollowedLogTest, AppendedLinesAreAppendedAndOnlyTheNewBytesAreRead) {
 
     EXPECT_FALSE(update.failed);
     ASSERT_TRUE(update.change);
-    EXPECT_EQ(*update.change, (LinesChange{.firstLine = 1,
+    EXPECT_EQ(*update.change, (LinesChange{.firstLine = 2,
                                            .removedLines = 0,
                                            .insertedLines = 2,
-                                           .firstByte = 26,
+                                           .firstByte = 26 + 101,
                                            .removedBytes = 0,
                                            .insertedBytes = 26 + 7}));
-    EXPECT_EQ(linesOf(log.lines()),
-              (Lines{"100 credits: Nano Crystal", "20 credits: Soul Fragment", "3 more"}));
+    EXPECT_EQ(linesOf(log.lines()), (Lines{"100 credits: Nano Crystal", earlier,
+                                           "20 credits: Soul Fragment", "3 more"}));
     EXPECT_EQ(log.lines().total(), 123);
     EXPECT_EQ(log.lines().sales(), 3u);
     EXPECT_FALSE(log.update(none).change);
@@ -179,6 +181,9 @@ TEST_F(FollowedLogTest, ShrunkReplacedOrRewrittenLogIsReadAgainWhole) {
         {"rewritten in place at the same size",
          [&] { rewriteInPlace("12 a\r\n24 b\r\n36 c\r\n"); },
          {"12 a", "24 b", "36 c"}},
+        {"emptied and written longer before the next look",
+         [&] { write("9 x\r\n9 y\r\n9 z\r\n9 w\r\n"); },
+         {"9 x", "9 y", "9 z", "9 w"}},
     };
     for (const Case& c : cases) {
         write(first);
@@ -221,7 +226,7 @@ TEST_F(FollowedLogTest, NulByteEndsTheTextForEveryLaterAppend) {
     FollowedLog log(path());
     log.load(none);
     append("7 d\r\n");
-    EXPECT_FALSE(log.update(none).change);
+    (void)log.update(none);
     EXPECT_EQ(linesOf(log.lines()), (Lines{"4 a", "5 b"}));
     expectAsFresh(log);
 
