@@ -181,8 +181,7 @@ std::vector<std::string> LogFollower::allLogPaths() const {
 bool LogFollower::collect(Collection& collection) {
     QElapsedTimer cost;
     cost.start();
-    std::vector<std::string> paths;
-    discovery::collectFiles(common::prefsFolder(collection.gameDir) + "playershoplog.html", paths);
+    std::vector<std::string> paths = discovery::collectShopLogs(collection.gameDir);
     walkCostMs_ = cost.elapsed();
     sinceWalk_.restart();
     if (paths == collection.paths) {

@@ -40,7 +40,7 @@ class LogFollower : public QObject {
     // common::FileOpenError when the log cannot be read: the view then shows no lines, until a
     // later look reads it.
     void showCharacter(const std::string& logPath, const std::string& notice);
-    // Shows every log below gameDir's Prefs, in the order collectFiles finds them. Throws
+    // Shows every log below gameDir's Prefs, in the order collectShopLogs finds them. Throws
     // common::FileOpenError for the first that cannot be read, as showCharacter does.
     void showAll(const std::string& gameDir);
 

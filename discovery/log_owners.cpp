@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/ascii.h"
 #include "common/file_system.h"
 
 namespace quorvane::discovery {
@@ -13,9 +14,7 @@ namespace {
 std::string lowerAscii(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = common::asciiLower(c);
     }
     return lower;
 }
