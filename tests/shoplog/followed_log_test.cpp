@@ -104,8 +104,8 @@ TEST_F(FollowedLogTest, AppendedLinesAreAppendedAndOnlyTheNewBytesAreRead) {
                                            .firstByte = 26 + 101,
                                            .removedBytes = 0,
                                            .insertedBytes = 26 + 7}));
-    EXPECT_EQ(linesOf(log.lines()), (Lines{"100 credits: Nano Crystal", earlier,
-                                           "20 credits: Soul Fragment", "3 more"}));
+    EXPECT_EQ(linesOf(log.lines()),
+              (Lines{"100 credits: Nano Crystal", earlier, "20 credits: Soul Fragment", "3 more"}));
     EXPECT_EQ(log.lines().total(), 123);
     EXPECT_EQ(log.lines().sales(), 3u);
     EXPECT_FALSE(log.update(none).change);
