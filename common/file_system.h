@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,11 @@ struct FileStamp {
 // The stamp of the regular file at path (resolved as above, links followed); exists is false
 // when there is none, a folder included. Opens nothing for longer than the call. Throws nothing.
 FileStamp fileStamp(std::string_view path);
+
+// Opens the file at path, exactly as written, to read its bytes. Other programs may go on
+// reading, writing, renaming and deleting it meanwhile, as the game does with a log it appends
+// to. nullptr with errno set when it cannot be opened. Throws nothing.
+std::FILE* openToRead(const std::string& path);
 
 // Listing order: names compared ignoring ASCII case (letters as capitals, as NTFS sorts), then
 // byte by byte, as Windows' file system lists them.

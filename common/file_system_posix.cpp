@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -317,6 +318,11 @@ bool folderWritable(const std::string& folder) {
     // The effective ids and capabilities, as the save's open and rename will be checked.
     return folderExists(folder) &&
            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::FILE* openToRead(const std::string& path) {
+    // POSIX locks no file against others.
+    return std::fopen(path.c_str(), "rb");
 }
 
 bool createFolders(const std::string& folder) {

@@ -1,7 +1,12 @@
 #ifdef _WIN32
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,6 +38,30 @@ bool folderIdentity(const std::string& folder, std::pair<DWORD, ULONGLONG>& id) 
               (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     }
     return known;
+}
+
+// The C library's errno for a system error of opening a file, as its own open would set it.
+int errnoOfOpen(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_NETWORK_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        default:
+            return EINVAL;
+    }
 }
 
 class Walk {
@@ -120,6 +149,30 @@ bool folderWritable(const std::string& folder) {
     }
     ::CloseHandle(file);
     return true;
+}
+
+std::FILE* openToRead(const std::string& path) {
+    // Sharing writes lets the game keep the log open for appending while it is read here;
+    // sharing deletes lets it rename or replace the log meanwhile, which this handle must never
+    // refuse it. The handle reads on from the file it opened.
+    const HANDLE handle = ::CreateFileA(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOfOpen(::GetLastError());
+        return nullptr;
+    }
+    const int fd =
+        ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd == -1) {
+        ::CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = ::_fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::_close(fd);
+    }
+    return file;
 }
 
 bool createFolders(const std::string& folder) {

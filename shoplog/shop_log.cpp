@@ -16,10 +16,6 @@
 #include "shoplog/byte_scan.h"
 #include "shoplog/read_ahead.h"
 
-#ifdef _WIN32
-#include <share.h>
-#endif
-
 namespace quorvane::shoplog {
 
 namespace {
@@ -370,12 +366,7 @@ class ShopLog::LogFile {
     explicit LogFile(const std::string& path) : path_(path) {
         const std::string resolved = common::resolvePath(path);
         errno = 0;
-#ifdef _WIN32
-        // Others may read the log while we do, but not write it.
-        file_ = _fsopen(resolved.c_str(), "rb", _SH_DENYWR);
-#else
-        file_ = std::fopen(resolved.c_str(), "rb");
-#endif
+        file_ = common::openToRead(resolved);
         if (file_ == nullptr) {
             fail();
         }

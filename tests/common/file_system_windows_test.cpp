@@ -1,7 +1,9 @@
-// What only Windows has: file attributes, and names in the ANSI code page.
+// What only Windows has: file attributes, names in the ANSI code page, and sharing an open file.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,27 @@ TEST_F(ChainPastMaxPath, LeavesOutFilesWhosePathsTheSystemCannotOpen) {
     for (const std::string& path : list) {
         EXPECT_TRUE(fileExists(path)) << path;
     }
+}
+
+TEST(OpenToRead, LetsAnotherProgramAppendRenameAndDeleteTheFileWhileItIsOpen) {
+    TempDir temp;
+    const std::string path = temp.writeFile("Playershoplog.html", "1 a\r\n").string();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> read(openToRead(path), &std::fclose);
+    ASSERT_NE(read, nullptr);
+
+    const HANDLE game = ::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(game, INVALID_HANDLE_VALUE) << ::GetLastError();
+    DWORD written = 0;
+    EXPECT_NE(::WriteFile(game, "2 b\r\n", 5, &written, nullptr), 0);
+    ::CloseHandle(game);
+    const std::string renamed = temp.folder() + "Playershoplog.old";
+    EXPECT_NE(::MoveFileA(path.c_str(), renamed.c_str()), 0) << ::GetLastError();
+    EXPECT_NE(::DeleteFileA(renamed.c_str()), 0) << ::GetLastError();
+
+    char bytes[16] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, read.get()), 10u);
+    EXPECT_EQ(std::string(bytes), "1 a\r\n2 b\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 #include "common/error.h"
@@ -38,8 +39,41 @@ class LogOnWindows : public ::testing::Test {
     const std::string path = dir.writeFile("Playershoplog.html", "Sold for 5\r\n").string();
 };
 
-TEST_F(LogOnWindows, FailsWhileAnotherProgramHoldsItOpenForWriting) {
-    const HeldFile writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+// How another program, the game above all, may hold the log open while it is read.
+struct HolderCase {
+    const char* name;
+    DWORD access;
+    DWORD sharing;
+};
+
+const HolderCase kHolders[] = {
+    {"WriterSharingReading", GENERIC_WRITE, FILE_SHARE_READ},
+    {"AppenderSharingReading", FILE_APPEND_DATA, FILE_SHARE_READ},
+    {"WriterSharingEverything", GENERIC_WRITE,
+     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    {"ReaderSharingReading", GENERIC_READ, FILE_SHARE_READ},
+};
+
+void PrintTo(const HolderCase& holder, std::ostream* out) {
+    *out << holder.name;
+}
+
+class HeldLogTest : public LogOnWindows, public ::testing::WithParamInterface<HolderCase> {};
+
+TEST_P(HeldLogTest, ReadsWhileAnotherProgramHoldsItOpenAndSharesReading) {
+    const HeldFile holder(path, GetParam().access, GetParam().sharing);
+    ASSERT_TRUE(holder.ok()) << ::GetLastError();
+    ShopLog log;
+    log.appendFile(path);
+    EXPECT_EQ(log.bytes(), "Sold for 5\n");
+    EXPECT_EQ(log.total(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldLogTest, ::testing::ValuesIn(kHolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogOnWindows, FailsWhileAnotherProgramHoldsItWithoutSharingReading) {
+    const HeldFile writer(path, GENERIC_WRITE, FILE_SHARE_WRITE);
     ASSERT_TRUE(writer.ok());
     ShopLog log;
     try {
@@ -50,15 +84,6 @@ TEST_F(LogOnWindows, FailsWhileAnotherProgramHoldsItOpenForWriting) {
                   "Cannot open file \"" + path + "\". Permission denied");
     }
     EXPECT_EQ(log.lineCount(), 0u);
-}
-
-TEST_F(LogOnWindows, ReadsWhileAnotherProgramOnlyReadsIt) {
-    const HeldFile reader(path, GENERIC_READ, FILE_SHARE_READ);
-    ASSERT_TRUE(reader.ok());
-    ShopLog log;
-    log.appendFile(path);
-    EXPECT_EQ(log.bytes(), "Sold for 5\n");
-    EXPECT_EQ(log.total(), 5);
 }
 
 TEST_F(LogOnWindows, ReadsALogBelowAFolderNamedInTheAnsiCodePage) {
