@@ -25,8 +25,12 @@ void runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     box.exec();
 }
 
-// Matches name in any letter case, for file systems that are case-sensitive.
+// Matches name in any letter case, for file systems that are case-sensitive. Windows' own file
+// dialog knows no brackets in a pattern, and matches without regard to case by itself.
 QString anyCasePattern(const QString& name) {
+#ifdef _WIN32
+    return name;
+#else
     QString pattern;
     for (const QChar c : name) {
         if (c.isLetter()) {
@@ -36,6 +40,7 @@ QString anyCasePattern(const QString& name) {
         }
     }
     return pattern;
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 
 #include "app/dialogs.h"
+#include "app/executable_folder.h"
 #include "app/main_window.h"
 #include "settings/settings_location.h"
 
@@ -21,8 +21,7 @@ int main(int argc, char* argv[]) {
     // Beside the executable for a copy in a folder of its own; in the user's config folder for
     // an installed program that may not write beside itself.
     const std::string settingsFolder = quorvane::settings::settingsFolder(
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
-        quorvane::settings::userSettingsFolder());
+        quorvane::app::executableFolder(), quorvane::settings::userSettingsFolder());
     MainWindow window(settingsFolder, dialogs);
     window.show();
     return QApplication::exec();

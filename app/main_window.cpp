@@ -61,21 +61,14 @@ bool holdsLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Names from the file system, as the system encodes them.
+// Names from the file system, as the system encodes them: by the locale on Linux, in the ANSI
+// code page on Windows, where the core's file functions take that.
 QString fromFileSystem(const std::string& name) {
-#ifdef _WIN32
-    return app::fromWin1252(name);
-#else
     return QFile::decodeName(QByteArray::fromStdString(name));
-#endif
 }
 
 std::string toFileSystem(const QString& path) {
-#ifdef _WIN32
-    return app::toWin1252(path);
-#else
     return QFile::encodeName(path).toStdString();
-#endif
 }
 
 // What list position i shows for a character.
