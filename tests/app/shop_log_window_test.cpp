@@ -1,3 +1,7 @@
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -111,10 +116,22 @@ class UnreadableLogTest : public ShopLogWindowTest,
 
 TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTheFigures) {
     addCharacter("Acc", "Alpha", "9 a\r\n");
+#ifdef _WIN32
+    // A log another program holds open without letting others read it.
+    addCharacter("Acc", "Beta", "3 b\r\n");
+    const std::string log = gameDir() + nativePath("Prefs/Acc/Beta/Playershoplog.html");
+    const std::unique_ptr<void, decltype(&::CloseHandle)> holder(
+        ::CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+        &::CloseHandle);
+    ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+    const QString reason = QStringLiteral("Permission denied");
+#else
     addCharacter("Acc", "Beta");
     // A file that opens but cannot be read, for any user.
     std::filesystem::create_symlink("/proc/self/mem",
                                     game.path() / "Prefs/Acc/Beta/Playershoplog.html");
+    const QString reason = QStringLiteral("Input/output error");
+#endif
     auto form = startWith("");
     click(*form, 0);
     const QStringList before = figures(*form);
@@ -124,8 +141,8 @@ TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTh
 
     EXPECT_EQ(dialogs.errors(),
               QStringList{"Cannot open file \"" + QString::fromStdString(gameDir()) +
-                          "Prefs/Acc/Beta/Playershoplog.html\". "
-                          "Input/output error."});
+                          QString::fromStdString(nativePath("Prefs/Acc/Beta/Playershoplog.html")) +
+                          "\". " + reason + "."});
     EXPECT_EQ(form->logView_->lineCount(), 0u);
     EXPECT_EQ(figures(*form), before);
     EXPECT_EQ(form->nameEdit_->isVisible(), GetParam().renameOffered);

@@ -1,9 +1,11 @@
+#ifdef __linux__
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QAction>
 #include <QLineEdit>
@@ -30,6 +32,7 @@ const QString kCommandCancelled =
     QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
 const QStringList kZeroFigures = {"0 Credits", "0 Credits", "0 Credits"};
 
+#ifdef __linux__
 std::set<std::string> entriesOf(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -37,6 +40,7 @@ std::set<std::string> entriesOf(const fs::path& folder) {
     }
     return names;
 }
+#endif
 
 // Windows on a game folder with German digit grouping.
 class FaultTest : public WindowTest {
@@ -49,6 +53,9 @@ class FaultTest : public WindowTest {
         return start();
     }
 };
+
+#ifdef __linux__
+// Linux only: the immutable flag and a small mounted file system, which Windows lacks.
 
 // Makes a file that nobody, not even root, may replace or change, for as long as it lives.
 class ImmutableFile {
@@ -181,6 +188,7 @@ TEST(FullDiskDeathTest, SaveOnAFullDiskShowsOneErrorTheWindowClosesAndTheOldFile
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(closeOnFullDisk()), ::testing::ExitedWithCode(kAsExpected), "");
 }
+#endif  // __linux__
 
 // Entries named like the log that are no file to read: each counts as no log, and none blocks.
 struct NotAFileCase {
@@ -189,9 +197,12 @@ struct NotAFileCase {
 };
 
 const NotAFileCase kNotAFile[] = {
-    {"Fifo", [](const fs::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); }},
     {"Folder", [](const fs::path& log) { fs::create_directory(log); }},
+#ifndef _WIN32
+    // Windows has no FIFOs, and Wine makes no symbolic links.
+    {"Fifo", [](const fs::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); }},
     {"BrokenLink", [](const fs::path& log) { fs::create_symlink("nowhere", log); }},
+#endif
 };
 
 void PrintTo(const NotAFileCase& entry, std::ostream* out) {
@@ -270,6 +281,11 @@ TEST_F(FaultTest, GameFolderCommandWorksAfterTheGameFolderWasRemoved) {
     EXPECT_EQ(shownLines(*form), QStringList{"7 g"});
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
 }
+
+#ifndef _WIN32
+// Not on Windows: Wine makes no symbolic links, a walk there leaves out what lies past MAX_PATH
+// (as common's Windows tests show), and names are in the ANSI code page (windows_window_test.cpp
+// tries those) and hold no line break.
 
 // Prefs trees that a careless walk would loop in, run out of descriptors on, or misread.
 struct TreeCase {
@@ -350,8 +366,13 @@ TEST_P(PrefsTreeTest, StartUpListsEveryCharacterOnceAndAlleShowsEveryLogOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, PrefsTreeTest, ::testing::ValuesIn(kTrees),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif  // _WIN32
 
 TEST_F(FaultTest, FolderNamesThatAreNotUtf8ReachTheLogAndTheSettingsAsTheyAre) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "names are in the ANSI code page on Windows; windows_window_test.cpp tries them";
+#endif
     game.writeFile("Prefs/Acc\xE9/Ch\xE4r\xFF/prefs.xml", "");
     game.writeFile("Prefs/Acc\xE9/Ch\xE4r\xFF/Playershoplog.html", "3 M\xFCller\r\n");
     auto form = startWith("");

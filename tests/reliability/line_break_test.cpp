@@ -112,7 +112,10 @@ class FolderWithLineBreakTest : public WindowTest,
                                 public ::testing::WithParamInterface<FolderCase> {
   protected:
     FolderWithLineBreakTest() {
+#ifndef _WIN32
+        // Windows allows no line break in a name; there the path is only typed into the dialog.
         broken.writeFile(std::string(GetParam().folder) + "/Prefs/Acc/Gamma/prefs.xml", "");
+#endif
     }
 
     QString brokenExe() const {

@@ -32,7 +32,10 @@ void expectPlainLabels(const MainWindow& form) {
 // Folder names cannot hold "/", so theirs is markup without closing tags.
 class PlainTextTest : public WindowTest {
   protected:
-    PlainTextTest() {
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows allows no < or > in a name, and has no /proc";
+#endif
         const fs::path root = game.path() / "<i>Spiele</i>";
         markedGameDir = root.string() + "/";
         game.writeFile("<i>Spiele</i>/Prefs/Acc/Beta/prefs.xml", "");

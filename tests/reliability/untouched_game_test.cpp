@@ -1,4 +1,8 @@
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,10 +45,40 @@ struct EntryState {
     }
 };
 
+#ifdef _WIN32
+// A time of the file system in 100-nanosecond ticks, as seconds and nanoseconds.
+timespec fromTicks(LONGLONG ticks) {
+    return {static_cast<time_t>(ticks / 10000000), static_cast<long>(ticks % 10000000 * 100)};
+}
+#endif
+
 // Every entry below root, and root itself as "", by its path relative to root.
 std::map<std::string, EntryState> snapshot(const fs::path& root) {
     std::map<std::string, EntryState> entries;
     const auto add = [&entries, &root](const fs::path& path) {
+#ifdef _WIN32
+        // Windows: the attributes, the size, and the times of the last write and change.
+        const HANDLE handle = ::CreateFileW(
+            path.c_str(), FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        FILE_BASIC_INFO basic{};
+        FILE_STANDARD_INFO standard{};
+        EXPECT_TRUE(
+            handle != INVALID_HANDLE_VALUE &&
+            ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+            ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+            << path;
+        ::CloseHandle(handle);
+        EntryState& entry = entries[path.lexically_relative(root).generic_string()];
+        entry.mode = static_cast<mode_t>(basic.FileAttributes);
+        entry.size = static_cast<off_t>(standard.EndOfFile.QuadPart);
+        entry.modified = fromTicks(basic.LastWriteTime.QuadPart);
+        entry.changed = fromTicks(basic.ChangeTime.QuadPart);
+        if (!standard.Directory) {
+            entry.content = readFileBytes(path);
+        }
+#else
         struct stat info {};
         EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
         EntryState& entry = entries[path.lexically_relative(root).generic_string()];
@@ -57,6 +91,7 @@ std::map<std::string, EntryState> snapshot(const fs::path& root) {
         } else if (S_ISLNK(info.st_mode)) {
             entry.content = fs::read_symlink(path).string();
         }
+#endif
     };
     add(root);
     for (const auto& item : fs::recursive_directory_iterator(root)) {
@@ -143,8 +178,8 @@ TEST_F(UntouchedGameTest, FullSessionOnTheDemoGameChangesNothingButTheSettingsFi
         settingsEntries.insert(entry.path().filename().string());
     }
     EXPECT_EQ(settingsEntries, std::set<std::string>{"QuorvaneCfg.ini"});
-    EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + two.string() +
-                                   "/\r\nOrgsteuer=12\r\n"
+    EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + two.string() + nativePath("/") +
+                                   "\r\nOrgsteuer=12\r\n"
                                    "[ProgrammIntern]\r\nFirstrun=0\r\n"
                                    "[Charcount]\r\nChars=10\r\n"
                                    "[Char1]\r\nChars=Char290117,ALTS_Of_Mirela,Mira\r\n"
