@@ -1,0 +1,27 @@
+# The release archive for Windows, through CPack: quorvane.exe stripped, the README, our licence,
+# and what the LGPL asks of a program with Qt linked in statically: Qt's licence and where both
+# sources are.
+find_package(Qt6 REQUIRED COMPONENTS Core)
+set(QUORVANE_QT_SOURCE_VERSION "" CACHE STRING
+  "Version of Debian's qt6-base source package the static Qt was built from")
+set(QUORVANE_COMMIT "" CACHE STRING "Commit of Quorvane's source the archive is made from")
+
+install(TARGETS quorvane RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/THIRD-PARTY.txt.in THIRD-PARTY.txt @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY.txt DESTINATION .)
+# The licence texts as Debian ships them; Qt's source holds the same.
+install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION licenses RENAME LGPL-3.txt)
+install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt)
+install(FILES /usr/share/doc/libqt6core6/copyright DESTINATION licenses
+  RENAME qt6-base-copyright.txt)
+install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licenses
+  RENAME mingw-w64-copyright.txt)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
+set(CPACK_PACKAGE_FILE_NAME quorvane-${PROJECT_VERSION}-windows-x64)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
