@@ -1,6 +1,8 @@
-// The INI profile layer on any bytes: parsing keeps the file byte for byte, reading any name
-// works, and a write followed by a parse of the written bytes gives back the value written
-// while every other key keeps the value it had.
+// The INI profile layer on any bytes: parsing keeps the file byte for byte, and every read,
+// before and after a write, gives what a plain reading of the file's lines by the format's rules
+// gives (the reference below, which shares no code with the layer). A write reads back as
+// written, from the document and after parsing its bytes again, while every other key keeps its
+// value.
 //
 // Input: a selector byte, then section, key and value of the write, each ended by a NUL byte,
 // then the file. The selector's low bits replace the section or the key by one that the file
@@ -9,38 +11,124 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "common/file_system.h"
 #include "fuzz/check.h"
 #include "settings/ini_file.h"
 
 namespace {
 
-using quorvane::common::equalsIgnoreCase;
 using quorvane::settings::IniDocument;
 
 constexpr std::size_t kMaxValueLength = 2047;
 constexpr std::size_t kMaxNames = 8;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+// The reference: each line read on its own, in the simplest form of each rule.
+
+// The text without the spaces and tabs at its ends.
+std::string_view stripped(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
+// The file's lines. A CR LF pair gives an empty line between its two bytes, which holds no key
+// and no section, so it changes no read.
+std::vector<std::string_view> lines(std::string_view file) {
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= file.size(); ++i) {
+        if (i == file.size() || file[i] == '\r' || file[i] == '\n') {
+            result.push_back(file.substr(start, i - start));
+            start = i + 1;
+        }
     }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return result;
 }
+
+// A section header: "[" after optional blanks, the name running to the last "]" of the line.
+std::optional<std::string_view> header(std::string_view line) {
+    const std::string_view text = stripped(line);
+    if (text.empty() || text[0] != '[') {
+        return std::nullopt;
+    }
+    const std::size_t close = text.rfind(']');
+    if (close == 0 || close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return text.substr(1, close - 1);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] + 32) : a[i];
+        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a read gives: the first key line of that name in the first section of that name, its
+// value without blanks at the ends and one pair of matching quotes around it, cut to 2047 bytes.
+std::optional<std::string> referenceRead(std::string_view file, std::string_view section,
+                                         std::string_view key) {
+    bool inSection = false;
+    for (const std::string_view line : lines(file)) {
+        if (const auto name = header(line)) {
+            if (inSection) {
+                return std::nullopt;
+            }
+            inSection = sameName(*name, section);
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos ||
+            !sameName(stripped(line.substr(0, equals)), key)) {
+            continue;
+        }
+        std::string_view value = stripped(line.substr(equals + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+            value.back() == value[0]) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return std::string(value.substr(0, kMaxValueLength));
+    }
+    return std::nullopt;
+}
+
+// The section names and the names before "=" on the file's lines, which the file may hold.
+std::vector<std::string> sectionCandidates(std::string_view file) {
+    std::vector<std::string> names;
+    for (const std::string_view line : lines(file)) {
+        if (const auto name = header(line); name && names.size() < kMaxNames) {
+            names.emplace_back(*name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> keyCandidates(std::string_view file) {
+    std::vector<std::string> keys;
+    for (const std::string_view line : lines(file)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string_view::npos && !header(line) && keys.size() < kMaxNames) {
+            keys.emplace_back(stripped(line.substr(0, equals)));
+        }
+    }
+    return keys;
+}
+
+// The inputs of a write.
 
 std::string without(std::string_view text, std::string_view bytes) {
     std::string result;
@@ -54,18 +142,17 @@ std::string without(std::string_view text, std::string_view bytes) {
 
 // A section or key name that a write stores and a read finds as it is.
 std::string writableName(std::string_view text, std::string_view fallback) {
-    std::string name(trim(without(text, std::string_view("[]=\r\n\0", 6))));
+    std::string name(stripped(without(text, std::string_view("[]=\r\n\0", 6))));
     return name.empty() ? std::string(fallback) : name;
 }
 
 // A value that reading gives back unchanged: no line break, no blanks at the ends, no pair of
 // quotes around it. Reading cuts it to 2047 bytes.
 std::string writableValue(std::string_view text) {
-    std::string value(trim(without(text, std::string_view("\r\n\0", 3))));
+    std::string value(stripped(without(text, std::string_view("\r\n\0", 3))));
     while (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
            value.back() == value.front()) {
-        value.pop_back();
-        value = trim(value);
+        value = std::string(stripped(std::string_view(value).substr(0, value.size() - 1)));
     }
     return value;
 }
@@ -79,21 +166,6 @@ std::string otherCase(std::string text) {
         }
     }
     return text;
-}
-
-// The names before "=" on the file's lines, which are the keys it may hold.
-std::vector<std::string> keyCandidates(std::string_view file) {
-    std::vector<std::string> keys;
-    std::size_t start = 0;
-    while (start < file.size() && keys.size() < kMaxNames) {
-        const std::size_t end = std::min(file.find_first_of("\r\n", start), file.size());
-        const std::string_view line = file.substr(start, end - start);
-        if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
-            keys.emplace_back(trim(line.substr(0, equals)));
-        }
-        start = end + 1;
-    }
-    return keys;
 }
 
 // Cuts the next NUL-ended field off input; the rest of input when there is no NUL.
@@ -118,14 +190,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const IniDocument document(file);
     FUZZ_CHECK(document.bytes() == file);
     const std::optional<std::string> anyRead = document.find(rawSection, rawKey);
-    FUZZ_CHECK(!anyRead || anyRead->size() <= kMaxValueLength);
+    FUZZ_CHECK(anyRead == referenceRead(file, rawSection, rawKey));
     FUZZ_CHECK(document.read(rawSection, rawKey, "fallback") == anyRead.value_or("fallback"));
 
-    std::vector<std::string> sections = document.sectionNames();
-    if (sections.size() > kMaxNames) {
-        sections.resize(kMaxNames);
-    }
+    const std::vector<std::string> sections = sectionCandidates(file);
     const std::vector<std::string> keys = keyCandidates(file);
+    for (const std::string& s : sections) {
+        for (const std::string& k : keys) {
+            FUZZ_CHECK(document.find(s, k) == referenceRead(file, s, k));
+        }
+    }
 
     std::string section = writableName(rawSection, "s");
     std::string key = writableName(rawKey, "k");
@@ -141,13 +215,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string value = writableValue(rawValue);
 
-    std::map<std::pair<std::string, std::string>, std::optional<std::string>> before;
-    for (const std::string& s : sections) {
-        for (const std::string& k : keys) {
-            before[{s, k}] = document.find(s, k);
-        }
-    }
-
     // A copy that is written leaves the original as it was.
     IniDocument written = document;
     written.write(section, key, value);
@@ -158,10 +225,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = value.substr(0, kMaxValueLength);
     FUZZ_CHECK(written.find(section, key) == expected);
     FUZZ_CHECK(reread.find(section, key) == expected);
+    FUZZ_CHECK(referenceRead(bytes, section, key) == expected);
 
-    for (const auto& [name, old] : before) {
-        if (!(equalsIgnoreCase(name.first, section) && equalsIgnoreCase(name.second, key))) {
-            FUZZ_CHECK(reread.find(name.first, name.second) == old);
+    for (const std::string& s : sections) {
+        for (const std::string& k : keys) {
+            if (!(sameName(s, section) && sameName(k, key))) {
+                FUZZ_CHECK(reread.find(s, k) == referenceRead(file, s, k));
+            }
         }
     }
 
