@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/check.h"
@@ -80,10 +82,10 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // What a read gives: the first key line of that name in the first section of that name, its
 // value without blanks at the ends and one pair of matching quotes around it, cut to 2047 bytes.
-std::optional<std::string> referenceRead(std::string_view file, std::string_view section,
-                                         std::string_view key) {
+std::optional<std::string> referenceRead(const std::vector<std::string_view>& fileLines,
+                                         std::string_view section, std::string_view key) {
     bool inSection = false;
-    for (const std::string_view line : lines(file)) {
+    for (const std::string_view line : fileLines) {
         if (const auto name = header(line)) {
             if (inSection) {
                 return std::nullopt;
@@ -190,14 +192,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const IniDocument document(file);
     FUZZ_CHECK(document.bytes() == file);
     const std::optional<std::string> anyRead = document.find(rawSection, rawKey);
-    FUZZ_CHECK(anyRead == referenceRead(file, rawSection, rawKey));
+    const std::vector<std::string_view> fileLines = lines(file);
+    FUZZ_CHECK(anyRead == referenceRead(fileLines, rawSection, rawKey));
     FUZZ_CHECK(document.read(rawSection, rawKey, "fallback") == anyRead.value_or("fallback"));
 
     const std::vector<std::string> sections = sectionCandidates(file);
     const std::vector<std::string> keys = keyCandidates(file);
+    std::map<std::pair<std::string, std::string>, std::optional<std::string>> reads;
     for (const std::string& s : sections) {
         for (const std::string& k : keys) {
-            FUZZ_CHECK(document.find(s, k) == referenceRead(file, s, k));
+            const auto& read = reads[{s, k}] = referenceRead(fileLines, s, k);
+            FUZZ_CHECK(document.find(s, k) == read);
         }
     }
 
@@ -225,13 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = value.substr(0, kMaxValueLength);
     FUZZ_CHECK(written.find(section, key) == expected);
     FUZZ_CHECK(reread.find(section, key) == expected);
-    FUZZ_CHECK(referenceRead(bytes, section, key) == expected);
+    FUZZ_CHECK(referenceRead(lines(bytes), section, key) == expected);
 
-    for (const std::string& s : sections) {
-        for (const std::string& k : keys) {
-            if (!(sameName(s, section) && sameName(k, key))) {
-                FUZZ_CHECK(reread.find(s, k) == referenceRead(file, s, k));
-            }
+    for (const auto& [name, read] : reads) {
+        if (!(sameName(name.first, section) && sameName(name.second, key))) {
+            FUZZ_CHECK(reread.find(name.first, name.second) == read);
         }
     }
 
