@@ -115,17 +115,7 @@ void LogFollower::showCharacter(const std::string& logPath, const std::string& n
     characterLog_ = followedLog(common::resolvePath(logPath));
     notice_ = notice;
     rebuildNotice();
-    showFailed_ = false;
-    try {
-        characterLog_->load(filter_);
-    } catch (const common::FileOpenError&) {
-        showFailed_ = true;
-        showParts();
-        startFollowing();
-        throw;
-    }
-    showParts();
-    startFollowing();
+    loadAndShow([this] { characterLog_->load(filter_); });
 }
 
 void LogFollower::showAll(const std::string& gameDir) {
@@ -136,11 +126,17 @@ void LogFollower::showAll(const std::string& gameDir) {
     viewAll_.paths.clear();
     collect(viewAll_);
     takeLogsOf(viewAll_);
-    showFailed_ = false;
-    try {
+    loadAndShow([this] {
         for (const auto& log : viewAll_.logs) {
             log->load(filter_);
         }
+    });
+}
+
+void LogFollower::loadAndShow(const std::function<void()>& load) {
+    showFailed_ = false;
+    try {
+        load();
     } catch (const common::FileOpenError&) {
         showFailed_ = true;
         showParts();

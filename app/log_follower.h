@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -109,6 +110,9 @@ class LogFollower : public QObject {
     void onFolderChanged();
     bool walkDue() const;
     void startFollowing();
+    // Runs load, then shows and follows what it read; a log that cannot be opened is followed
+    // all the same, and its error goes on to the caller.
+    void loadAndShow(const std::function<void()>& load);
 
     LogView& view_;
     Mode mode_ = Mode::Nothing;
