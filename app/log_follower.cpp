@@ -22,8 +22,16 @@ namespace {
 // A change is looked at this long after the system tells of it, so that a burst of writes
 // is read at once.
 constexpr int kSettleMs = 100;
+#ifdef _WIN32
+// Windows watches a folder through a handle that keeps the folder from being removed or renamed,
+// so the game's folders are not watched there: the look comes often enough to follow instead.
+constexpr bool kWatchFiles = false;
+constexpr int kPollMs = 500;
+#else
+constexpr bool kWatchFiles = true;
 // The slow look, for file systems that tell of no changes.
 constexpr int kPollMs = 2000;
+#endif
 // A walk of Prefs takes at most this share of the time: it waits this many times its cost.
 constexpr qint64 kWalkSpacing = 20;
 // At most this many files and folders are watched; the slow look covers the rest of a very large
@@ -426,6 +434,9 @@ void LogFollower::startFollowing() {
 }
 
 void LogFollower::watchFollowedFiles() {
+    if (!kWatchFiles) {
+        return;
+    }
     // What is followed, as watched last: nothing to do when that is the same.
     std::vector<std::pair<std::string, bool>> followed;
     for (shoplog::FollowedLog* log : followedLogs()) {

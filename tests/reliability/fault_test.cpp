@@ -229,11 +229,6 @@ INSTANTIATE_TEST_SUITE_P(Entries, NotAFileTest, ::testing::ValuesIn(kNotAFile),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAtClose) {
-#ifdef _WIN32
-    // The live log holds the shown log's folders open to watch them; under Wine the removal
-    // of the game folder below then never returns.
-    GTEST_SKIP() << "the live log's folder watches keep the game folder from being removed";
-#endif
     addCharacter("Acc", "Alpha", "10 a\r\n");
     addCharacter("Acc", "Beta", "20 b\r\n");
     const std::string characters =
