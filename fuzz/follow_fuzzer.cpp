@@ -44,32 +44,6 @@ bool plainMatch(std::string_view line, std::string_view text) {
     return shoplog::foldCase(line).find(shoplog::foldCase(text)) != std::string::npos;
 }
 
-// A folder of our own for the log file, so that resolving its name lists nothing else.
-struct LogFile {
-    std::string folder;
-    std::string path;
-
-    LogFile() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvane-fuzz-follow-XXXXXX").string();
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-        folder = pattern;
-        path = folder + "/Playershoplog.html";
-    }
-
-    ~LogFile() {
-        std::remove(path.c_str());
-        ::rmdir(folder.c_str());
-    }
-
-    void write(std::string_view bytes, const char* mode) const {
-        std::FILE* file = std::fopen(path.c_str(), mode);
-        FUZZ_CHECK(file != nullptr);
-        FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-        FUZZ_CHECK(std::fclose(file) == 0);
-    }
-};
-
 void checkAsFresh(const FollowedLog& log, const std::string& path, const LineFilter& filter) {
     ShopLog fresh;
     fresh.appendFile(path);
@@ -91,7 +65,7 @@ void checkAsFresh(const FollowedLog& log, const std::string& path, const LineFil
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const LogFile file;
+    static const LogFile file("quorvane-fuzz-follow");
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto take = [&input](std::size_t count) {
         const std::string_view taken = input.substr(0, std::min(count, input.size()));

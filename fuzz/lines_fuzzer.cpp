@@ -138,32 +138,6 @@ void checkSameLog(const ShopLog& log, const ShopLog& expected) {
     FUZZ_CHECK(totalText(log) == totalText(expected));
 }
 
-// A folder of our own for the log file, so that resolving its name lists nothing else.
-struct LogFile {
-    std::string folder;
-    std::string path;
-
-    LogFile() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvane-fuzz-lines-XXXXXX").string();
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-        folder = pattern;
-        path = folder + "/Playershoplog.html";
-    }
-
-    ~LogFile() {
-        std::remove(path.c_str());
-        ::rmdir(folder.c_str());
-    }
-
-    void write(std::string_view bytes) const {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        FUZZ_CHECK(file != nullptr);
-        FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-        FUZZ_CHECK(std::fclose(file) == 0);
-    }
-};
-
 // Lines of about 64 bytes: few enough to keep the run fast.
 std::string filler(unsigned mode, std::size_t size) {
     static constexpr std::string_view kBreaks[] = {"\n", "\r", "\r\n"};
@@ -184,7 +158,7 @@ std::string filler(unsigned mode, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const LogFile file;
+    static const LogFile file("quorvane-fuzz-lines");
     // Missing control bytes count as zero.
     std::uint8_t control[4] = {};
     const std::size_t controlSize = std::min(size, sizeof control);
