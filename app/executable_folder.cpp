@@ -2,14 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+
+#include "app/text_codec.h"
 
 namespace quorvane::app {
 
 std::string executableFolder() {
     // Qt gives "/" everywhere; the settings path is written with the system's separator.
-    return QFile::encodeName(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()))
-        .toStdString();
+    return fileNameBytes(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 }
 
 }  // namespace quorvane::app

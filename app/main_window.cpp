@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,19 +60,9 @@ bool holdsLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Names from the file system, as the system encodes them: by the locale on Linux, in the ANSI
-// code page on Windows, where the core's file functions take that.
-QString fromFileSystem(const std::string& name) {
-    return QFile::decodeName(QByteArray::fromStdString(name));
-}
-
-std::string toFileSystem(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // What list position i shows for a character.
 QString entryText(const Character& character) {
-    return character.displayName.empty() ? fromFileSystem(character.characterFolder)
+    return character.displayName.empty() ? app::fileNameText(character.characterFolder)
                                          : app::fromWin1252(character.displayName);
 }
 
@@ -351,7 +340,7 @@ void MainWindow::guarded(const std::function<void()>& step) {
         dialogs_.showError(this, app::errorBoxText(app::fromWin1252(error.what())));
     } catch (const std::exception& error) {
         // The other texts name paths, in the system's bytes.
-        dialogs_.showError(this, app::errorBoxText(fromFileSystem(error.what())));
+        dialogs_.showError(this, app::errorBoxText(app::fileNameText(error.what())));
     }
 }
 
@@ -479,7 +468,7 @@ std::optional<std::string> MainWindow::storableFolder(const QString& pickedFile)
 }
 
 std::string MainWindow::folderOf(const QString& pickedFile) {
-    std::string path = toFileSystem(pickedFile);
+    std::string path = app::fileNameBytes(pickedFile);
 #ifdef _WIN32
     for (char& c : path) {
         if (c == '/') {
@@ -589,7 +578,7 @@ void MainWindow::showCharacterLog(const Character& character, const QString& ent
                                             QStringLiteral(" hat nichts verkauft")));
     showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
-    setRenameOffered(entry == fromFileSystem(character.characterFolder));
+    setRenameOffered(entry == app::fileNameText(character.characterFolder));
 }
 
 void MainWindow::showAllLogs() {

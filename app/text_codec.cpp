@@ -80,19 +80,11 @@ std::string toWin1252(QStringView text) {
 }
 
 QString fileNameText(std::string_view name) {
-#ifdef _WIN32
-    return fromWin1252(name);
-#else
     return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-#endif
 }
 
 std::string fileNameBytes(const QString& name) {
-#ifdef _WIN32
-    return toWin1252(name);
-#else
     return QFile::encodeName(name).toStdString();
-#endif
 }
 
 }  // namespace quorvane::app
