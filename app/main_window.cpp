@@ -44,7 +44,6 @@ namespace shoplog = quorvane::shoplog;
 
 namespace {
 
-const QString kAlle = QStringLiteral("Alle");
 // The client area the controls' positions and anchors were designed for.
 constexpr QSize kDesignSize(610, 582);
 constexpr QSize kMinimumClientSize(487, 368);
@@ -488,7 +487,7 @@ void MainWindow::showCharacterList() {
     for (const Character& character : characters_) {
         entries << entryText(character);
     }
-    entries << kAlle;
+    entries << kAllEntryText;
     characterList_->addItems(entries);
     characterList_->clearSelection();
 }
@@ -555,7 +554,7 @@ void MainWindow::onCharacterClicked() {
                                     ")");
         }
         const QString entry = characterList_->item(selectedRow_)->text();
-        if (entry != kAlle && static_cast<std::size_t>(selectedRow_) < characters_.size()) {
+        if (entry != kAllEntryText && static_cast<std::size_t>(selectedRow_) < characters_.size()) {
             showCharacterLog(characters_[static_cast<std::size_t>(selectedRow_)], entry);
         } else {
             showAllLogs();

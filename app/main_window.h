@@ -55,6 +55,9 @@ class MainWindow : public QMainWindow {
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The list's last entry, which shows every log.
+    static inline const QString kAllEntryText = QStringLiteral("Alle");
+
     QMenuBar* menuBar_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QAction* quitAction_ = nullptr;

@@ -27,7 +27,6 @@ namespace quorvane::app {
 namespace {
 
 const QString kAndere = QStringLiteral("Andere");
-const QString kAlle = QStringLiteral("Alle");
 
 // A figure as the main window shows it, without the field's padding.
 QString figureText(long double value) {
@@ -370,7 +369,7 @@ void OverviewWindow::showRows() {
     if (overview.others) {
         rows.push_back(rowOf(kAndere, OverviewModel::Kind::Others, *overview.others));
     }
-    rows.push_back(rowOf(kAlle, OverviewModel::Kind::All, overview.all));
+    rows.push_back(rowOf(MainWindow::kAllEntryText, OverviewModel::Kind::All, overview.all));
     model_->setRows(std::move(rows));
 }
 
