@@ -20,7 +20,7 @@
 #include <climits>
 #include <exception>
 #include <stdexcept>
-#include <string_view>
+#include <utility>
 
 #include "app/anchors.h"
 #include "app/dialogs.h"
@@ -33,6 +33,7 @@
 #include "common/file_system.h"
 #include "common/integer.h"
 #include "discovery/discovery.h"
+#include "settings/ini_file.h"
 #include "shoplog/figures.h"
 #include "shoplog/shop_log.h"
 
@@ -40,6 +41,7 @@ using quorvane::common::Character;
 namespace app = quorvane::app;
 namespace common = quorvane::common;
 namespace discovery = quorvane::discovery;
+namespace settings = quorvane::settings;
 namespace shoplog = quorvane::shoplog;
 
 namespace {
@@ -53,11 +55,6 @@ constexpr int kScanProgressDelayMs = 500;
 const QString kNameWithLineBreak = QStringLiteral("Der Name darf keinen Zeilenumbruch enthalten.");
 const QString kFolderWithLineBreak =
     QStringLiteral("Der Pfad des Verzeichnisses darf keinen Zeilenumbruch enthalten.");
-
-// The settings file keeps one value per line, with no way to write a line break inside one.
-bool holdsLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
 
 // What list position i shows for a character.
 QString entryText(const Character& character) {
@@ -149,7 +146,7 @@ MainWindow::MainWindow(const std::string& settingsFolder, app::Dialogs& dialogs,
     createControls();
     createMenu();
     connectHandlers();
-    settings_ = std::make_unique<quorvane::settings::Settings>(settingsFolder);
+    settings_ = std::make_unique<settings::Settings>(settingsFolder);
     startUp();
 }
 
@@ -397,7 +394,7 @@ void MainWindow::saveOnClose() {
     }
     saved_ = true;
     guarded([this] {
-        quorvane::settings::SaveState state;
+        settings::SaveState state;
         if (charactersKnown_) {
             state.characters = characters_;
         }
@@ -459,7 +456,7 @@ void MainWindow::onChooseGameFolder() {
 
 std::optional<std::string> MainWindow::storableFolder(const QString& pickedFile) {
     std::string folder = folderOf(pickedFile);
-    if (holdsLineBreak(folder)) {
+    if (settings::holdsLineBreak(folder)) {
         dialogs_.showMessage(this, kFolderWithLineBreak);
         return std::nullopt;
     }
@@ -526,7 +523,8 @@ quorvane::common::CharacterList MainWindow::scanGameFolder() {
     });
     // The settings file could not hold their names.
     std::erase_if(found, [](const Character& character) {
-        return holdsLineBreak(character.characterFolder) || holdsLineBreak(character.accountFolder);
+        return settings::holdsLineBreak(character.characterFolder) ||
+               settings::holdsLineBreak(character.accountFolder);
     });
     return found;
 }
@@ -653,11 +651,12 @@ void MainWindow::onRenameConfirmed() {
             return;
         }
         const QString name = nameEdit_->text();
-        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+        std::string stored = app::toWin1252(name);
+        if (settings::holdsLineBreak(stored)) {
             dialogs_.showMessage(this, kNameWithLineBreak);
             return;
         }
-        characters_[static_cast<std::size_t>(selectedRow_)].displayName = app::toWin1252(name);
+        characters_[static_cast<std::size_t>(selectedRow_)].displayName = std::move(stored);
         characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);
     });

@@ -447,13 +447,15 @@ void saveIniFile(const std::string& path, const IniDocument& document) {
     removeStaleTemporaries(path);
 }
 
+bool holdsLineBreak(std::string_view text) {
+    // It would come back as a cut value and a stray line.
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 void refuseLineBreaks(const std::string& path, const std::vector<IniWrite>& writes) {
-    // A line break would end the line early and come back as a cut value and a stray line.
-    const auto breaksLine = [](const std::string& text) {
-        return text.find_first_of("\r\n") != std::string::npos;
-    };
     for (const IniWrite& entry : writes) {
-        if (breaksLine(entry.section) || breaksLine(entry.key) || breaksLine(entry.value)) {
+        if (holdsLineBreak(entry.section) || holdsLineBreak(entry.key) ||
+            holdsLineBreak(entry.value)) {
             throw common::WriteError(path);
         }
     }

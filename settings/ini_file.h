@@ -62,13 +62,15 @@ IniDocument loadIniFile(const std::string& path);
 // the old file as it was when any step fails.
 void saveIniFile(const std::string& path, const IniDocument& document);
 
-// Reads the file, applies the writes in order, and replaces it once. Throws as loadIniFile and
-// saveIniFile, and common::WriteError when a section, key or value holds CR or LF; the file is
-// then left as it was.
-// Throws common::WriteError for path when a section, key or value of writes holds CR or LF,
-// which would end its line early in the file.
+// True when text holds CR or LF, which would end its line early in the file: no section, key
+// or value can hold one.
+bool holdsLineBreak(std::string_view text);
+
+// Throws common::WriteError for path when a section, key or value of writes holds a line break.
 void refuseLineBreaks(const std::string& path, const std::vector<IniWrite>& writes);
 
+// Reads the file, applies the writes in order, and replaces it once. Throws as loadIniFile and
+// saveIniFile, and as refuseLineBreaks, the file then left as it was.
 void writeIniFile(const std::string& path, const std::vector<IniWrite>& writes);
 
 }  // namespace quorvane::settings
