@@ -359,14 +359,11 @@ void LogFollower::refresh() {
 
     if (showFailed_) {
         // Shown again once every log of the view reads.
-        bool reads = true;
-        for (shoplog::FollowedLog* log : followedLogs()) {
-            const bool ofView = log == characterLog_.get() ||
-                                std::any_of(viewAll_.logs.begin(), viewAll_.logs.end(),
-                                            [log](const auto& l) { return l.get() == log; });
-            reads = reads && !(ofView && log->failed());
-        }
-        if (reads) {
+        const auto fails = [](const std::shared_ptr<shoplog::FollowedLog>& log) {
+            return log && log->failed();
+        };
+        if (!fails(characterLog_) &&
+            std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails)) {
             showFailed_ = false;
             structureChanged = true;
         }
@@ -438,8 +435,9 @@ void LogFollower::watchFollowedFiles() {
         return;
     }
     // What is followed, as watched last: nothing to do when that is the same.
+    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
     std::vector<std::pair<std::string, bool>> followed;
-    for (shoplog::FollowedLog* log : followedLogs()) {
+    for (shoplog::FollowedLog* log : logs) {
         followed.emplace_back(log->path(), log->exists());
     }
     std::vector<std::string> gameDirs;
@@ -456,7 +454,6 @@ void LogFollower::watchFollowedFiles() {
     QSet<QString> folders;
     // The view's logs come first, then their folders, then the folders new logs would appear in.
     const auto room = [&] { return files.size() + folders.size() < kMostWatched; };
-    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
     for (shoplog::FollowedLog* log : logs) {
         if (log->exists() && room()) {
             files.insert(QDir::fromNativeSeparators(fileNameText(log->path())));

@@ -79,13 +79,7 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     const bool endedChanged = ended_ && now != stamp_;
     if (readWhole_ || !exists_ || !now.sameFile(stamp_) || now.size < readEnd_ || rewritten ||
         endedChanged) {
-        try {
-            load(filter);
-        } catch (const common::FileOpenError&) {
-            exists_ = true;
-            return {changeBetween(before, {0, 0}, shownShape()), true};
-        }
-        return {changeBetween(before, {0, 0}, shownShape()), false};
+        return reload(filter, before);
     }
     if (ended_ || now.size == readEnd_) {
         failed_ = false;
@@ -105,18 +99,23 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     }
     if (!grown) {
         // The bytes before where the last read stopped changed: rewritten, not grown.
-        try {
-            load(filter);
-        } catch (const common::FileOpenError&) {
-            return {changeBetween(before, {0, 0}, shownShape()), true};
-        }
-        return {changeBetween(before, {0, 0}, shownShape()), false};
+        return reload(filter, before);
     }
     failed_ = false;
     const common::FileStamp after = common::fileStamp(path_);
     readWhole_ = !after.sameFile(now);
     stamp_ = after;
     return {changeBetween(before, kept, shownShape()), false};
+}
+
+FollowedLog::Update FollowedLog::reload(const LineFilter& filter, Shape before) {
+    bool failed = false;
+    try {
+        load(filter);
+    } catch (const common::FileOpenError&) {
+        failed = true;
+    }
+    return {changeBetween(before, {0, 0}, shownShape()), failed};
 }
 
 void FollowedLog::setFilter(const LineFilter& filter) {

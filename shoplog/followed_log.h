@@ -65,6 +65,8 @@ class FollowedLog {
     };
 
     Shape shownShape() const;
+    // Reads the file whole, as load does, and tells what that did to the lines shown before.
+    Update reload(const LineFilter& filter, Shape before);
     ShopLog& shownLog();
     void clearLines();
     // Reads from completeEnd_ on, behind the complete lines there are; false, reading nothing,
