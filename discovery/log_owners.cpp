@@ -8,19 +8,6 @@
 
 namespace quorvane::discovery {
 
-namespace {
-
-// ASCII letters in small letters, as the file-system layer compares names.
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = common::asciiLower(c);
-    }
-    return lower;
-}
-
-}  // namespace
-
 std::vector<std::optional<std::size_t>> logOwners(const std::string& gameDir,
                                                   const common::CharacterList& characters,
                                                   const std::vector<std::string>& logPaths) {
@@ -31,12 +18,12 @@ std::vector<std::optional<std::size_t>> logOwners(const std::string& gameDir,
         const common::Character& character = characters[i];
         std::string folder = prefs + character.accountFolder + common::kPathSeparator +
                              character.characterFolder + common::kPathSeparator;
-        folders.emplace(lowerAscii(folder), i);
+        folders.emplace(common::asciiLower(folder), i);
     }
     std::vector<std::optional<std::size_t>> owners;
     owners.reserve(logPaths.size());
     for (const std::string& path : logPaths) {
-        const std::string lower = lowerAscii(path);
+        const std::string lower = common::asciiLower(path);
         std::optional<std::size_t> owner;
         // The folders holding the log, the closest first.
         for (std::size_t end = lower.rfind(common::kPathSeparator);

@@ -58,12 +58,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), common::asciiLower);
-    return lower;
-}
-
 // "[name]" after optional blanks; the name runs to the last "]" of the line, as Windows reads it.
 std::optional<std::string_view> sectionName(std::string_view line) {
     line = trim(line);
@@ -112,7 +106,7 @@ struct IniDocument::Impl {
 
     void addLine(Line line) {
         if (const auto name = sectionName(line.text)) {
-            index.try_emplace(lowerCase(*name), sections.size());
+            index.try_emplace(common::asciiLower(*name), sections.size());
             sections.emplace_back();
         }
         sections.back().push_back(std::move(line));
@@ -120,7 +114,7 @@ struct IniDocument::Impl {
 
     // The position of the first section of that name.
     std::optional<std::size_t> findSection(std::string_view name) const {
-        const auto found = index.find(lowerCase(name));
+        const auto found = index.find(common::asciiLower(name));
         if (found == index.end()) {
             return std::nullopt;
         }
@@ -201,7 +195,7 @@ std::vector<std::string> IniDocument::sectionNames() const {
     }
     for (std::size_t i = 1; i < impl_->sections.size(); ++i) {
         const auto name = *sectionName(impl_->sections[i].front().text);
-        const auto first = impl_->index.find(lowerCase(name));
+        const auto first = impl_->index.find(common::asciiLower(name));
         if (first != impl_->index.end() && first->second == i) {
             names.emplace_back(name);
         }
@@ -214,7 +208,7 @@ void IniDocument::write(std::string_view section, std::string_view key, std::str
     const auto position = impl.findSection(section);
     if (!position) {
         impl.endLastLine();
-        impl.index.try_emplace(lowerCase(section), impl.sections.size());
+        impl.index.try_emplace(common::asciiLower(section), impl.sections.size());
         impl.sections.push_back(
             {Line{"[" + std::string(section) + "]", std::string(kLineBreak)},
              Line{std::string(key) + "=" + std::string(value), std::string(kLineBreak)}});
