@@ -37,7 +37,7 @@ QString figureText(long double value) {
 // A figure's whole number alone, with no separators: for files.
 QString plainFigure(long double value) {
     QString text = QString::fromStdString(shoplog::formatFigure(value, "")).trimmed();
-    text.chop(static_cast<qsizetype>(std::string_view(" Credits").size()));
+    text.chop(static_cast<qsizetype>(shoplog::kCreditsUnit.size()));
     return text;
 }
 

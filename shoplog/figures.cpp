@@ -10,7 +10,6 @@ namespace quorvane::shoplog {
 namespace {
 
 constexpr std::size_t kFieldWidth = 100;
-constexpr std::string_view kUnit = " Credits";
 
 // The characters of a UTF-8 text: every byte that does not continue a sequence.
 std::size_t characterCount(std::string_view text) {
@@ -75,7 +74,7 @@ std::string padded(const std::string& number, std::size_t characters) {
         text.assign(kFieldWidth - characters, ' ');
     }
     text += number;
-    text += kUnit;
+    text += kCreditsUnit;
     return text;
 }
 
