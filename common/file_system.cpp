@@ -6,6 +6,14 @@
 
 namespace quorvane::common {
 
+std::string joinPath(std::string folder, std::string_view name) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != kPathSeparator) {
+        folder += kPathSeparator;
+    }
+    folder += name;
+    return folder;
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return asciiLower(x) == asciiLower(y);

@@ -17,6 +17,10 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+// folder, the separator unless folder is empty or already ends in one ('/' counts on Windows
+// too), then name.
+std::string joinPath(std::string folder, std::string_view name);
+
 // True when a and b are equal ignoring ASCII case; other bytes must be equal.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -135,12 +135,9 @@ bool folderWritable(const std::string& folder) {
         return false;
     }
     // Access-control lists decide, and only a trial file asks them all.
-    std::string trial = folder;
-    if (!trial.empty() && trial.back() != '\\' && trial.back() != '/') {
-        trial += '\\';
-    }
-    trial += ".quorvane-write-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-             std::to_string(::GetTickCount64());
+    const std::string trial =
+        joinPath(folder, ".quorvane-write-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                             std::to_string(::GetTickCount64()));
     const HANDLE file = ::CreateFileA(
         trial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -23,10 +23,6 @@ constexpr const char* kCountSection = "Charcount";
 constexpr const char* kCharacterKey = "Chars";
 constexpr std::string_view kCharacterSectionPrefix = "Char";
 
-bool isSeparator(char c) {
-    return c == '/' || c == common::kPathSeparator;
-}
-
 std::string characterSection(std::int64_t index) {
     return std::string(kCharacterSectionPrefix) + common::decimalText(index);
 }
@@ -73,12 +69,8 @@ common::Character parseCharacterLine(std::string_view line) {
 
 }  // namespace
 
-Settings::Settings(const std::string& folder) : folder_(folder), path_(folder) {
-    if (!path_.empty() && !isSeparator(path_.back())) {
-        path_ += common::kPathSeparator;
-    }
-    path_ += kFileName;
-}
+Settings::Settings(const std::string& folder)
+    : folder_(folder), path_(common::joinPath(folder, kFileName)) {}
 
 bool Settings::isFirstRun() const {
     const std::string value = loadIniFile(path_).read(kInternSection, kFirstRunKey, "");

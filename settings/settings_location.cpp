@@ -11,21 +11,9 @@ namespace {
 
 constexpr const char* kProgramFolder = "Quorvane";
 
-bool endsInSeparator(std::string_view path) {
-    return !path.empty() && (path.back() == '/' || path.back() == common::kPathSeparator);
-}
-
-std::string join(std::string folder, std::string_view name) {
-    if (!endsInSeparator(folder)) {
-        folder += common::kPathSeparator;
-    }
-    folder += name;
-    return folder;
-}
-
 bool holdsSettingsFile(const std::string& folder) {
     // Exactly the name the settings are opened by.
-    return common::fileExistsAsWritten(join(folder, kFileName));
+    return common::fileExistsAsWritten(Settings(folder).path());
 }
 
 }  // namespace
@@ -37,14 +25,15 @@ std::string userSettingsFolder(const EnvironmentLookup& lookup) {
     };
 #ifdef _WIN32
     const std::string appData = value("APPDATA");
-    return appData.empty() ? std::string() : join(appData, kProgramFolder);
+    return appData.empty() ? std::string() : common::joinPath(appData, kProgramFolder);
 #else
     // Relative paths in these variables are invalid and to be ignored.
     if (const std::string config = value("XDG_CONFIG_HOME"); config.starts_with('/')) {
-        return join(config, kProgramFolder);
+        return common::joinPath(config, kProgramFolder);
     }
     const std::string home = value("HOME");
-    return home.empty() ? std::string() : join(join(home, ".config"), kProgramFolder);
+    return home.empty() ? std::string()
+                        : common::joinPath(common::joinPath(home, ".config"), kProgramFolder);
 #endif
 }
 
