@@ -43,6 +43,15 @@ QString anyCasePattern(const QString& name) {
 #endif
 }
 
+// Shows the dialog, resizable; the chosen file's path with '/' separators, or nullopt.
+std::optional<QString> chosenFile(QFileDialog& dialog) {
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return QDir::fromNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
 }  // namespace
 
 QString errorBoxText(const QString& message) {
@@ -70,11 +79,7 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileReques
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.fileName);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return QDir::fromNativeSeparators(dialog.selectedFiles().constFirst());
+    return chosenFile(dialog);
 }
 
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileRequest& request) {
@@ -85,11 +90,7 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileReques
                          QLatin1Char(')'));
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.fileName);
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return QDir::fromNativeSeparators(dialog.selectedFiles().constFirst());
+    return chosenFile(dialog);
 }
 
 }  // namespace quorvane::app
