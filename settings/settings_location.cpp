@@ -1,7 +1,6 @@
 #include "settings/settings_location.h"
 
 #include <cstdlib>
-#include <string_view>
 
 #include "common/file_system.h"
 #include "settings/settings.h"
