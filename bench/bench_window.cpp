@@ -54,10 +54,10 @@ namespace {
 
 std::string gDataFolder;
 
-// The digits of a figure's caption, without separators, spaces and " Credits".
-std::int64_t figureOf(const QLabel* label) {
+// The digits of a figure as shown, without separators, spaces and " Credits".
+std::int64_t digitsOf(const QString& text) {
     QString digits;
-    for (const QChar c : label->text()) {
+    for (const QChar c : text) {
         if (c.isDigit()) {
             digits += c;
         }
@@ -133,7 +133,8 @@ const char* firstLogBytes(const MainWindow& form) {
 void expectAlleShown(const MainWindow& form, const std::map<std::string, std::int64_t>& summary) {
     bench::expectEqual(static_cast<std::int64_t>(form.logView_->lineCount()), summary.at("lines"),
                        "the number of lines shown");
-    bench::expectEqual(figureOf(form.incomeLabel_), summary.at("total"), "the income shown");
+    bench::expectEqual(digitsOf(form.incomeLabel_->text()), summary.at("total"),
+                       "the income shown");
 }
 
 // How a timed click of (c) finds its memory.
@@ -321,7 +322,7 @@ void OrgTax(benchmark::State& state, const std::string& set) {
             window->form->logView_->repaint();
             expectAlleShown(*window->form, summary);
             window->form->orgTaxSpin_->setValue(50);
-            bench::expectEqual(figureOf(window->form->orgShareLabel_),
+            bench::expectEqual(digitsOf(window->form->orgShareLabel_->text()),
                                (summary.at("total") * 50 + 50) / 100, "the org share at 50 %");
             window->expectQuiet();
         })) {
@@ -355,7 +356,7 @@ void FilterAlle(benchmark::State& state, const std::string& set) {
             if (shown == 0 || static_cast<std::int64_t>(shown) >= summary.at("lines")) {
                 throw std::runtime_error("the filter shows " + std::to_string(shown) + " lines");
             }
-            bench::expectEqual(figureOf(window->form->incomeLabel_),
+            bench::expectEqual(digitsOf(window->form->incomeLabel_->text()),
                                window->form->logFollower().total(), "the income shown");
             window->form->filterEdit_->clear();
             expectAlleShown(*window->form, summary);
@@ -435,7 +436,7 @@ void LiveAppend(benchmark::State& state, const std::string& set) {
             bench::expectEqual(static_cast<std::int64_t>(window->form->logView_->lineCount()),
                                summary.at("lines") + static_cast<std::int64_t>(Appended::kLines),
                                "the lines after the append");
-            bench::expectEqual(figureOf(window->form->incomeLabel_),
+            bench::expectEqual(digitsOf(window->form->incomeLabel_->text()),
                                summary.at("total") + appended.total, "the income after it");
             std::filesystem::resize_file(log, size);
             window->form->logFollower().refresh();
@@ -469,15 +470,8 @@ void OverviewOpen(benchmark::State& state, const std::string& set) {
     std::unique_ptr<Window> window;
     const auto alleIncome = [](const MainWindow& form) {
         const app::OverviewModel& model = *form.overviewWindow()->model_;
-        const QString text =
-            model.data(model.index(model.rowCount() - 1, app::OverviewModel::Income)).toString();
-        QString digits;
-        for (const QChar c : text) {
-            if (c.isDigit()) {
-                digits += c;
-            }
-        }
-        return digits.toLongLong();
+        return digitsOf(
+            model.data(model.index(model.rowCount() - 1, app::OverviewModel::Income)).toString());
     };
     if (!bench::verified(state, [&] {
             summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
