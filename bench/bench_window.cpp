@@ -106,12 +106,16 @@ struct Window {
     std::unique_ptr<MainWindow> form;
 };
 
-// A window over the game folder of set, with no stored characters: start-up finds them.
-std::unique_ptr<Window> windowOver(const std::string& set) {
-    const std::string game = bench::gameFolder(gDataFolder, set);
-    auto window = std::make_unique<Window>(writeSettings(set, game, {}));
+// A window over game whose settings, named settingsName, store no characters: start-up finds them.
+std::unique_ptr<Window> windowOver(const std::string& game, const std::string& settingsName) {
+    auto window = std::make_unique<Window>(writeSettings(settingsName, game, {}));
     window->expectQuiet();
     return window;
+}
+
+// A window over the game folder of set.
+std::unique_ptr<Window> windowOver(const std::string& set) {
+    return windowOver(bench::gameFolder(gDataFolder, set), set);
 }
 
 // The click on "Alle", the last entry, as a user's click reaches the list: a change of its
@@ -135,6 +139,25 @@ void expectAlleShown(const MainWindow& form, const std::map<std::string, std::in
                        "the number of lines shown");
     bench::expectEqual(digitsOf(form.incomeLabel_->text()), summary.at("total"),
                        "the income shown");
+}
+
+// The set-up of the benchmarks on "Alle": reads set's summary into summary, starts a window over
+// game (set's game folder, or a copy of it) and clicks "Alle", which must show every line and the
+// total.
+std::unique_ptr<Window> windowShowingAlle(const std::string& set,
+                                          std::map<std::string, std::int64_t>& summary,
+                                          const std::string& game,
+                                          const std::string& settingsName) {
+    summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
+    auto window = windowOver(game, settingsName);
+    clickAlle(*window->form);
+    expectAlleShown(*window->form, summary);
+    return window;
+}
+
+std::unique_ptr<Window> windowShowingAlle(const std::string& set,
+                                          std::map<std::string, std::int64_t>& summary) {
+    return windowShowingAlle(set, summary, bench::gameFolder(gDataFolder, set), set);
 }
 
 // How a timed click of (c) finds its memory.
@@ -162,10 +185,7 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
-            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
-            window = windowOver(set);
-            clickAlle(*window->form);
-            expectAlleShown(*window->form, summary);
+            window = windowShowingAlle(set, summary);
             // A click must fill the view afresh, or the loop below would time nothing.
             const char* firstBytes = firstLogBytes(*window->form);
             window->form->logView_->clear();
@@ -220,10 +240,7 @@ void FirstPaint(benchmark::State& state, const std::string& set) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
-            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
-            window = windowOver(set);
-            clickAlle(*window->form);
-            expectAlleShown(*window->form, summary);
+            window = windowShowingAlle(set, summary);
             window->expectQuiet();
         })) {
         return;
@@ -316,11 +333,8 @@ void OrgTax(benchmark::State& state, const std::string& set) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
-            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
-            window = windowOver(set);
-            clickAlle(*window->form);
+            window = windowShowingAlle(set, summary);
             window->form->logView_->repaint();
-            expectAlleShown(*window->form, summary);
             window->form->orgTaxSpin_->setValue(50);
             bench::expectEqual(digitsOf(window->form->orgShareLabel_->text()),
                                (summary.at("total") * 50 + 50) / 100, "the org share at 50 %");
@@ -347,10 +361,7 @@ void FilterAlle(benchmark::State& state, const std::string& set) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
-            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
-            window = windowOver(set);
-            clickAlle(*window->form);
-            expectAlleShown(*window->form, summary);
+            window = windowShowingAlle(set, summary);
             window->form->filterEdit_->setText(kFilterText);
             const std::size_t shown = window->form->logView_->lineCount();
             if (shown == 0 || static_cast<std::int64_t>(shown) >= summary.at("lines")) {
@@ -422,12 +433,8 @@ void LiveAppend(benchmark::State& state, const std::string& set) {
     std::uintmax_t size = 0;
     const Appended appended = thousandSales();
     if (!bench::verified(state, [&] {
-            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
             const std::string game = scratchCopy(set);
-            window = std::make_unique<Window>(writeSettings(set + "-live", game, {}));
-            window->expectQuiet();
-            clickAlle(*window->form);
-            expectAlleShown(*window->form, summary);
+            window = windowShowingAlle(set, summary, game, set + "-live");
             const std::vector<std::string> paths = discovery::collectShopLogs(game);
             log = paths.at(paths.size() / 2);
             size = std::filesystem::file_size(log);
