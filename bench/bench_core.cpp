@@ -174,8 +174,7 @@ std::vector<std::unique_ptr<shoplog::ShopLog>> alleLogs(const std::string& set) 
     return logs;
 }
 
-// The filter's text, and the same text as the lines hold it, for the plain search.
-constexpr const char* kFilterText = "nano crystal";
+// The filter's text as the lines hold it, for the plain search.
 constexpr const char* kFilterTextAsWritten = "Nano Crystal";
 
 // (f) The filter over every line of "Alle": the lines that hold the text, ignoring case, copied
@@ -184,7 +183,7 @@ void FilterLines(benchmark::State& state, const std::string& set) {
     std::vector<std::unique_ptr<shoplog::ShopLog>> logs;
     std::vector<std::unique_ptr<shoplog::ShopLog>> shown;
     std::size_t lines = 0;
-    const shoplog::LineFilter filter(kFilterText);
+    const shoplog::LineFilter filter(bench::kFilterText);
     if (!bench::verified(state, [&] {
             logs = alleLogs(set);
             const auto summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
@@ -215,7 +214,7 @@ void FilterLines(benchmark::State& state, const std::string& set) {
 // over the same lines; it only counts them.
 void FindLines(benchmark::State& state, const std::string& set) {
     std::vector<std::unique_ptr<shoplog::ShopLog>> logs;
-    const shoplog::LineFilter filter(kFilterText);
+    const shoplog::LineFilter filter(bench::kFilterText);
     if (!bench::verified(state, [&] {
             logs = alleLogs(set);
             // Both find the same lines, or the comparison means nothing.

@@ -23,6 +23,11 @@ inline constexpr const char* kAlleSets[] = {"alle-40x25000", "alle-4x25000", "al
 // The 1,000-line view the org-tax change is compared with.
 inline constexpr const char* kSmallAlleSet = "alle-25";
 
+// The text the filter benchmarks of both programs look for: a few per cent of the generated lines
+// hold it. The report compares the window's filter with the core's plain search, so both take it
+// from here.
+inline constexpr const char* kFilterText = "nano crystal";
+
 // Runs check once before a benchmark's timed loop and returns true when it throws nothing;
 // otherwise marks the benchmark as failed with the error's text, since a figure measured on a
 // wrong result means nothing.

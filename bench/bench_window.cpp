@@ -352,8 +352,8 @@ void OrgTax(benchmark::State& state, const std::string& set) {
     state.counters["lines"] = static_cast<double>(summary.at("lines"));
 }
 
-// The text the filter benchmarks type: a few per cent of the generated lines hold it.
-const QString kFilterText = QStringLiteral("nano crystal");
+// The text the filter benchmarks type, made once, outside the timed loops.
+const QString kFilterText = QString::fromLatin1(bench::kFilterText);
 
 // (f) The filter typed on the "Alle" view of set, until the view is filled, the figures are set
 // and the view is painted. Emptying it again happens while the timer is paused.
