@@ -109,9 +109,9 @@ std::optional<std::string> referenceRead(const std::vector<std::string_view>& fi
 }
 
 // The section names and the names before "=" on the file's lines, which the file may hold.
-std::vector<std::string> sectionCandidates(std::string_view file) {
+std::vector<std::string> sectionCandidates(const std::vector<std::string_view>& fileLines) {
     std::vector<std::string> names;
-    for (const std::string_view line : lines(file)) {
+    for (const std::string_view line : fileLines) {
         if (const auto name = header(line); name && names.size() < kMaxNames) {
             names.emplace_back(*name);
         }
@@ -119,9 +119,9 @@ std::vector<std::string> sectionCandidates(std::string_view file) {
     return names;
 }
 
-std::vector<std::string> keyCandidates(std::string_view file) {
+std::vector<std::string> keyCandidates(const std::vector<std::string_view>& fileLines) {
     std::vector<std::string> keys;
-    for (const std::string_view line : lines(file)) {
+    for (const std::string_view line : fileLines) {
         const std::size_t equals = line.find('=');
         if (equals != std::string_view::npos && !header(line) && keys.size() < kMaxNames) {
             keys.emplace_back(stripped(line.substr(0, equals)));
@@ -196,8 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(anyRead == referenceRead(fileLines, rawSection, rawKey));
     FUZZ_CHECK(document.read(rawSection, rawKey, "fallback") == anyRead.value_or("fallback"));
 
-    const std::vector<std::string> sections = sectionCandidates(file);
-    const std::vector<std::string> keys = keyCandidates(file);
+    const std::vector<std::string> sections = sectionCandidates(fileLines);
+    const std::vector<std::string> keys = keyCandidates(fileLines);
     std::map<std::pair<std::string, std::string>, std::optional<std::string>> reads;
     for (const std::string& s : sections) {
         for (const std::string& k : keys) {
