@@ -7,17 +7,12 @@
 // pieces at places given by the text's own bytes. A count byte with its top bit set writes the
 // file shorter before the third append, as a log that is replaced.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
 #include "common/integer.h"
 #include "fuzz/check.h"
 #include "shoplog/followed_log.h"

@@ -9,13 +9,9 @@
 // fall inside the text: one long line, or lines ending in LF, CR or CR LF. An odd offset also tries
 // a failed append of two files.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
