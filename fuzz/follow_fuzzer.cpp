@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/integer.h"
 #include "fuzz/check.h"
+#include "fuzz/shop_log_check.h"
 #include "shoplog/followed_log.h"
 #include "shoplog/line_filter.h"
 #include "shoplog/shop_log.h"
@@ -25,14 +25,6 @@ using namespace quorvane;
 using shoplog::FollowedLog;
 using shoplog::LineFilter;
 using shoplog::ShopLog;
-
-std::string totalText(const ShopLog& log) {
-    try {
-        return std::to_string(log.total());
-    } catch (const common::ConversionError& error) {
-        return error.what();
-    }
-}
 
 // The lines of log that hold text, by a plain search of both in small letters.
 bool plainMatch(std::string_view line, std::string_view text) {

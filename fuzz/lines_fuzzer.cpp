@@ -20,6 +20,7 @@
 #include "common/error.h"
 #include "common/integer.h"
 #include "fuzz/check.h"
+#include "fuzz/shop_log_check.h"
 #include "shoplog/shop_log.h"
 
 namespace {
@@ -116,15 +117,6 @@ void checkLog(const ShopLog& log, const Expected& expected) {
     } catch (const common::ConversionError& error) {
         FUZZ_CHECK(expected.badRun);
         FUZZ_CHECK(error.what() == "'" + *expected.badRun + "' is not a valid integer value");
-    }
-}
-
-// The total, or the message of the conversion error that it throws.
-std::string totalText(const ShopLog& log) {
-    try {
-        return std::to_string(log.total());
-    } catch (const common::ConversionError& error) {
-        return error.what();
     }
 }
 
