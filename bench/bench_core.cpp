@@ -1,5 +1,6 @@
 // The core's costs next to what the machine and a script do with the same bytes: reading,
-// cleaning and totalling one large log, and the scan and merge of a large Prefs tree.
+// cleaning and totalling one large log, the scan and merge of a large Prefs tree, and the filter
+// over every line of "Alle".
 //
 //   quorvane_bench_core --data=FOLDER [Google Benchmark flags]
 //

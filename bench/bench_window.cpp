@@ -1,6 +1,7 @@
 // The window's costs on the offscreen platform: the click on "Alle" until the view is filled
 // and the figures are set, with and without the view's first paint; the org-tax change; the
-// start-up.
+// filter typed on "Alle"; lines appended to a log "Alle" shows (the live log); the overview's
+// opening; the start-up.
 //
 //   quorvane_bench_window --data=FOLDER [Google Benchmark flags]
 //   quorvane_bench_window --data=FOLDER --memory=idle|alle|plain
