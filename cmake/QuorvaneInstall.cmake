@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 set(QUORVANE_APP_ID org.quorvane.Quorvane)
-set(QUORVANE_CONTACT "The Quorvane developers <quorvane@users.noreply.invalid>")
+set(QUORVANE_CONTACT "${CPACK_PACKAGE_VENDOR} <quorvane@users.noreply.invalid>")
 set(linux_files ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
@@ -32,7 +32,7 @@ file(WRITE ${package_doc}/copyright
   "Upstream-Contact: ${QUORVANE_CONTACT}\n"
   "\n"
   "Files: *\n"
-  "Copyright: 2026 The Quorvane developers\n"
+  "Copyright: 2026 ${CPACK_PACKAGE_VENDOR}\n"
   "License: Expat\n"
   " ${license_terms}\n")
 configure_file(${linux_files}/quorvane.1.in ${package_doc}/quorvane.1 @ONLY)
@@ -51,8 +51,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${package_doc}/copyright ${package_d
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quorvane)
-set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player shop logs, credits and org tax for Anarchy Online")
 # Lines of at most 80 columns, as Debian's tools show them.
@@ -67,7 +65,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "beside itself instead.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

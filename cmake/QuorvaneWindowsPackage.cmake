@@ -20,8 +20,5 @@ install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licenses
   RENAME mingw-w64-copyright.txt)
 
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME quorvane)
-set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_FILE_NAME quorvane-${PROJECT_VERSION}-windows-x64)
-set(CPACK_STRIP_FILES ON)
 include(CPack)
