@@ -7,7 +7,6 @@ else()
     $<$<BOOL:${QUORVANE_WERROR}>:-Werror>)
 endif()
 
-option(QUORVANE_TSAN "Build with ThreadSanitizer" OFF)
 if(QUORVANE_SANITIZE AND QUORVANE_TSAN)
   message(FATAL_ERROR "QUORVANE_SANITIZE and QUORVANE_TSAN cannot be combined")
 endif()
