@@ -107,8 +107,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-install-test.XXXXXX")
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config"
 
-check_installed() {
+# The "installed" and "portable" checks run what the "files" check installed.
+expect_files_check_run() {
   [ -x "$root$prefix/bin/quorvane" ] || fail "nothing installed in $root: run the files check first"
+}
+
+check_installed() {
+  expect_files_check_run
   # A copy of the install of its own, whose bin/ this user may not write, as /usr/bin.
   cp -a "$root" "$work/root"
   local bin=$work/root$prefix/bin
@@ -138,7 +143,7 @@ check_installed() {
 }
 
 check_portable() {
-  [ -x "$root$prefix/bin/quorvane" ] || fail "nothing installed in $root: run the files check first"
+  expect_files_check_run
   mkdir "$work/portable"
   cp "$root$prefix/bin/quorvane" "$work/portable/"
   run_as_user "$work/portable/quorvane" "$work/config" "$work/portable.txt"
