@@ -212,11 +212,8 @@ TEST_F(LiveLogTest, LogThatCannotBeReadAtTheClickShowsNothingUntilItReads) {
 #ifdef _WIN32
     // A log another program holds open without letting others read it, until it lets go.
     write(kAlpha, "");
-    std::unique_ptr<void, decltype(&::CloseHandle)> holder(
-        ::CreateFileA(logPath(kAlpha).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                      nullptr),
-        &::CloseHandle);
-    ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+    auto holder = std::make_unique<HeldFile>(logPath(kAlpha), GENERIC_WRITE, 0);
+    ASSERT_TRUE(holder->ok()) << ::GetLastError();
 #else
     // A file that opens but cannot be read, for any user.
     fs::create_symlink("/proc/self/mem", logPath(kAlpha));

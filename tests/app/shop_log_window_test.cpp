@@ -120,10 +120,8 @@ TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTh
     // A log another program holds open without letting others read it.
     addCharacter("Acc", "Beta", "3 b\r\n");
     const std::string log = gameDir() + nativePath("Prefs/Acc/Beta/Playershoplog.html");
-    const std::unique_ptr<void, decltype(&::CloseHandle)> holder(
-        ::CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-        &::CloseHandle);
-    ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+    const HeldFile holder(log, GENERIC_WRITE, 0);
+    ASSERT_TRUE(holder.ok()) << ::GetLastError();
     const QString reason = QStringLiteral("Permission denied");
 #else
     addCharacter("Acc", "Beta");

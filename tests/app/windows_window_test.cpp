@@ -27,38 +27,14 @@ std::string ansi(const std::wstring& text) {
     return bytes;
 }
 
-// A handle the game keeps on its log: appending, and letting others read.
-class AppendingGame {
-  public:
-    explicit AppendingGame(const std::string& log)
-        : handle_(::CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~AppendingGame() {
-        if (ok()) {
-            ::CloseHandle(handle_);
-        }
-    }
-    AppendingGame(const AppendingGame&) = delete;
-    AppendingGame& operator=(const AppendingGame&) = delete;
-
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool append(const std::string& bytes) const {
-        DWORD written = 0;
-        return ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                           nullptr) != 0 &&
-               written == bytes.size();
-    }
-
-  private:
-    HANDLE handle_;
-};
-
 using WindowOnWindows = WindowTest;
 
 TEST_F(WindowOnWindows, ClickShowsALogTheGameHoldsOpenForAppendingAndTheNextClickItsNewSales) {
     addCharacter("Acc", "Alpha", "10 a\r\n");
     writeSettings(storedSettings(gameDir()));
-    const AppendingGame holder(gameDir() + "Prefs\\Acc\\Alpha\\Playershoplog.html");
+    // A handle the game keeps on its log: appending, and letting others read.
+    const HeldFile holder(gameDir() + "Prefs\\Acc\\Alpha\\Playershoplog.html", FILE_APPEND_DATA,
+                          FILE_SHARE_READ);
     ASSERT_TRUE(holder.ok()) << ::GetLastError();
     auto form = start();
 

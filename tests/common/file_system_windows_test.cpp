@@ -141,12 +141,11 @@ TEST(OpenToRead, LetsAnotherProgramAppendRenameAndDeleteTheFileWhileItIsOpen) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> read(openToRead(path), &std::fclose);
     ASSERT_NE(read, nullptr);
 
-    const HANDLE game = ::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(game, INVALID_HANDLE_VALUE) << ::GetLastError();
-    DWORD written = 0;
-    EXPECT_NE(::WriteFile(game, "2 b\r\n", 5, &written, nullptr), 0);
-    ::CloseHandle(game);
+    {
+        const testing::HeldFile game(path, FILE_APPEND_DATA, FILE_SHARE_READ);
+        ASSERT_TRUE(game.ok()) << ::GetLastError();
+        EXPECT_TRUE(game.append("2 b\r\n"));
+    }
     const std::string renamed = temp.folder() + "Playershoplog.old";
     EXPECT_NE(::MoveFileA(path.c_str(), renamed.c_str()), 0) << ::GetLastError();
     EXPECT_NE(::DeleteFileA(renamed.c_str()), 0) << ::GetLastError();

@@ -198,20 +198,12 @@ void makeSystemEntry(const fs::path& path) {
 class UnreadableFolder {
   public:
     explicit UnreadableFolder(const fs::path& folder)
-        : handle_(::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
-    ~UnreadableFolder() {
-        if (ok()) {
-            ::CloseHandle(handle_);
-        }
-    }
-    UnreadableFolder(const UnreadableFolder&) = delete;
-    UnreadableFolder& operator=(const UnreadableFolder&) = delete;
+        : held_(folder, GENERIC_READ, 0, FILE_FLAG_BACKUP_SEMANTICS) {}
 
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool ok() const { return held_.ok(); }
 
   private:
-    HANDLE handle_;
+    testing::HeldFile held_;
 };
 #else
 // Keeps a folder from being listed while it lives: no permissions, and root's right to read it

@@ -253,23 +253,11 @@ Fault readOnlyFolder(const TempDir& dir) {
 #ifdef _WIN32
 // A program that holds the old file open without delete sharing fails the replacement after
 // the temporary file is written.
-class HeldOpen {
-  public:
-    explicit HeldOpen(const std::filesystem::path& file)
-        : handle_(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)) {
-        EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
-    }
-    ~HeldOpen() { ::CloseHandle(handle_); }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
-
-  private:
-    HANDLE handle_;
-};
-
 Fault writeFailsAfterTheTemporaryExists(const TempDir& dir) {
-    return {std::make_shared<HeldOpen>(dir.path() / "QuorvaneCfg.ini"), ""};
+    auto holder = std::make_shared<testing::HeldFile>(dir.path() / "QuorvaneCfg.ini", GENERIC_READ,
+                                                      FILE_SHARE_READ);
+    EXPECT_TRUE(holder->ok()) << ::GetLastError();
+    return {holder, ""};
 }
 #else
 // A file size limit binds root as well, and fails the write after the temporary file exists;

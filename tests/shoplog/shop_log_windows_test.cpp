@@ -13,25 +13,7 @@
 namespace quorvane::shoplog {
 namespace {
 
-// Holds a file open, as another program may, with the given access and sharing.
-class HeldFile {
-  public:
-    HeldFile(const std::string& path, DWORD access, DWORD sharing)
-        : handle_(::CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~HeldFile() {
-        if (ok()) {
-            ::CloseHandle(handle_);
-        }
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE handle_;
-};
+using testing::HeldFile;
 
 class LogOnWindows : public ::testing::Test {
   protected:

@@ -83,6 +83,10 @@ std::string nativePath(std::string_view relative) {
 #include <sys/syscall.h>
 #endif
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quorvane::testing {
 
 #ifndef _WIN32
@@ -131,6 +135,30 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, error);
 }
+
+#ifdef _WIN32
+HeldFile::HeldFile(const std::filesystem::path& path, unsigned long access, unsigned long sharing,
+                   unsigned long flags)
+    : handle_(
+          ::CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr)) {}
+
+HeldFile::~HeldFile() {
+    if (ok()) {
+        ::CloseHandle(handle_);
+    }
+}
+
+bool HeldFile::ok() const {
+    return handle_ != INVALID_HANDLE_VALUE;
+}
+
+bool HeldFile::append(std::string_view bytes) const {
+    DWORD written = 0;
+    return ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) != 0 &&
+           written == bytes.size();
+}
+#endif
 
 #ifdef __linux__
 WithoutFileOverrides::WithoutFileOverrides() {

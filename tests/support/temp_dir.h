@@ -66,6 +66,28 @@ class ReadOnlyFolder {
     bool ok_ = false;
 };
 
+#ifdef _WIN32
+// Holds a file open while it lives, as another program may: with the given access, sharing and
+// flags (FILE_FLAG_BACKUP_SEMANTICS opens a folder). The values are those of CreateFileW, whose
+// header this one leaves out. ok() is false where the file cannot be opened so.
+class HeldFile {
+  public:
+    HeldFile(const std::filesystem::path& path, unsigned long access, unsigned long sharing,
+             unsigned long flags = 0);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool ok() const;
+    // Writes the bytes through the handle, at its end for one opened to append; false unless
+    // all of them are written.
+    bool append(std::string_view bytes) const;
+
+  private:
+    void* handle_;
+};
+#endif
+
 // Takes from this thread, while it lives, root's rights to read, write and search any file or
 // folder regardless of its permissions (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that
 // permission bits bind root as they bind everyone else. Does nothing outside Linux.
