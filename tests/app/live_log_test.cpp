@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <QCoreApplication>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -209,24 +205,13 @@ TEST_F(LiveLogTest, ViewAtTheEndFollowsItAndAScrolledViewStays) {
 
 TEST_F(LiveLogTest, LogThatCannotBeReadAtTheClickShowsNothingUntilItReads) {
     write("Prefs/Acc/Alpha/prefs.xml", "<prefs/>");
-#ifdef _WIN32
-    // A log another program holds open without letting others read it, until it lets go.
-    write(kAlpha, "");
-    auto holder = std::make_unique<HeldFile>(logPath(kAlpha), GENERIC_WRITE, 0);
-    ASSERT_TRUE(holder->ok()) << ::GetLastError();
-#else
-    // A file that opens but cannot be read, for any user.
-    fs::create_symlink("/proc/self/mem", logPath(kAlpha));
-#endif
+    UnreadableFile unreadable(logPath(kAlpha));
+    ASSERT_TRUE(unreadable.ok());
     follower.setPollInterval(50);
     EXPECT_THROW(follower.showCharacter(logPath(kAlpha), "notice"), common::FileOpenError);
     EXPECT_EQ(view.lineCount(), 0u);
 
-#ifdef _WIN32
-    holder.reset();
-#else
-    fs::remove(logPath(kAlpha));
-#endif
+    unreadable.release();
     write(kAlpha, "3 readable now\r\n");
     EXPECT_TRUE(showsSoon({"3 readable now"})) << ::testing::PrintToString(shown());
 }

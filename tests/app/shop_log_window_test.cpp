@@ -1,7 +1,3 @@
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,18 +112,14 @@ class UnreadableLogTest : public ShopLogWindowTest,
 
 TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTheFigures) {
     addCharacter("Acc", "Alpha", "9 a\r\n");
+    addCharacter("Acc", "Beta");
+    const UnreadableFile log(game.path() / "Prefs/Acc/Beta/Playershoplog.html");
+    ASSERT_TRUE(log.ok());
 #ifdef _WIN32
-    // A log another program holds open without letting others read it.
-    addCharacter("Acc", "Beta", "3 b\r\n");
-    const std::string log = gameDir() + nativePath("Prefs/Acc/Beta/Playershoplog.html");
-    const HeldFile holder(log, GENERIC_WRITE, 0);
-    ASSERT_TRUE(holder.ok()) << ::GetLastError();
+    // Another program holds the log open without letting others read it.
     const QString reason = QStringLiteral("Permission denied");
 #else
-    addCharacter("Acc", "Beta");
-    // A file that opens but cannot be read, for any user.
-    std::filesystem::create_symlink("/proc/self/mem",
-                                    game.path() / "Prefs/Acc/Beta/Playershoplog.html");
+    // The log opens, but its reading fails.
     const QString reason = QStringLiteral("Input/output error");
 #endif
     auto form = startWith("");

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ class PlainTextTest : public WindowTest {
                        "src=x></div>\r\n");
         game.writeFile("<i>Spiele</i>/Prefs/Acc/Gamma/prefs.xml", "");
         // A log that opens but cannot be read, for any user.
-        fs::create_symlink("/proc/self/mem", root / "Prefs/Acc/Gamma/Playershoplog.html");
+        unreadableLog.emplace(root / "Prefs/Acc/Gamma/Playershoplog.html");
+        ASSERT_TRUE(unreadableLog->ok());
         writeSettings(storedSettings(
             markedGameDir, "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Beta,Acc,<b>x</b>\r\n"));
     }
@@ -56,6 +58,7 @@ class PlainTextTest : public WindowTest {
     }
 
     std::string markedGameDir;
+    std::optional<UnreadableFile> unreadableLog;
 };
 
 TEST_F(PlainTextTest, MarkupFromOutsideShowsAsItsCharactersInTheListTheViewAndTheBoxes) {

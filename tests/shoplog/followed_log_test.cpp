@@ -250,22 +250,20 @@ TEST_F(FollowedLogTest, NumberTooLargeInAppendedLinesIsReportedAsAFreshReadRepor
     expectAsFresh(log);
 }
 
-#ifdef __linux__
 TEST_F(FollowedLogTest, LogThatCannotBeReadFailsWithoutLinesAndIsTriedAgain) {
-    // A file that opens but cannot be read, for any user.
-    fs::create_symlink("/proc/self/mem", path());
+    testing::UnreadableFile unreadable(path());
+    ASSERT_TRUE(unreadable.ok());
     FollowedLog log(path());
     EXPECT_THROW(log.load(none), common::FileOpenError);
     EXPECT_EQ(log.lines().lineCount(), 0u);
     EXPECT_TRUE(log.update(none).failed);
 
-    fs::remove(path());
+    unreadable.release();
     write("8 a\r\n");
     const FollowedLog::Update update = log.update(none);
     EXPECT_FALSE(update.failed);
     EXPECT_EQ(linesOf(log.lines()), Lines{"8 a"});
 }
-#endif
 
 TEST_F(FollowedLogTest, FilterShowsMatchingLinesAndFollowsAppendsAndAGrowingLastLine) {
     write("10 Nano Crystal\r\n20 Robot Junk\r\n30 nano");

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace quorvane::testing {
 
@@ -159,6 +160,43 @@ bool HeldFile::append(std::string_view bytes) const {
            written == bytes.size();
 }
 #endif
+
+UnreadableFile::UnreadableFile(std::filesystem::path path) : path_(std::move(path)) {
+#ifdef _WIN32
+    if (!std::filesystem::exists(path_)) {
+        std::ofstream(path_, std::ios::binary);
+    }
+    holder_.emplace(path_, GENERIC_WRITE, 0);
+#else
+    std::error_code error;
+    std::filesystem::create_symlink("/proc/self/mem", path_, error);
+    linked_ = !error;
+#endif
+}
+
+UnreadableFile::~UnreadableFile() {
+    release();
+}
+
+bool UnreadableFile::ok() const {
+#ifdef _WIN32
+    return holder_.has_value() && holder_->ok();
+#else
+    return linked_;
+#endif
+}
+
+void UnreadableFile::release() {
+#ifdef _WIN32
+    holder_.reset();
+#else
+    if (linked_) {
+        std::error_code error;
+        std::filesystem::remove(path_, error);
+        linked_ = false;
+    }
+#endif
+}
 
 #ifdef __linux__
 WithoutFileOverrides::WithoutFileOverrides() {

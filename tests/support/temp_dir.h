@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,30 @@ class HeldFile {
     void* handle_;
 };
 #endif
+
+// Makes the file at path one that cannot be read, for any user, while this lives or until
+// release(). On Windows another handle holds it without sharing, so it does not open (a missing
+// file is made empty first); elsewhere a link to /proc/self/mem takes its place, which opens but
+// fails every read, so nothing may be at path yet. ok() is false where it cannot be made.
+class UnreadableFile {
+  public:
+    explicit UnreadableFile(std::filesystem::path path);
+    ~UnreadableFile();
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+    bool ok() const;
+    // Makes the file readable again: lets go of it on Windows, removes the link elsewhere.
+    void release();
+
+  private:
+    std::filesystem::path path_;
+#ifdef _WIN32
+    std::optional<HeldFile> holder_;
+#else
+    bool linked_ = false;
+#endif
+};
 
 // Takes from this thread, while it lives, root's rights to read, write and search any file or
 // folder regardless of its permissions (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that
