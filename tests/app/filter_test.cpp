@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QSpinBox>
 #include <QTest>
-#include <fstream>
 
 #include "app/filter_edit.h"
 #include "app/log_view.h"
@@ -110,12 +109,9 @@ TEST_F(FilterTest, FilterStaysAcrossClicksOrgTaxChangesAndLiveUpdates) {
     EXPECT_EQ(figures(*form), (QStringList{"5.500 Credits", "2.750 Credits", "2.750 Credits"}));
     EXPECT_EQ(form->logView_->lineCount(), 2u);
 
-    {
-        std::ofstream log(game.path() / "Prefs/Acc/Beta/Playershoplog.html",
-                          std::ios::binary | std::ios::app);
-        log << "<div indent=wrapped>500 credits: Nano Crystal</div>\r\n"
-               "<div indent=wrapped>7 credits: Robot Junk</div>\r\n";
-    }
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html",
+                    "<div indent=wrapped>500 credits: Nano Crystal</div>\r\n"
+                    "<div indent=wrapped>7 credits: Robot Junk</div>\r\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, 5000));
     EXPECT_EQ(figures(*form).front(), QStringLiteral("6.000 Credits"));
 }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -47,8 +46,7 @@ class LiveLogTest : public ::testing::Test {
     }
 
     void append(std::string_view relative, std::string_view bytes) {
-        std::ofstream out(game.path() / fs::path(relative), std::ios::binary | std::ios::app);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        game.appendFile(relative, bytes);
     }
 
     std::string logPath(std::string_view relative) const {

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 
 #include "app/filter_edit.h"
 #include "app/overview_window.h"
@@ -184,11 +183,8 @@ TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
                                   "Alle | 2 | 11 Credits | 6 Credits | 6 Credits",
                               }));
 
-    {
-        std::ofstream log(game.path() / "Prefs/Acc/Beta/Playershoplog.html",
-                          std::ios::binary | std::ios::app);
-        log << "<div indent=wrapped>90 credits: Nano Crystal</div>\r\n";
-    }
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html",
+                    "<div indent=wrapped>90 credits: Nano Crystal</div>\r\n");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return rows(overview)[1] == "Beta | 2 | 100 Credits | 50 Credits | 50 Credits"; },
         kDeadlineMs))

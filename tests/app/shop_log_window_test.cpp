@@ -6,7 +6,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -158,9 +157,7 @@ TEST_F(ShopLogWindowTest, FiguresFollowTheLiveLogWithoutAClickAndKeepTheirValues
     auto form = startWith("", 10);
     click(*form, 0);
     const auto append = [&](const char* bytes) {
-        std::ofstream log(game.path() / "Prefs/Acc/Alpha/Playershoplog.html",
-                          std::ios::binary | std::ios::app);
-        log << bytes;
+        game.appendFile("Prefs/Acc/Alpha/Playershoplog.html", bytes);
     };
     append("<div indent=wrapped>1000 b</div>\r\n");
     EXPECT_TRUE(QTest::qWaitFor(

@@ -45,10 +45,7 @@ class FollowedLogTest : public ::testing::Test {
   protected:
     void write(std::string_view bytes) { dir.writeFile("Playershoplog.html", bytes); }
 
-    void append(std::string_view bytes) {
-        std::ofstream out(path(), std::ios::binary | std::ios::app);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    void append(std::string_view bytes) { dir.appendFile("Playershoplog.html", bytes); }
 
     std::string path() const { return (dir.path() / "Playershoplog.html").string(); }
 

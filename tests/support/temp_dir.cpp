@@ -51,6 +51,13 @@ std::filesystem::path TempDir::writeFile(std::string_view relative, std::string_
     return file;
 }
 
+std::filesystem::path TempDir::appendFile(std::string_view relative, std::string_view bytes) const {
+    const auto file = path_ / std::filesystem::path(relative);
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
 std::filesystem::path TempDir::makeFolder(std::string_view relative) const {
     const auto folder = path_ / std::filesystem::path(relative);
     std::filesystem::create_directories(folder);

@@ -25,6 +25,8 @@ class TempDir {
 
     // Writes bytes to the file at the relative path, creating its folders.
     std::filesystem::path writeFile(std::string_view relative, std::string_view bytes) const;
+    // Appends bytes to the file at the relative path, as the game adds to its log in place.
+    std::filesystem::path appendFile(std::string_view relative, std::string_view bytes) const;
     // Creates the folder at the relative path and its parents.
     std::filesystem::path makeFolder(std::string_view relative) const;
 
