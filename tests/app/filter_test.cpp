@@ -112,7 +112,7 @@ TEST_F(FilterTest, FilterStaysAcrossClicksOrgTaxChangesAndLiveUpdates) {
     game.appendFile("Prefs/Acc/Beta/Playershoplog.html",
                     "<div indent=wrapped>500 credits: Nano Crystal</div>\r\n"
                     "<div indent=wrapped>7 credits: Robot Junk</div>\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, kDeadlineMs));
     EXPECT_EQ(figures(*form).front(), QStringLiteral("6.000 Credits"));
 }
 

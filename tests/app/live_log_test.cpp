@@ -3,34 +3,19 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "common/error.h"
+#include "tests/app/qt_helpers.h"
 #include "tests/support/temp_dir.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{';
-    for (const QString& text : texts) {
-        PrintTo(text, out);
-        *out << ' ';
-    }
-    *out << '}';
-}
 
 namespace quorvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Long enough for any notification or slow look to arrive; the tests never wait for it to pass.
-constexpr int kDeadlineMs = 5000;
 
 // A shown view followed over a game folder of its own.
 class LiveLogTest : public ::testing::Test {
@@ -53,17 +38,9 @@ class LiveLogTest : public ::testing::Test {
         return (game.path() / fs::path(relative)).string();
     }
 
-    QStringList shown() const {
-        QStringList lines;
-        for (std::size_t i = 0; i < view.lineCount(); ++i) {
-            lines << view.lineText(i);
-        }
-        return lines;
-    }
-
     // Waits, without clicking, until the view shows these lines; false at the deadline.
     bool showsSoon(const QStringList& lines) {
-        return QTest::qWaitFor([&] { return shown() == lines; }, kDeadlineMs);
+        return QTest::qWaitFor([&] { return shownLines(view) == lines; }, kDeadlineMs);
     }
 
     TempDir game;
@@ -77,11 +54,11 @@ constexpr std::string_view kAlpha = "Prefs/Acc/Alpha/Playershoplog.html";
 TEST_F(LiveLogTest, AppendedLinesAreShownWithoutAClickAndTheTotalFollows) {
     write(kAlpha, "<div indent=wrapped>100 credits: Nano Crystal</div>\r\n");
     follower.showCharacter(logPath(kAlpha), "Der Char Alpha hat nichts verkauft");
-    ASSERT_EQ(shown(), QStringList{"100 credits: Nano Crystal"});
+    ASSERT_EQ(shownLines(view), QStringList{"100 credits: Nano Crystal"});
 
     append(kAlpha, "<div indent=wrapped>20 credits: Robot Junk</div>\r\n");
     EXPECT_TRUE(showsSoon({"100 credits: Nano Crystal", "20 credits: Robot Junk"}))
-        << ::testing::PrintToString(shown());
+        << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 120);
     EXPECT_GE(looks, 1);
 }
@@ -89,9 +66,9 @@ TEST_F(LiveLogTest, AppendedLinesAreShownWithoutAClickAndTheTotalFollows) {
 TEST_F(LiveLogTest, HalfWrittenLastLineShowsAsAClickShowsItAndIsReplacedWhenItGrows) {
     write(kAlpha, "5 a\r\n7 ha");
     follower.showCharacter(logPath(kAlpha), "notice");
-    ASSERT_EQ(shown(), (QStringList{"5 a", "7 ha"}));
+    ASSERT_EQ(shownLines(view), (QStringList{"5 a", "7 ha"}));
     append(kAlpha, "lf\r\n");
-    EXPECT_TRUE(showsSoon({"5 a", "7 half"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"5 a", "7 half"})) << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 12);
 }
 
@@ -99,30 +76,30 @@ TEST_F(LiveLogTest, ShrunkOrReplacedLogIsReadAgain) {
     write(kAlpha, "1 a\r\n2 b\r\n3 c\r\n");
     follower.showCharacter(logPath(kAlpha), "notice");
     write(kAlpha, "9 z\r\n");
-    EXPECT_TRUE(showsSoon({"9 z"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"9 z"})) << ::testing::PrintToString(shownLines(view));
 
     write("Prefs/Acc/Alpha/new.html", "4 d\r\n5 e\r\n");
     fs::rename(game.path() / "Prefs/Acc/Alpha/new.html", logPath(kAlpha));
-    EXPECT_TRUE(showsSoon({"4 d", "5 e"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"4 d", "5 e"})) << ::testing::PrintToString(shownLines(view));
     // The replacement is followed too.
     append(kAlpha, "6 f\r\n");
-    EXPECT_TRUE(showsSoon({"4 d", "5 e", "6 f"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"4 d", "5 e", "6 f"})) << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 15);
 }
 
 TEST_F(LiveLogTest, LogThatAppearsForTheCharacterReplacesTheNoticeAndOneThatGoesBringsItBack) {
     write("Prefs/Acc/Alpha/prefs.xml", "<prefs/>");
     follower.showCharacter(logPath(kAlpha), "Der Char Alpha hat nichts verkauft");
-    ASSERT_EQ(shown(), QStringList{"Der Char Alpha hat nichts verkauft"});
+    ASSERT_EQ(shownLines(view), QStringList{"Der Char Alpha hat nichts verkauft"});
     EXPECT_EQ(follower.total(), 0);
 
     write(kAlpha, "8 first sale\r\n");
-    EXPECT_TRUE(showsSoon({"8 first sale"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"8 first sale"})) << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 8);
 
     fs::remove(logPath(kAlpha));
     EXPECT_TRUE(showsSoon({"Der Char Alpha hat nichts verkauft"}))
-        << ::testing::PrintToString(shown());
+        << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 0);
 }
 
@@ -131,24 +108,25 @@ TEST_F(LiveLogTest, AlleFollowsEveryLogInCollectionOrderAndFindsNewOnes) {
     write("Prefs/Acc/Beta/Playershoplog.html", "2 beta\r\n");
     write("Prefs/Acc/Gamma/prefs.xml", "<prefs/>");
     follower.showAll(game.folder());
-    ASSERT_EQ(shown(), (QStringList{"1 alpha", "2 beta"}));
+    ASSERT_EQ(shownLines(view), (QStringList{"1 alpha", "2 beta"}));
 
     // A log in the middle of the order grows.
     append(kAlpha, "3 alpha\r\n");
-    EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "2 beta"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "2 beta"}))
+        << ::testing::PrintToString(shownLines(view));
 
     // A log appears in a character's folder, and one in a folder made after the click.
     write("Prefs/Acc/Gamma/Playershoplog.html", "4 gamma\r\n");
     EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "2 beta", "4 gamma"}))
-        << ::testing::PrintToString(shown());
+        << ::testing::PrintToString(shownLines(view));
     write("Prefs/Acc/Alpha/Chat/deep/Playershoplog.html", "5 deep\r\n");
     EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "5 deep", "2 beta", "4 gamma"}))
-        << ::testing::PrintToString(shown());
+        << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 15);
 
     fs::remove(game.path() / "Prefs/Acc/Beta/Playershoplog.html");
     EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "5 deep", "4 gamma"}))
-        << ::testing::PrintToString(shown());
+        << ::testing::PrintToString(shownLines(view));
 }
 
 TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
@@ -157,25 +135,26 @@ TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
     follower.showAll(game.folder());
     // Below a folder made after the click, which no one watches.
     write("Prefs/Other/Char9/Sub/Deeper/Playershoplog.html", "6 unwatched\r\n");
-    EXPECT_TRUE(showsSoon({"1 alpha", "6 unwatched"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"1 alpha", "6 unwatched"}))
+        << ::testing::PrintToString(shownLines(view));
 }
 
 TEST_F(LiveLogTest, FilterAppliesToAppendedLinesAndStaysAcrossClicks) {
     write(kAlpha, "10 Nano Crystal\r\n20 Robot Junk\r\n");
     follower.showCharacter(logPath(kAlpha), "notice");
     follower.setFilter("NANO");
-    ASSERT_EQ(shown(), QStringList{"10 Nano Crystal"});
+    ASSERT_EQ(shownLines(view), QStringList{"10 Nano Crystal"});
     EXPECT_EQ(follower.total(), 10);
 
     append(kAlpha, "30 nano crystal\r\n40 Robot Junk\r\n");
     EXPECT_TRUE(showsSoon({"10 Nano Crystal", "30 nano crystal"}))
-        << ::testing::PrintToString(shown());
+        << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 40);
 
     follower.showAll(game.folder());
-    EXPECT_EQ(shown(), (QStringList{"10 Nano Crystal", "30 nano crystal"}));
+    EXPECT_EQ(shownLines(view), (QStringList{"10 Nano Crystal", "30 nano crystal"}));
     follower.setFilter("");
-    EXPECT_EQ(shown().size(), 4);
+    EXPECT_EQ(shownLines(view).size(), 4);
 }
 
 TEST_F(LiveLogTest, ViewAtTheEndFollowsItAndAScrolledViewStays) {
@@ -211,7 +190,7 @@ TEST_F(LiveLogTest, LogThatCannotBeReadAtTheClickShowsNothingUntilItReads) {
 
     unreadable.release();
     write(kAlpha, "3 readable now\r\n");
-    EXPECT_TRUE(showsSoon({"3 readable now"})) << ::testing::PrintToString(shown());
+    EXPECT_TRUE(showsSoon({"3 readable now"})) << ::testing::PrintToString(shownLines(view));
 }
 
 }  // namespace

@@ -10,16 +10,12 @@
 #include <QWheelEvent>
 #include <initializer_list>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/app/qt_helpers.h"
 
 namespace quorvane::testing {
 namespace {

@@ -21,8 +21,6 @@ namespace {
 using app::OverviewModel;
 using app::OverviewWindow;
 
-constexpr int kDeadlineMs = 5000;
-
 // A game folder of two listed characters, a Char0 and an account the list does not know, with
 // German digit grouping.
 class OverviewTest : public WindowTest {

@@ -161,11 +161,11 @@ TEST_F(ShopLogWindowTest, FiguresFollowTheLiveLogWithoutAClickAndKeepTheirValues
     };
     append("<div indent=wrapped>1000 b</div>\r\n");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return figures(*form).front() == QStringLiteral("1.200 Credits"); }, 5000));
+        [&] { return figures(*form).front() == QStringLiteral("1.200 Credits"); }, kDeadlineMs));
     EXPECT_EQ(figures(*form), (QStringList{"1.200 Credits", "120 Credits", "1.080 Credits"}));
 
     append("2147483648 too much\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, kDeadlineMs));
     EXPECT_EQ(figures(*form).front(), QStringLiteral("1.200 Credits"));
     EXPECT_TRUE(dialogs.shown().empty());
 }

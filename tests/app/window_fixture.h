@@ -8,27 +8,14 @@
 #include <QStringList>
 #include <QTest>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "app/log_view.h"
 #include "app/main_window.h"
+#include "tests/app/qt_helpers.h"
 #include "tests/app/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '{';
-    for (const QString& text : texts) {
-        PrintTo(text, out);
-        *out << ' ';
-    }
-    *out << '}';
-}
 
 namespace quorvane::testing {
 
@@ -44,11 +31,7 @@ inline void click(MainWindow& form, int row) {
 
 // The lines the text view shows, one per log line.
 inline QStringList shownLines(const MainWindow& form) {
-    QStringList lines;
-    for (std::size_t i = 0; i < form.logView_->lineCount(); ++i) {
-        lines << form.logView_->lineText(i);
-    }
-    return lines;
+    return shownLines(*form.logView_);
 }
 
 // Income, org share and profit as the labels show them, without the field's padding.
