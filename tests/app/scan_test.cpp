@@ -64,14 +64,12 @@ TEST_F(ScanTest, InputDuringTheGameFolderScanIsIgnoredAndASecondCommandDoesNotSt
     bool controlsKept = false;
     onNextEvents([&] {
         ranInsideTheScan = form->characterList_->count() == 3;
-        QListWidget& list = *form->characterList_;
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                          list.visualItemRect(list.item(0)).center());
+        click(*form, 0);
         QTest::keyClick(form->orgTaxSpin_, Qt::Key_Up);
         QTest::mouseClick(form->renameButton_, Qt::LeftButton);
         QTest::keyClicks(form->nameEdit_, QStringLiteral("x"));
         form->gameFolderAction_->trigger();
-        controlsKept = list.currentRow() == 1 && form->orgTaxSpin_->value() == 0 &&
+        controlsKept = form->characterList_->currentRow() == 1 && form->orgTaxSpin_->value() == 0 &&
                        form->nameEdit_->text() == QStringLiteral("Bea");
     });
 
