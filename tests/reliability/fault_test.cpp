@@ -22,6 +22,7 @@
 #include <string>
 
 #include "tests/app/window_fixture.h"
+#include "tests/reliability/entry_state.h"
 
 namespace quorvane::testing {
 namespace {
@@ -31,16 +32,6 @@ namespace fs = std::filesystem;
 const QString kCommandCancelled =
     QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
 const QStringList kZeroFigures = {"0 Credits", "0 Credits", "0 Credits"};
-
-#ifdef __linux__
-std::set<std::string> entriesOf(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-#endif
 
 // Windows on a game folder with German digit grouping.
 class FaultTest : public WindowTest {

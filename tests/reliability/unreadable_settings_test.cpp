@@ -14,66 +14,12 @@
 #include "common/error.h"
 #include "settings/settings.h"
 #include "tests/app/window_fixture.h"
+#include "tests/reliability/entry_state.h"
 
 namespace quorvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a look at an entry shows without reading through it: its kind, identity, size, times and
-// its bytes, its link target or its folder's names.
-struct EntryState {
-    mode_t mode = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified = 0;
-    std::int64_t changed = 0;
-    std::string content;
-
-    bool operator==(const EntryState&) const = default;
-};
-
-void PrintTo(const EntryState& state, std::ostream* out) {
-    *out << "mode " << std::oct << state.mode << std::dec << ", inode " << state.inode << ", size "
-         << state.size << ", content \"" << state.content << '"';
-}
-
-std::int64_t nanoseconds(const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-// Read as root, who reads any file.
-EntryState stateOf(const fs::path& entry) {
-    struct stat info {};
-    EntryState state;
-    if (::lstat(entry.c_str(), &info) != 0) {
-        return state;
-    }
-    state = {info.st_mode,
-             info.st_ino,
-             info.st_size,
-             nanoseconds(info.st_mtim),
-             nanoseconds(info.st_ctim),
-             {}};
-    if (S_ISLNK(info.st_mode)) {
-        state.content = fs::read_symlink(entry).string();
-    } else if (S_ISDIR(info.st_mode)) {
-        for (const auto& inside : fs::directory_iterator(entry)) {
-            state.content += inside.path().filename().string() + "\n";
-        }
-    } else {
-        state.content = readFileBytes(entry);
-    }
-    return state;
-}
-
-std::set<std::string> entriesOf(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 // A settings file that exists but cannot be read, and the reason the system gives.
 struct UnreadableCase {

@@ -1,9 +1,3 @@
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
-
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +11,7 @@
 #include <vector>
 
 #include "tests/app/window_fixture.h"
+#include "tests/reliability/entry_state.h"
 
 namespace quorvane::testing {
 namespace {
@@ -25,73 +20,11 @@ namespace fs = std::filesystem;
 
 const QString kPickFolder = QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus");
 
-// What the program could change about one entry of a tree, short of reading it.
-struct EntryState {
-    mode_t mode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-    std::string content;  // a file's bytes, a link's target
-
-    friend bool operator==(const EntryState& a, const EntryState& b) {
-        return a.mode == b.mode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
-               a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
-               a.changed.tv_nsec == b.changed.tv_nsec && a.content == b.content;
-    }
-    friend std::ostream& operator<<(std::ostream& out, const EntryState& entry) {
-        return out << "mode " << std::oct << entry.mode << std::dec << ", " << entry.size
-                   << " bytes, mtime " << entry.modified.tv_sec << "." << entry.modified.tv_nsec
-                   << ", ctime " << entry.changed.tv_sec << "." << entry.changed.tv_nsec;
-    }
-};
-
-#ifdef _WIN32
-// A time of the file system in 100-nanosecond ticks, as seconds and nanoseconds.
-timespec fromTicks(LONGLONG ticks) {
-    return {static_cast<time_t>(ticks / 10000000), static_cast<long>(ticks % 10000000 * 100)};
-}
-#endif
-
 // Every entry below root, and root itself as "", by its path relative to root.
 std::map<std::string, EntryState> snapshot(const fs::path& root) {
     std::map<std::string, EntryState> entries;
     const auto add = [&entries, &root](const fs::path& path) {
-#ifdef _WIN32
-        // Windows: the attributes, the size, and the times of the last write and change.
-        const HANDLE handle = ::CreateFileW(
-            path.c_str(), FILE_READ_ATTRIBUTES,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        FILE_BASIC_INFO basic{};
-        FILE_STANDARD_INFO standard{};
-        EXPECT_TRUE(
-            handle != INVALID_HANDLE_VALUE &&
-            ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
-            ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
-            << path;
-        ::CloseHandle(handle);
-        EntryState& entry = entries[path.lexically_relative(root).generic_string()];
-        entry.mode = static_cast<mode_t>(basic.FileAttributes);
-        entry.size = static_cast<off_t>(standard.EndOfFile.QuadPart);
-        entry.modified = fromTicks(basic.LastWriteTime.QuadPart);
-        entry.changed = fromTicks(basic.ChangeTime.QuadPart);
-        if (!standard.Directory) {
-            entry.content = readFileBytes(path);
-        }
-#else
-        struct stat info {};
-        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-        EntryState& entry = entries[path.lexically_relative(root).generic_string()];
-        entry.mode = info.st_mode;
-        entry.size = info.st_size;
-        entry.modified = info.st_mtim;
-        entry.changed = info.st_ctim;
-        if (S_ISREG(info.st_mode)) {
-            entry.content = readFileBytes(path);
-        } else if (S_ISLNK(info.st_mode)) {
-            entry.content = fs::read_symlink(path).string();
-        }
-#endif
+        entries[path.lexically_relative(root).generic_string()] = stateOf(path);
     };
     add(root);
     for (const auto& item : fs::recursive_directory_iterator(root)) {
@@ -173,11 +106,7 @@ TEST_F(UntouchedGameTest, FullSessionOnTheDemoGameChangesNothingButTheSettingsFi
     EXPECT_EQ(dialogs.messages(), QStringList{kPickFolder});
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
     EXPECT_EQ(differences(before, snapshot(game.path())), std::vector<std::string>{});
-    std::set<std::string> settingsEntries;
-    for (const auto& entry : fs::directory_iterator(settingsFolder.path())) {
-        settingsEntries.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(settingsEntries, std::set<std::string>{"QuorvaneCfg.ini"});
+    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
     EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + two.string() + nativePath("/") +
                                    "\r\nOrgsteuer=12\r\n"
                                    "[ProgrammIntern]\r\nFirstrun=0\r\n"
