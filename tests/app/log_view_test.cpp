@@ -322,10 +322,10 @@ TEST_F(LogViewScrollTest, SetLogStartsAtTheTopWithNothingSelected) {
 }
 
 // A view over two logs that grow while shown, as the live log grows them.
-class LogViewLiveTest : public LogViewScrollTest {
+class LogViewLiveTest : public LogViewTest {
   protected:
     LogViewLiveTest() {
-        for (int i = 0; i < 50; ++i) {
+        for (std::size_t i = 0; i < kPartLines; ++i) {
             first->appendNotice("first " + std::to_string(i));
             second->appendNotice("second " + std::to_string(i));
         }
@@ -356,6 +356,10 @@ class LogViewLiveTest : public LogViewScrollTest {
     std::shared_ptr<ShopLog> first = std::make_shared<ShopLog>();
     std::shared_ptr<ShopLog> second = std::make_shared<ShopLog>();
     std::shared_ptr<shoplog::LogSequence> sequence = std::make_shared<shoplog::LogSequence>();
+
+    // The lines of each log at the start, and of both.
+    static constexpr std::size_t kPartLines = 50;
+    static constexpr std::size_t kLines = 2 * kPartLines;
 };
 
 TEST_F(LogViewLiveTest, AppendedLinesLeaveTheViewWhereTheUserLeftIt) {
@@ -365,8 +369,8 @@ TEST_F(LogViewLiveTest, AppendedLinesLeaveTheViewWhereTheUserLeftIt) {
     grow(second, 30);
     EXPECT_EQ(topText(), top);
     EXPECT_FALSE(view.showsEnd());
-    EXPECT_EQ(view.lineCount(), 130u);
-    EXPECT_EQ(view.lineText(129), QStringLiteral("new 29"));
+    EXPECT_EQ(view.lineCount(), kLines + 30);
+    EXPECT_EQ(view.lineText(kLines + 29), QStringLiteral("new 29"));
 }
 
 TEST_F(LogViewLiveTest, LinesAddedAboveTheTopKeepTheSameLinesOnScreenAndTheSelection) {
@@ -384,10 +388,10 @@ TEST_F(LogViewLiveTest, LinesAddedAboveTheTopKeepTheSameLinesOnScreenAndTheSelec
 TEST_F(LogViewLiveTest, ViewAtItsEndFollowsTheEndAsTailDoes) {
     key(Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(view.showsEnd());
-    const std::size_t rows = 100 - view.topLine();
+    const std::size_t rows = kLines - view.topLine();
     grow(second, 40);
     EXPECT_TRUE(view.showsEnd());
-    EXPECT_EQ(view.topLine(), 140 - rows);
+    EXPECT_EQ(view.topLine(), kLines + 40 - rows);
     EXPECT_EQ(view.lineText(view.topLine() + rows - 1), QStringLiteral("new 39"));
 
     // Scrolled up a little, it stays there.
@@ -404,19 +408,19 @@ TEST_F(LogViewLiveTest, ReplacedLastLineShowsItsNewText) {
     const ShopLog::Mark before = second->mark();
     second->appendNotice("half");
     grow(second, 0);
-    ASSERT_EQ(view.lineText(100), QStringLiteral("half"));
+    ASSERT_EQ(view.lineText(kLines), QStringLiteral("half"));
     const std::size_t start = sequence->firstByteOf(1) + second->lineStart(lines);
     second->rollBack(before);
     second->appendNotice("half written");
     sequence->recount();
-    view.linesChanged({.firstLine = 100,
+    view.linesChanged({.firstLine = kLines,
                        .removedLines = 1,
                        .insertedLines = 1,
                        .firstByte = start,
                        .removedBytes = 5,
                        .insertedBytes = 13});
-    EXPECT_EQ(view.lineCount(), 101u);
-    EXPECT_EQ(view.lineText(100), QStringLiteral("half written"));
+    EXPECT_EQ(view.lineCount(), kLines + 1);
+    EXPECT_EQ(view.lineText(kLines), QStringLiteral("half written"));
     EXPECT_TRUE(view.text().endsWith(QStringLiteral("second 49\nhalf written")));
     EXPECT_TRUE(view.showsEnd());
 }
