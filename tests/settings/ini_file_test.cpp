@@ -304,12 +304,10 @@ struct SaveFailureCase {
     std::set<std::string> entries;
 };
 
-class FailedSave : public ::testing::TestWithParam<SaveFailureCase> {};
+class FailedSave : public IniSaveTest, public ::testing::WithParamInterface<SaveFailureCase> {};
 
 TEST_P(FailedSave, RaisesWriteErrorKeepsTheOldFileAndLeavesNoTemporary) {
     const SaveFailureCase& c = GetParam();
-    TempDir dir;
-    const IniDocument newDocument{"[A]\r\nk=" + std::string(100000, 'n') + "\r\n"};
     if (c.oldFile) {
         dir.writeFile("QuorvaneCfg.ini", kOldBytes);
     }
