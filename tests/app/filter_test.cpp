@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSpinBox>
 #include <QTest>
 
@@ -17,7 +16,6 @@ namespace {
 class FilterTest : public WindowTest {
   protected:
     void SetUp() override {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         addCharacter("Acc", "Alpha",
                      "<div indent=wrapped>1500 credits: Nano Crystal bought by J\xC4GER</div>\r\n"
                      "<div indent=wrapped>200 credits: Robot Junk bought by j\xE4ger</div>\r\n"
@@ -25,7 +23,6 @@ class FilterTest : public WindowTest {
         addCharacter("Acc", "Beta", "<div indent=wrapped>4000 credits: nano crystal</div>\r\n");
         writeSettings(storedSettings(gameDir(), "Orgsteuer=10\r\n"));
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     // Types text into the emptied edit, key by key.
     static void type(MainWindow& form, const QString& text) {
@@ -37,6 +34,8 @@ class FilterTest : public WindowTest {
         }
         ASSERT_EQ(form.filterEdit_->text(), text);
     }
+
+    const GermanDigits digits;
 };
 
 TEST_F(FilterTest, EditSitsInTheStripAboveTheViewAtItsRightEndAndIsNamedFilter) {

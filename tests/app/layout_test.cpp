@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -132,15 +131,6 @@ TEST_P(ResizeTest, ListAndLogGrowWithTheWindowAndTheControlsBelowStayAtTheirEdge
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest, ::testing::ValuesIn(kResizes),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// German digit grouping while it lives.
-class GermanDigits {
-  public:
-    GermanDigits() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    ~GermanDigits() { QLocale::setDefault(QLocale::c()); }
-    GermanDigits(const GermanDigits&) = delete;
-    GermanDigits& operator=(const GermanDigits&) = delete;
-};
 
 TEST_F(LayoutTest, FiguresEndAtTheRuleShowTheWholeNumberAndAWiderOneGrowsToTheLeft) {
     const GermanDigits digits;

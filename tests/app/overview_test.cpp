@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -26,7 +25,6 @@ using app::OverviewWindow;
 class OverviewTest : public WindowTest {
   protected:
     void SetUp() override {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         addCharacter("Acc", "Alpha",
                      "<div indent=wrapped>9 credits: Robot Junk</div>\r\n"
                      "<div indent=wrapped>1 credits: Nano Crystal</div>\r\n"
@@ -40,7 +38,6 @@ class OverviewTest : public WindowTest {
                            "Orgsteuer=10\r\n[Charcount]\r\nChars=2\r\n[Char1]\r\nChars=Alpha,Acc,"
                            "Mirela\r\n[Char2]\r\nChars=Beta,Acc,\r\n"));
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
     static OverviewWindow& open(MainWindow& form) {
         form.overviewAction_->trigger();
@@ -70,6 +67,8 @@ class OverviewTest : public WindowTest {
         }
         return shown;
     }
+
+    const GermanDigits digits;
 };
 
 TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt) {

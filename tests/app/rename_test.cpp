@@ -164,7 +164,7 @@ TEST_P(RebuiltListRenameTest, GameFolderCommandHidesRenamingUntilACharacterIsCli
     click(*form, GetParam().clickedRow);
     ASSERT_TRUE(form->renameButton_->isVisible());
     form->nameEdit_->setText(QStringLiteral("Nobody"));
-    dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
+    dialogs.queuePick(exePathIn(other.path()));
 
     form->gameFolderAction_->trigger();
 

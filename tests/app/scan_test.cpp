@@ -45,9 +45,7 @@ class ScanTest : public WindowTest {
         return start();
     }
 
-    QString otherExe() const {
-        return QString::fromStdString((other.path() / "Anarchy.exe").string());
-    }
+    QString otherExe() const { return exePathIn(other.path()); }
 
     static constexpr int kOtherCount = 20;
     TempDir other;

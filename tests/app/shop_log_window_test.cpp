@@ -1,7 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -19,14 +18,13 @@ namespace {
 // Windows with a known game folder and German digit grouping.
 class ShopLogWindowTest : public WindowTest {
   protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
     std::unique_ptr<MainWindow> startWith(std::string_view characters, int orgTax = 0) {
         writeSettings(storedSettings(
             gameDir(), "Orgsteuer=" + std::to_string(orgTax) + "\r\n" + std::string(characters)));
         return start();
     }
+
+    const GermanDigits digits;
 };
 
 TEST_F(ShopLogWindowTest, ClickOnCharacterShowsCleanedLinesAndTheirFigures) {
@@ -210,7 +208,7 @@ TEST_F(ShopLogWindowTest, SpinChangeAfterTheListShrankShowsTheShownLinesTotal) {
     other.writeFile("Prefs/Acc/Gamma/prefs.xml", "");
     auto form = startWith("");
     click(*form, 2);
-    dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
+    dialogs.queuePick(exePathIn(other.path()));
     form->gameFolderAction_->trigger();
     ASSERT_EQ(form->characterList_->count(), 2);
     dialogs.clearShown();

@@ -14,8 +14,8 @@ void WindowTest::close(MainWindow& form) {
     form.close();
 }
 
-QString WindowTest::exePath() const {
-    return QString::fromStdString((game.path() / "Anarchy.exe").string());
+QString WindowTest::exePathIn(const std::filesystem::path& folder) {
+    return QString::fromStdString((folder / "Anarchy.exe").string());
 }
 
 void WindowTest::addCharacter(std::string_view account, std::string_view character,

@@ -4,9 +4,11 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +48,15 @@ inline std::string storedSettings(const std::string& gameDir, std::string_view m
            std::string(more);
 }
 
+// German digit grouping while it lives.
+class GermanDigits {
+  public:
+    GermanDigits() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanDigits() { QLocale::setDefault(QLocale::c()); }
+    GermanDigits(const GermanDigits&) = delete;
+    GermanDigits& operator=(const GermanDigits&) = delete;
+};
+
 // Each test gets its own settings folder, its own game folder and scripted dialogs.
 class WindowTest : public ::testing::Test {
   protected:
@@ -57,7 +68,9 @@ class WindowTest : public ::testing::Test {
     // The game folder as the program keeps it, ending in the separator.
     std::string gameDir() const { return game.folder(); }
     // The path the user picks in the game-folder dialog.
-    QString exePath() const;
+    QString exePath() const { return exePathIn(game.path()); }
+    // The path of the game's program in another folder.
+    static QString exePathIn(const std::filesystem::path& folder);
     // Makes Prefs/<account>/<character>/prefs.xml, and the shop log when given.
     void addCharacter(std::string_view account, std::string_view character,
                       std::string_view log = {}, bool withLog = false) const;

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QSpinBox>
 #include <QWidget>
 #include <cerrno>
@@ -36,13 +35,12 @@ const QStringList kZeroFigures = {"0 Credits", "0 Credits", "0 Credits"};
 // Windows on a game folder with German digit grouping.
 class FaultTest : public WindowTest {
   protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
     std::unique_ptr<MainWindow> startWith(std::string_view sections) {
         writeSettings(storedSettings(gameDir(), sections));
         return start();
     }
+
+    const GermanDigits digits;
 };
 
 #ifdef __linux__
@@ -265,7 +263,7 @@ TEST_F(FaultTest, GameFolderCommandWorksAfterTheGameFolderWasRemoved) {
     form->gameFolderAction_->trigger();
     EXPECT_EQ(listEntries(*form), QStringList{"Alle"});
 
-    dialogs.queuePick(QString::fromStdString((other.path() / "Anarchy.exe").string()));
+    dialogs.queuePick(exePathIn(other.path()));
     form->gameFolderAction_->trigger();
     EXPECT_EQ(listEntries(*form), (QStringList{"Gamma", "Alle"}));
     click(*form, 0);

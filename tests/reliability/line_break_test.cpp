@@ -119,7 +119,7 @@ class FolderWithLineBreakTest : public WindowTest,
     }
 
     QString brokenExe() const {
-        return QString::fromStdString((broken.path() / GetParam().folder / "Anarchy.exe").string());
+        return exePathIn(broken.path() / GetParam().folder);
     }
 
     TempDir broken;

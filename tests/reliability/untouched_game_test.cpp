@@ -74,7 +74,7 @@ TEST_F(UntouchedGameTest, FullSessionOnTheDemoGameChangesNothingButTheSettingsFi
         fs::copy(QUORVANE_DEMO_GAME, copy, fs::copy_options::recursive);
     }
     const auto before = snapshot(game.path());
-    dialogs.queuePick(QString::fromStdString((one / "Anarchy.exe").string()));
+    dialogs.queuePick(exePathIn(one));
 
     auto form = start();
     const QStringList demoCharacters = {"Char290117", "Char733051", "Char482913",
