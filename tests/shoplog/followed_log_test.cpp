@@ -15,30 +15,16 @@
 
 #include "common/error.h"
 #include "common/integer.h"
+#include "tests/shoplog/log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::shoplog {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::errorOf;
+using testing::linesOf;
 namespace fs = std::filesystem;
-
-Lines linesOf(const ShopLog& log) {
-    Lines lines;
-    for (std::size_t i = 0; i < log.lineCount(); ++i) {
-        lines.emplace_back(log.line(i));
-    }
-    return lines;
-}
-
-std::string errorOf(const ShopLog& log) {
-    try {
-        (void)log.total();
-    } catch (const common::ConversionError& error) {
-        return error.what();
-    }
-    return {};
-}
 
 // A log file in a temporary folder, written as the game writes it: appended to in place.
 class FollowedLogTest : public ::testing::Test {

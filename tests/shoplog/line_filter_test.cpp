@@ -10,19 +10,13 @@
 
 #include "common/error.h"
 #include "common/integer.h"
+#include "tests/shoplog/log_lines.h"
 
 namespace quorvane::shoplog {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Lines linesOf(const ShopLog& log) {
-    Lines lines;
-    for (std::size_t i = 0; i < log.lineCount(); ++i) {
-        lines.emplace_back(log.line(i));
-    }
-    return lines;
-}
+using testing::linesOf;
 
 std::unique_ptr<ShopLog> filtered(const ShopLog& from, const LineFilter& filter) {
     auto to = std::make_unique<ShopLog>();

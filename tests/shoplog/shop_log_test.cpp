@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "common/integer.h"
+#include "tests/shoplog/log_lines.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_reference.h"
 
@@ -18,14 +19,8 @@ namespace {
 
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
-
-Lines linesOf(const ShopLog& log) {
-    Lines lines;
-    for (std::size_t i = 0; i < log.lineCount(); ++i) {
-        lines.emplace_back(log.line(i));
-    }
-    return lines;
-}
+using testing::errorOf;
+using testing::linesOf;
 
 std::string packed(const Lines& lines) {
     std::string bytes;
@@ -33,15 +28,6 @@ std::string packed(const Lines& lines) {
         bytes += line + '\n';
     }
     return bytes;
-}
-
-std::string messageOf(const ShopLog& log) {
-    try {
-        (void)log.total();
-    } catch (const common::ConversionError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 struct LineCase {
@@ -180,7 +166,7 @@ TEST(TotallingLines, ReportsTheFirstRunAboveTheIntegerRange) {
     for (const Case& c : cases) {
         ShopLog log;
         log.appendText(c.raw);
-        EXPECT_EQ(messageOf(log), c.message) << c.raw;
+        EXPECT_EQ(errorOf(log), c.message) << c.raw;
     }
 }
 
@@ -188,7 +174,7 @@ TEST(TotallingLines, KeepsTheFirstBadRunAcrossAppends) {
     ShopLog log;
     log.appendText("3000000000");
     log.appendText("4000000000");
-    EXPECT_EQ(messageOf(log), "'3000000000' is not a valid integer value");
+    EXPECT_EQ(errorOf(log), "'3000000000' is not a valid integer value");
 }
 
 TEST(Notices, ShowAsOneLineAndCountNothing) {
@@ -213,7 +199,7 @@ TEST(Notices, StartANewLineAtABreakInsideTheText) {
 struct PlainReading {
     Lines lines;
     std::int64_t total = 0;
-    std::string error = "no error";
+    std::string error;  // empty while the total counts
 
     explicit PlainReading(std::string_view raw) {
         raw = raw.substr(0, raw.find('\0'));
@@ -240,7 +226,7 @@ struct PlainReading {
             try {
                 total += common::parseInteger(*run);
             } catch (const common::ConversionError& e) {
-                if (error == "no error") {
+                if (error.empty()) {
                     error = e.what();
                 }
             }
@@ -251,8 +237,8 @@ struct PlainReading {
 void expectSameReading(const ShopLog& log, const PlainReading& plain, std::string_view raw) {
     SCOPED_TRACE(::testing::PrintToString(raw));
     EXPECT_EQ(linesOf(log), plain.lines);
-    EXPECT_EQ(messageOf(log), plain.error);
-    if (plain.error == "no error") {
+    EXPECT_EQ(errorOf(log), plain.error);
+    if (plain.error.empty()) {
         EXPECT_EQ(log.total(), plain.total);
     }
 }
