@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/app/qt_helpers.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AMoveWithoutShiftDropsTheSelection",
                 {{Qt::Key_Down, kShift}, {Qt::Key_Down, kNone}},
                 ""}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(LogViewTest, DownMovesOneDisplayRowWithinAWrappedLine) {
     view.setLog(logOf({kLongWord, "after"}));

@@ -11,6 +11,7 @@
 
 #include "app/log_view.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -188,8 +189,7 @@ TEST_P(NotAnIntegerTest, ShowsTheErrorWithTheStoredLettersAndLosesNothingAtClose
     EXPECT_EQ(settingsBytes(), stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, NotAnIntegerTest, ::testing::ValuesIn(kNotAnInteger),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, NotAnIntegerTest, ::testing::ValuesIn(kNotAnInteger), CaseName());
 
 TEST_F(MainWindowTest, UnwritableSettingsAtCloseShowsOneErrorAndTheWindowCloses) {
     addCharacter("AccountA", "Alpha");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -94,8 +95,7 @@ TEST_P(RenameCaseTest, NameIsShownAtOnceAndStoredAcrossRuns) {
     EXPECT_EQ(second->nameEdit_->isVisible(), rename.offeredAfterRestart);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RenameCaseTest, ::testing::ValuesIn(kRenames),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, RenameCaseTest, ::testing::ValuesIn(kRenames), CaseName());
 
 TEST_F(RenameTest, NameWithCommasAndUmlautsRoundTripsAndOtherCharactersBecomeQuestionMarks) {
     addCharacter("Acc", "Alpha");
@@ -185,8 +185,7 @@ TEST_P(RebuiltListRenameTest, GameFolderCommandHidesRenamingUntilACharacterIsCli
     EXPECT_TRUE(form->renameButton_->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, RebuiltListRenameTest, ::testing::ValuesIn(kRebuilt),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, RebuiltListRenameTest, ::testing::ValuesIn(kRebuilt), CaseName());
 
 }  // namespace
 }  // namespace quorvane::testing

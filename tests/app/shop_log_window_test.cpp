@@ -11,6 +11,7 @@
 
 #include "app/log_view.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -136,7 +137,7 @@ TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, UnreadableLogTest, ::testing::ValuesIn(kUnreadableLogs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeepsFigures) {
     addCharacter("Acc", "Alpha", "9 a\r\n");

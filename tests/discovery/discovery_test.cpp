@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef _WIN32
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"OtherFileNamesIgnored",
                                {"Prefs/Acc/Hero/prefs.xml.bak", "Prefs/Acc/Hero/prefs.txt"},
                                {}}),
-    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(Scan, FindsMoreThanHundredCharacters) {
     TempDir temp;
@@ -378,9 +379,7 @@ TEST_P(CollectingFilesBelow, FindsThePathsInWalkOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, CollectingFilesBelow, ::testing::ValuesIn(walkCases()),
-                         [](const ::testing::TestParamInfo<WalkCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testing::CaseName());
 
 TEST(MergeNewCharacters, AppendsOnlyNewCharFoldersAtTheEnd) {
     CharacterList list = {{"Hauptfigur", "Hero", "Acc"}, {"", "Alt", "Acc"}};

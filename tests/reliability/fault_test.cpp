@@ -22,6 +22,7 @@
 
 #include "tests/app/window_fixture.h"
 #include "tests/reliability/entry_state.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -214,8 +215,7 @@ TEST_P(NotAFileTest, LogThatIsNoFileShowsTheNoticeAndAlleLeavesItOut) {
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, NotAFileTest, ::testing::ValuesIn(kNotAFile),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, NotAFileTest, ::testing::ValuesIn(kNotAFile), CaseName());
 
 TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAtClose) {
     addCharacter("Acc", "Alpha", "10 a\r\n");
@@ -353,8 +353,7 @@ TEST_P(PrefsTreeTest, StartUpListsEveryCharacterOnceAndAlleShowsEveryLogOnce) {
     EXPECT_EQ(listEntries(*second), GetParam().list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, PrefsTreeTest, ::testing::ValuesIn(kTrees),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, PrefsTreeTest, ::testing::ValuesIn(kTrees), CaseName());
 #endif  // _WIN32
 
 TEST_F(FaultTest, FolderNamesThatAreNotUtf8ReachTheLogAndTheSettingsAsTheyAre) {

@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "settings/settings.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -90,8 +91,7 @@ TEST_P(NameWithLineBreakTest, IsRefusedWithAMessageAndNeitherShownNorStored) {
     EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Alle"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameWithLineBreakTest, ::testing::ValuesIn(kNames),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, NameWithLineBreakTest, ::testing::ValuesIn(kNames), CaseName());
 
 // A game folder whose path holds a line break, as Linux allows.
 struct FolderCase {
@@ -156,7 +156,7 @@ TEST_P(FolderWithLineBreakTest, FirstRunRefusesItWithAMessageAndStoresNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderWithLineBreakTest, ::testing::ValuesIn(kFolders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A value with a line break that reached the settings all the same.
 struct StoredValueCase {
@@ -209,7 +209,7 @@ TEST_P(StoredLineBreakTest, SettingsRefuseToWriteItAndLeaveTheFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StoredLineBreakTest, ::testing::ValuesIn(kStoredValues),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvane::testing

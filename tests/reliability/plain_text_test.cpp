@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -152,8 +153,7 @@ TEST_P(RealBoxTest, BoxShowsMarkupAsPlainTextWithOneOkButton) {
     EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxTest, ::testing::ValuesIn(kBoxes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxTest, ::testing::ValuesIn(kBoxes), CaseName());
 
 TEST_F(PlainTextTest, WindowErrorInARealBoxShowsThePathWithMarkupAsPlainText) {
     app::QtDialogs real;

@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "tests/app/window_fixture.h"
 #include "tests/reliability/entry_state.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -147,7 +148,7 @@ TEST_P(UnreadableSettingsTest, EveryOperationThrowsTheFileErrorAndNoWriteReplace
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, ::testing::ValuesIn(kUnreadable),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvane::testing

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef _WIN32
@@ -341,9 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "QuorvaneCfg.ini",
                         {"QuorvaneCfg.ini"}},
         SaveFailureCase{"WhenTheFolderIsMissing", false, nullptr, "missing/QuorvaneCfg.ini", {}}),
-    [](const ::testing::TestParamInfo<SaveFailureCase>& info) {
-        return std::string(info.param.name);
-    });
+    testing::CaseName());
 
 TEST_F(IniSaveTest, LoadsMissingFileAsEmptyDocument) {
     EXPECT_EQ(loadIniFile(path).bytes(), "");

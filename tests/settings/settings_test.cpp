@@ -8,6 +8,7 @@
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/integer.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::settings {
@@ -272,10 +273,7 @@ const SaveCase kSaveCases[] = {
      "[AnarchyOnline]\r\nOrgsteuer=0\r\nVerzeichnis=/games/ao/\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Closes, SavingAll, ::testing::ValuesIn(kSaveCases),
-                         [](const ::testing::TestParamInfo<SaveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Closes, SavingAll, ::testing::ValuesIn(kSaveCases), testing::CaseName());
 
 TEST_F(SettingsFileTest, SavedStateLoadsBackUnchanged) {
     const CharacterList characters{character("Adam", "Acc1", "Mr, J\xE4ger"),

@@ -10,6 +10,7 @@
 #include "common/character.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::settings {
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "[A]\r\nplain=" + std::string(5000, 'x') + "\r\nquoted=\"" +
                      std::string(3000, 'y') + "\"\r\n",
                  {{"A", "plain"}, {"A", "quoted"}}}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+    testing::CaseName());
 
 TEST(WindowsProfileFunctions, ReadTheSettingsFileAsTheProgramWroteIt) {
     TempDir dir;

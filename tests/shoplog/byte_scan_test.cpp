@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace quorvane::shoplog {
 namespace {
 
@@ -149,9 +151,7 @@ TEST_P(ByteScan, FindsTheFirstDigitAndTheEndOfItsRunAsAPlainLoopDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, ByteScan, ::testing::ValuesIn(kPlacements),
-                         [](const ::testing::TestParamInfo<Placement>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testing::CaseName());
 
 // The 64 bytes after an opening markup, with markers at the placements below 64.
 std::vector<std::size_t> within64(const std::vector<std::size_t>& at) {

@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "shoplog/shop_log.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::shoplog {
@@ -51,8 +52,7 @@ TEST_P(HeldLogTest, ReadsWhileAnotherProgramHoldsItOpenAndSharesReading) {
     EXPECT_EQ(log.total(), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, HeldLogTest, ::testing::ValuesIn(kHolders),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Holders, HeldLogTest, ::testing::ValuesIn(kHolders), testing::CaseName());
 
 TEST_F(LogOnWindows, FailsWhileAnotherProgramHoldsItWithoutSharingReading) {
     const HeldFile writer(path, GENERIC_WRITE, FILE_SHARE_WRITE);
