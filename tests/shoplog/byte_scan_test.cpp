@@ -127,23 +127,29 @@ TEST_P(ByteScan, FindsTheFirstStopByteAsAPlainLoopDoes) {
 
 TEST_P(ByteScan, FindsTheFirstDigitAndTheEndOfItsRunAsAPlainLoopDoes) {
     const Placement& p = GetParam();
+    using Scan = const char* (*)(const char*, const char*);
+    struct DigitScans {
+        const char* form;
+        Scan findDigit;
+        Scan digitRunEnd;
+    };
+    std::vector<DigitScans> forms = {{"portable", portable::findDigit, portable::digitRunEnd},
+                                     {"built", findDigit, digitRunEnd}};
+    if constexpr (kWordScan) {
+        forms.push_back({"word", word::findDigit, word::digitRunEnd});
+    }
     for (const char digit : kDigits) {
         for (const char other : kNearDigits) {
             const Text digits(p.length, other, digit, p.at);
             const Text others(p.length, digit, other, p.at);
             const char* firstDigit = plainFind(digits.begin() + p.from, digits.end(), isDigit);
             const char* runEnd = plainFind(others.begin() + p.from, others.end(), isNotDigit);
-            const auto where = ::testing::Message() << "digit " << digit << " other " << int(other);
-            EXPECT_EQ(portable::findDigit(digits.begin() + p.from, digits.end()), firstDigit)
-                << where;
-            EXPECT_EQ(portable::digitRunEnd(others.begin() + p.from, others.end()), runEnd)
-                << where;
-            EXPECT_EQ(findDigit(digits.begin() + p.from, digits.end()), firstDigit) << where;
-            EXPECT_EQ(digitRunEnd(others.begin() + p.from, others.end()), runEnd) << where;
-            if constexpr (kWordScan) {
-                EXPECT_EQ(word::findDigit(digits.begin() + p.from, digits.end()), firstDigit)
+            for (const DigitScans& scans : forms) {
+                const auto where = ::testing::Message()
+                                   << scans.form << " digit " << digit << " other " << int(other);
+                EXPECT_EQ(scans.findDigit(digits.begin() + p.from, digits.end()), firstDigit)
                     << where;
-                EXPECT_EQ(word::digitRunEnd(others.begin() + p.from, others.end()), runEnd)
+                EXPECT_EQ(scans.digitRunEnd(others.begin() + p.from, others.end()), runEnd)
                     << where;
             }
         }
