@@ -51,12 +51,6 @@ LogView::LogView(QWidget* parent) : QFrame(parent), lines_(noLines()) {
 
 LogView::~LogView() = default;
 
-void LogView::setLog(std::shared_ptr<const shoplog::ShopLog> log) {
-    setLines(log ? std::make_shared<const shoplog::LogSequence>(
-                       std::vector<shoplog::LogSequence::Part>{std::move(log)})
-                 : nullptr);
-}
-
 void LogView::setLines(std::shared_ptr<const shoplog::LogSequence> lines, Start start) {
     lines_ = lines ? std::move(lines) : noLines();
     layouts_.clear();

@@ -34,8 +34,6 @@ class LogView : public QFrame {
     // Where newly given lines are shown from.
     enum class Start { Top, End };
 
-    // Shows the lines of log (none for null) from the top, with nothing selected.
-    void setLog(std::shared_ptr<const shoplog::ShopLog> log);
     // Shows the lines of a sequence (none for null) from its top or its end, with nothing
     // selected. The sequence may change while shown; linesChanged says how.
     void setLines(std::shared_ptr<const shoplog::LogSequence> lines, Start start = Start::Top);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "shoplog/log_sequence.h"
 #include "tests/app/qt_helpers.h"
 #include "tests/support/case_name.h"
 
@@ -23,6 +24,12 @@ namespace {
 
 using app::LogView;
 using shoplog::ShopLog;
+
+// Shows the lines of one log from the top, as a sequence of that log alone.
+void showLog(LogView& view, std::shared_ptr<const ShopLog> log) {
+    view.setLines(std::make_shared<const shoplog::LogSequence>(
+        std::vector<shoplog::LogSequence::Part>{std::move(log)}));
+}
 
 std::shared_ptr<const ShopLog> logOf(std::initializer_list<std::string_view> lines) {
     auto log = std::make_shared<ShopLog>();
@@ -87,7 +94,7 @@ class LogViewTest : public ::testing::Test {
 };
 
 TEST_F(LogViewTest, ShowsOneLineOfTextPerLogLineHoweverLongLinesWrap) {
-    view.setLog(logOf({"Sold 5", kLongWords, kLongWord, "", "\x80 12 f\xFCr M\xFCller"}));
+    showLog(view, logOf({"Sold 5", kLongWords, kLongWord, "", "\x80 12 f\xFCr M\xFCller"}));
 
     EXPECT_EQ(view.lineCount(), 5u);
     EXPECT_EQ(view.lineText(0), QStringLiteral("Sold 5"));
@@ -108,7 +115,7 @@ TEST_F(LogViewTest, EmptyLogAndClearShowNoLines) {
     EXPECT_EQ(view.lineCount(), 0u);
     ASSERT_NE(view.lines(), nullptr);
 
-    view.setLog(logOf({"a", "b"}));
+    showLog(view, logOf({"a", "b"}));
     view.selectAll();
     view.clear();
 
@@ -122,7 +129,7 @@ TEST_F(LogViewTest, EmptyLogAndClearShowNoLines) {
 }
 
 TEST_F(LogViewTest, ResizeRewrapsLongLines) {
-    view.setLog(logOf({kLongWords, kLongWord}));
+    showLog(view, logOf({kLongWords, kLongWord}));
     const int narrowWords = view.rowCount(0);
     const int narrowWord = view.rowCount(1);
 
@@ -137,7 +144,7 @@ TEST_F(LogViewTest, ResizeRewrapsLongLines) {
 }
 
 TEST_F(LogViewTest, FontChangeRewrapsLongLines) {
-    view.setLog(logOf({kLongWords}));
+    showLog(view, logOf({kLongWords}));
     const int rows = view.rowCount(0);
 
     view.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
@@ -145,7 +152,7 @@ TEST_F(LogViewTest, FontChangeRewrapsLongLines) {
 }
 
 TEST_F(LogViewTest, SelectAllAndCopyPutTheJoinedLinesOnTheClipboard) {
-    view.setLog(logOf({"first \x80", "", "third"}));
+    showLog(view, logOf({"first \x80", "", "third"}));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     view.copy();
@@ -158,7 +165,7 @@ TEST_F(LogViewTest, SelectAllAndCopyPutTheJoinedLinesOnTheClipboard) {
 }
 
 TEST_F(LogViewTest, CtrlAAndCtrlCCopyEverything) {
-    view.setLog(logOf({"one", "two"}));
+    showLog(view, logOf({"one", "two"}));
     QGuiApplication::clipboard()->clear();
 
     key(Qt::Key_A, Qt::ControlModifier);
@@ -177,7 +184,7 @@ class LogViewKeySelectionTest : public LogViewTest,
                                 public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(LogViewKeySelectionTest, SelectsWithShiftedCursorKeys) {
-    view.setLog(logOf({"alpha beta", "gamma", "delta"}));
+    showLog(view, logOf({"alpha beta", "gamma", "delta"}));
     for (const auto& [k, modifiers] : GetParam().keys) {
         key(k, modifiers);
     }
@@ -223,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(LogViewTest, DownMovesOneDisplayRowWithinAWrappedLine) {
-    view.setLog(logOf({kLongWord, "after"}));
+    showLog(view, logOf({kLongWord, "after"}));
     ASSERT_GT(view.rowCount(0), 2);
 
     key(Qt::Key_Down, Qt::ShiftModifier);
@@ -235,7 +242,7 @@ TEST_F(LogViewTest, DownMovesOneDisplayRowWithinAWrappedLine) {
 
 class LogViewScrollTest : public LogViewTest {
   protected:
-    LogViewScrollTest() { view.setLog(numberedLog(kLines)); }
+    LogViewScrollTest() { showLog(view, numberedLog(kLines)); }
 
     // The rows that fit on screen, found as the top line of the log scrolled to its end.
     std::size_t rowsOnScreen() {
@@ -313,7 +320,7 @@ TEST_F(LogViewScrollTest, SetLogStartsAtTheTopWithNothingSelected) {
     key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_GT(view.topLine(), 0u);
 
-    view.setLog(numberedLog(50));
+    showLog(view, numberedLog(50));
 
     EXPECT_EQ(view.topLine(), 0u);
     EXPECT_EQ(view.topRow(), 0);
@@ -432,7 +439,7 @@ TEST_F(LogViewTest, ScrolledToTheEndTheLastRowOfAWrappedLineIsAtTheBottom) {
         log->appendNotice("line " + std::to_string(i));
     }
     log->appendNotice(kLongWord);
-    view.setLog(log);
+    showLog(view, log);
 
     key(Qt::Key_End, Qt::ControlModifier);
 
@@ -456,7 +463,7 @@ TEST_F(LogViewTest, ScrolledToTheEndTheLastRowOfAWrappedLineIsAtTheBottom) {
 }
 
 TEST_F(LogViewTest, MouseDragShiftClickAndDoubleClickSelect) {
-    view.setLog(logOf({"alpha beta", "gamma", "delta"}));
+    showLog(view, logOf({"alpha beta", "gamma", "delta"}));
     const QPoint alpha = pointAt(0);
     const QPoint gammaEnd = pointAt(15);
     const QPoint beta = pointAt(7);
@@ -476,7 +483,7 @@ TEST_F(LogViewTest, MouseDragShiftClickAndDoubleClickSelect) {
 }
 
 TEST_F(LogViewTest, DraggingBelowTheViewScrollsAndExtendsTheSelection) {
-    view.setLog(numberedLog(100));
+    showLog(view, numberedLog(100));
     mouse(QEvent::MouseButtonPress, pointAt(0) - QPoint(20, 0));
     mouse(QEvent::MouseMove, QPoint(10, view.height() + 40));
 
@@ -486,7 +493,7 @@ TEST_F(LogViewTest, DraggingBelowTheViewScrollsAndExtendsTheSelection) {
 }
 
 TEST_F(LogViewTest, ScreenReadersSeeAReadOnlyMultiLineText) {
-    view.setLog(logOf({"Sold 5", "", "f\xFCr 7 Credits"}));
+    showLog(view, logOf({"Sold 5", "", "f\xFCr 7 Credits"}));
     QAccessibleInterface* iface = accessible();
     ASSERT_NE(iface, nullptr);
 
@@ -520,7 +527,7 @@ TEST_F(LogViewTest, ScreenReadersSeeAReadOnlyMultiLineText) {
 }
 
 TEST_F(LogViewTest, ScreenReadersReadByLineWordAndCharacter) {
-    view.setLog(logOf({"Sold 5", "", "f\xFCr 7 Credits"}));
+    showLog(view, logOf({"Sold 5", "", "f\xFCr 7 Credits"}));
     QAccessibleTextInterface* text = accessible()->textInterface();
     struct Case {
         int offset;
