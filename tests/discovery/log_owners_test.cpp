@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::discovery {

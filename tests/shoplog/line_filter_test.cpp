@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error.h"
 #include "common/integer.h"
 #include "tests/shoplog/log_lines.h"
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "common/error.h"
 #include "common/integer.h"
 #include "shoplog/overview.h"
 
