@@ -1,7 +1,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,11 +38,10 @@ class OverviewTest : public WindowTest {
                            "Mirela\r\n[Char2]\r\nChars=Beta,Acc,\r\n"));
     }
 
-    static OverviewWindow& open(MainWindow& form) {
+    // Opens the overview as its command does; null when the command shows none.
+    static OverviewWindow* open(MainWindow& form) {
         form.overviewAction_->trigger();
-        OverviewWindow* overview = form.overviewWindow();
-        EXPECT_NE(overview, nullptr);
-        return *overview;
+        return form.overviewWindow();
     }
 
     // The table as shown, row by row, each cell's text joined by " | ".
@@ -73,7 +71,8 @@ class OverviewTest : public WindowTest {
 
 TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt) {
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     EXPECT_EQ(overview.windowTitle(), QStringLiteral("Übersicht"));
     EXPECT_TRUE(overview.isVisible());
     EXPECT_TRUE(overview.isWindow());
@@ -100,7 +99,8 @@ TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt)
 
 TEST_F(OverviewTest, RowsShowEveryEntryTheOtherLogsAndAllWithTheFiguresOfTheMainWindow) {
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     EXPECT_EQ(rows(overview), (QStringList{
                                   "Mirela | 3 | 1.010 Credits | 101 Credits | 909 Credits",
                                   "Beta | 1 | 10 Credits | 1 Credits | 9 Credits",
@@ -124,12 +124,14 @@ TEST_F(OverviewTest, AndereRowIsThereOnlyWhenSomeLogBelongsToNoListedCharacter) 
     std::filesystem::remove(game.path() / "Prefs/Acc/Char0/Playershoplog.html");
     std::filesystem::remove(game.path() / "Prefs/Gone/Char7/Playershoplog.html");
     auto form = start();
-    EXPECT_EQ(names(open(*form)), (QStringList{"Mirela", "Beta", "Alle"}));
+    ASSERT_NE(open(*form), nullptr);
+    EXPECT_EQ(names(*form->overviewWindow()), (QStringList{"Mirela", "Beta", "Alle"}));
 }
 
 TEST_F(OverviewTest, SortsEveryColumnByValueWithAndereAndAlleLast) {
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     QTableView& table = *overview.table_;
     // As text "9 Credits" would come after "10 Credits" and "1.010 Credits".
     table.sortByColumn(OverviewModel::Income, Qt::AscendingOrder);
@@ -167,7 +169,8 @@ TEST_F(OverviewTest, SortsEveryColumnByValueWithAndereAndAlleLast) {
 
 TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     form->orgTaxSpin_->setValue(50);
     EXPECT_EQ(rows(overview).front(),
               QStringLiteral("Mirela | 3 | 1.010 Credits | 505 Credits | 505 Credits"));
@@ -199,7 +202,8 @@ TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
 
 TEST_F(OverviewTest, SaveWritesTheTableAsShownAsSemicolonSeparatedUtf8) {
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     overview.table_->sortByColumn(OverviewModel::Income, Qt::AscendingOrder);
     const std::filesystem::path file = settingsFolder.path() / "Übersicht.csv";
     dialogs.queuePick(QString::fromStdString(file.string()));
@@ -228,7 +232,8 @@ TEST_F(OverviewTest, NamesWithTheSeparatorOrQuotesAreQuotedInTheFile) {
                                  "[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,"
                                  "Ab;\"C\"\r\n"));
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     const std::filesystem::path file = settingsFolder.path() / "out.csv";
     dialogs.queuePick(QString::fromStdString(file.string()));
     overview.saveButton_->click();
@@ -238,7 +243,8 @@ TEST_F(OverviewTest, NamesWithTheSeparatorOrQuotesAreQuotedInTheFile) {
 
 TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteError) {
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     const std::string folder = (settingsFolder.path() / "missing" / "x.csv").string();
     dialogs.queuePick(QString::fromStdString(folder));
     overview.saveButton_->click();
@@ -248,7 +254,8 @@ TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteError) {
 
 TEST_F(OverviewTest, ScreenReadersReadTheCellsTexts) {
     auto form = start();
-    OverviewWindow& overview = open(*form);
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *form->overviewWindow();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(overview.table_);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Übersicht"));
@@ -267,7 +274,8 @@ TEST_F(OverviewTest, ScreenReadersReadTheCellsTexts) {
 TEST_F(OverviewTest, OverviewWithoutAGameFolderShowsNoRows) {
     writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n");
     auto form = start();
-    EXPECT_EQ(open(*form).model_->rowCount(), 0);
+    ASSERT_NE(open(*form), nullptr);
+    EXPECT_EQ(form->overviewWindow()->model_->rowCount(), 0);
 }
 
 }  // namespace
