@@ -443,5 +443,25 @@ TEST(PrefsTreeInUse, ItsReadersTakeCharactersAndLogsRelativeToIt) {
     EXPECT_EQ(logOwners(tree, characters, {log}), (std::vector<std::optional<std::size_t>>{0}));
 }
 
+#ifndef _WIN32
+// The README's two demo folders, one of each layout.
+TEST(DemoFolders, EachShowsTheCharactersOfItsLayout) {
+    const std::string examples = std::string(QUORVANE_EXAMPLES) + "/";
+    const std::string olderGame = examples + "demo-game/";
+    EXPECT_EQ(choosePrefsTree(olderGame, {}).tree, common::prefsTreeOf(olderGame));
+
+    const std::string wine = examples + "demo-wine-prefix/drive_c/";
+    const PrefsTree tree = choosePrefsTree(wine + "Funcom/Anarchy Online/", {}).tree;
+    EXPECT_EQ(tree.folder, installationTree(wine + "users/player/AppData/Local/", "5e2c9a41"));
+    common::CharacterList characters;
+    mergeNewCharacters(characters, scanPrefsTree(tree));
+    EXPECT_EQ(characters, (common::CharacterList{{"", "Char2208815", "Bazaar"},
+                                                 {"", "Char2208816", "Bazaar"},
+                                                 {"", "Char1123401", "Vendora"},
+                                                 {"", "Char1123402", "Vendora"}}));
+    EXPECT_EQ(collectShopLogs(tree).size(), 3u);
+}
+#endif
+
 }  // namespace
 }  // namespace quorvane::discovery
