@@ -11,8 +11,16 @@ std::string prefsFolder(const std::string& gameDir) {
     return path;
 }
 
+PrefsTree prefsTreeOf(const std::string& gameDir) {
+    return {prefsFolder(gameDir)};
+}
+
 std::string characterLogPath(const std::string& gameDir, const Character& character) {
-    std::string path = prefsFolder(gameDir);
+    return characterLogPath(prefsTreeOf(gameDir), character);
+}
+
+std::string characterLogPath(const PrefsTree& tree, const Character& character) {
+    std::string path = tree.folder;
     path += character.accountFolder;
     path += kPathSeparator;
     path += character.characterFolder;

@@ -25,10 +25,26 @@ inline constexpr std::string_view kPrefsFolderName = "Prefs";
 inline constexpr std::string_view kPrefsFileName = "prefs.xml";
 inline constexpr std::string_view kShopLogFileName = "Playershoplog.html";
 
-// gameDir + "Prefs" + sep + accountFolder + sep + characterFolder + sep + "Playershoplog.html".
-std::string characterLogPath(const std::string& gameDir, const Character& character);
-
 // The folder that holds every account: gameDir + "Prefs" + sep.
 std::string prefsFolder(const std::string& gameDir);
+
+// A Prefs tree: the folder that holds every account, ending in the separator. Older clients keep
+// it in the game folder; today's keeps one per installation in the user's local application data
+// (discovery/prefs_tree.h chooses the one in use). A character's folders are relative to it.
+struct PrefsTree {
+    std::string folder;
+
+    friend bool operator==(const PrefsTree&, const PrefsTree&) = default;
+};
+
+// The tree older clients keep in the game folder: prefsFolder(gameDir).
+PrefsTree prefsTreeOf(const std::string& gameDir);
+
+// tree.folder + accountFolder + sep + characterFolder + sep + "Playershoplog.html".
+std::string characterLogPath(const PrefsTree& tree, const Character& character);
+
+// characterLogPath in prefsTreeOf(gameDir): gameDir + "Prefs" + sep + accountFolder + sep +
+// characterFolder + sep + "Playershoplog.html".
+std::string characterLogPath(const std::string& gameDir, const Character& character);
 
 }  // namespace quorvane::common

@@ -27,9 +27,15 @@ void collectFiles(const std::string& patternPath, std::vector<std::string>& list
 common::CharacterList charactersFromPaths(const std::string& gameDir,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath) {
-    // The collected paths begin with the searched folder, the Prefs folder resolved; resolving
+    return charactersFromPaths(common::prefsTreeOf(gameDir), paths, onPath);
+}
+
+common::CharacterList charactersFromPaths(const common::PrefsTree& tree,
+                                          const std::vector<std::string>& paths,
+                                          const PathHook& onPath) {
+    // The collected paths begin with the searched folder, the tree's folder resolved; resolving
     // keeps lengths, so its written length tells where the accounts begin.
-    const std::string prefs = common::resolvePath(common::prefsFolder(gameDir));
+    const std::string prefs = common::resolvePath(tree.folder);
     const std::size_t searchedLength = prefs.size();
     common::CharacterList found;
     std::vector<std::string> pieces;
@@ -67,20 +73,32 @@ common::CharacterList charactersFromPaths(const std::string& gameDir,
     return found;
 }
 
-std::vector<std::string> collectPrefsFiles(const std::string& gameDir) {
+std::vector<std::string> collectPrefsFiles(const common::PrefsTree& tree) {
     std::vector<std::string> paths;
-    collectFiles(common::prefsFolder(gameDir) + std::string(common::kPrefsFileName), paths);
+    collectFiles(tree.folder + std::string(common::kPrefsFileName), paths);
+    return paths;
+}
+
+std::vector<std::string> collectPrefsFiles(const std::string& gameDir) {
+    return collectPrefsFiles(common::prefsTreeOf(gameDir));
+}
+
+std::vector<std::string> collectShopLogs(const common::PrefsTree& tree) {
+    std::vector<std::string> paths;
+    collectFiles(tree.folder + std::string(common::kShopLogFileName), paths);
     return paths;
 }
 
 std::vector<std::string> collectShopLogs(const std::string& gameDir) {
-    std::vector<std::string> paths;
-    collectFiles(common::prefsFolder(gameDir) + std::string(common::kShopLogFileName), paths);
-    return paths;
+    return collectShopLogs(common::prefsTreeOf(gameDir));
+}
+
+common::CharacterList scanPrefsTree(const common::PrefsTree& tree, const PathHook& onPath) {
+    return charactersFromPaths(tree, collectPrefsFiles(tree), onPath);
 }
 
 common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
-    return charactersFromPaths(gameDir, collectPrefsFiles(gameDir), onPath);
+    return scanPrefsTree(common::prefsTreeOf(gameDir), onPath);
 }
 
 std::size_t mergeNewCharacters(common::CharacterList& list, const common::CharacterList& found) {

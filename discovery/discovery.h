@@ -6,7 +6,8 @@
 
 #include "common/character.h"
 
-// Finding character folders below the game's Prefs folder.
+// Finding character folders below a Prefs tree (the game folder's Prefs, or the tree
+// discovery/prefs_tree.h chooses).
 namespace quorvane::discovery {
 
 // Appends the full path of every file matching the file-name part of patternPath (ignoring
@@ -20,21 +21,31 @@ void collectFiles(const std::string& patternPath, std::vector<std::string>& list
 // Called once for every examined path, so a window can handle its pending events.
 using PathHook = std::function<void()>;
 
-// Turns collected prefs.xml paths below gameDir's Prefs folder into characters, in order and
-// with repeats: account and character are the first two pieces after the Prefs folder, taken
-// when that character folder exists and is not exactly "Char0". Only the folder fields are set;
-// there is no limit on how many. Calls onPath first for each path.
+// Turns collected prefs.xml paths below the tree into characters, in order and with repeats:
+// account and character are the first two pieces after the tree's folder, taken when that
+// character folder exists and is not exactly "Char0". Only the folder fields are set; there is no
+// limit on how many. Calls onPath first for each path.
+common::CharacterList charactersFromPaths(const common::PrefsTree& tree,
+                                          const std::vector<std::string>& paths,
+                                          const PathHook& onPath = {});
+// charactersFromPaths in common::prefsTreeOf(gameDir).
 common::CharacterList charactersFromPaths(const std::string& gameDir,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath = {});
 
-// Every prefs.xml below gameDir's Prefs folder, in walk order: the paths a scan examines.
+// Every prefs.xml below the tree, in walk order: the paths a scan examines.
+std::vector<std::string> collectPrefsFiles(const common::PrefsTree& tree);
+// collectPrefsFiles in common::prefsTreeOf(gameDir).
 std::vector<std::string> collectPrefsFiles(const std::string& gameDir);
 
-// Every shop log below gameDir's Prefs folder, in walk order: the logs of "Alle".
+// Every shop log below the tree, in walk order: the logs of "Alle".
+std::vector<std::string> collectShopLogs(const common::PrefsTree& tree);
+// collectShopLogs in common::prefsTreeOf(gameDir).
 std::vector<std::string> collectShopLogs(const std::string& gameDir);
 
 // collectPrefsFiles, then charactersFromPaths on its paths.
+common::CharacterList scanPrefsTree(const common::PrefsTree& tree, const PathHook& onPath = {});
+// scanPrefsTree of common::prefsTreeOf(gameDir).
 common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath = {});
 
 // Appends to list, in order, each found character whose characterFolder (exact) is not yet in it;

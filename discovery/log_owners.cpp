@@ -11,7 +11,13 @@ namespace quorvane::discovery {
 std::vector<std::optional<std::size_t>> logOwners(const std::string& gameDir,
                                                   const common::CharacterList& characters,
                                                   const std::vector<std::string>& logPaths) {
-    const std::string prefs = common::prefsFolder(gameDir);
+    return logOwners(common::prefsTreeOf(gameDir), characters, logPaths);
+}
+
+std::vector<std::optional<std::size_t>> logOwners(const common::PrefsTree& tree,
+                                                  const common::CharacterList& characters,
+                                                  const std::vector<std::string>& logPaths) {
+    const std::string& prefs = tree.folder;
     std::unordered_map<std::string, std::size_t> folders;
     folders.reserve(characters.size());
     for (std::size_t i = 0; i < characters.size(); ++i) {

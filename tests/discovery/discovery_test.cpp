@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "tests/discovery/unreadable_folder.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #endif
@@ -193,41 +193,6 @@ void makeSystemEntry(const fs::path& path) {
 #endif
 }
 
-#ifdef _WIN32
-// Keeps a folder from being listed while it lives: held open without sharing, as another
-// program may hold it.
-class UnreadableFolder {
-  public:
-    explicit UnreadableFolder(const fs::path& folder)
-        : held_(folder, GENERIC_READ, 0, FILE_FLAG_BACKUP_SEMANTICS) {}
-
-    bool ok() const { return held_.ok(); }
-
-  private:
-    testing::HeldFile held_;
-};
-#else
-// Keeps a folder from being listed while it lives: no permissions, and root's right to read it
-// anyway set aside. ok() is false where this user still reads it.
-class UnreadableFolder {
-  public:
-    explicit UnreadableFolder(const fs::path& folder) : folder_(folder) {
-        fs::permissions(folder_, fs::perms::none);
-    }
-    bool ok() const {
-        DIR* listing = ::opendir(folder_.c_str());
-        if (listing != nullptr) {
-            ::closedir(listing);
-        }
-        return listing == nullptr;
-    }
-
-  private:
-    fs::path folder_;
-    testing::WithoutFileOverrides asUser_;
-};
-#endif
-
 // What a walk case makes beside its files, for as long as the walk runs: what undoes it when
 // released (null when nothing needs undoing), or why this system cannot make it.
 struct Arranged {
@@ -260,7 +225,7 @@ Arranged folderLinksInEveryDirection(const TempDir& temp) {
 }
 
 Arranged unreadableMiddleFolder(const TempDir& temp) {
-    auto unreadable = std::make_shared<UnreadableFolder>(temp.path() / "top/b");
+    auto unreadable = std::make_shared<testing::UnreadableFolder>(temp.path() / "top/b");
     if (!unreadable->ok()) {
         return {nullptr, "this user reads folders regardless of their permissions"};
     }

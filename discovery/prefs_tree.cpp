@@ -1,0 +1,262 @@
+#include "discovery/prefs_tree.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "common/file_system.h"
+#include "common/folder_listing.h"
+
+namespace quorvane::discovery {
+
+namespace {
+
+using common::kPathSeparator;
+
+// Below the local application data: Funcom/Anarchy Online/<installation id>/Anarchy Online/Prefs.
+constexpr std::string_view kVendorFolder = "Funcom";
+constexpr std::string_view kGameFolder = "Anarchy Online";
+constexpr std::size_t kInstallationIdLength = 8;
+constexpr std::string_view kVirtualStoreFolder = "VirtualStore";
+// How today's client spells a character's prefs.xml.
+constexpr std::string_view kTodaysPrefsFileName = "Prefs.xml";
+
+using Trees = std::vector<common::PrefsTree>;
+
+bool isInstallationId(std::string_view name) {
+    return name.size() == kInstallationIdLength &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() &&
+           common::equalsIgnoreCase(text.substr(0, start.size()), start);
+}
+
+// The folder below folder reached through each of names in turn (at least one), each as
+// subFolder finds it.
+common::OpenFolder descend(const common::OpenFolder& folder,
+                           std::initializer_list<std::string_view> names) {
+    const auto* name = names.begin();
+    common::OpenFolder reached = folder.subFolder(*name);
+    while (++name != names.end()) {
+        reached = reached.subFolder(*name);
+    }
+    return reached;
+}
+
+std::vector<std::string> subFolderNames(const common::OpenFolder& folder) {
+    std::vector<std::string> names;
+    for (common::ListedEntry& entry : folder.entries()) {
+        if (entry.kind == common::ListedKind::kFolder) {
+            names.push_back(std::move(entry.name));
+        }
+    }
+    return names;
+}
+
+// Appends the tree of each installation below the local application data localAppData.
+void appendInstallationTrees(const common::OpenFolder& localAppData, Trees& trees) {
+    const common::OpenFolder games = descend(localAppData, {kVendorFolder, kGameFolder});
+    for (const std::string& id : subFolderNames(games)) {
+        if (!isInstallationId(id)) {
+            continue;
+        }
+        const common::OpenFolder prefs =
+            descend(common::OpenFolder(games, id), {kGameFolder, common::kPrefsFolderName});
+        if (prefs.isOpen()) {
+            trees.push_back({prefs.path()});
+        }
+    }
+}
+
+// Appends the game folder's Prefs as Windows keeps it for an old client whose writes below a
+// protected folder it redirects into the user's VirtualStore.
+void appendVirtualStoreTree(const std::string& gameDir, const common::UserFolders& folders,
+                            Trees& trees) {
+    const bool redirected =
+        std::any_of(folders.redirectedFolders.begin(), folders.redirectedFolders.end(),
+                    [&](const std::string& folder) {
+                        return !folder.empty() && startsWithIgnoringCase(gameDir, folder);
+                    });
+    // The store holds the path below the drive: C:\Program Files\x\ as VirtualStore\Program
+    // Files\x\.
+    const bool onDrive =
+        gameDir.size() >= 3 && gameDir[1] == ':' && (gameDir[2] == '\\' || gameDir[2] == '/');
+    if (folders.localAppData.empty() || !redirected || !onDrive) {
+        return;
+    }
+    common::OpenFolder folder =
+        common::OpenFolder(folders.localAppData).subFolder(kVirtualStoreFolder);
+    for (std::size_t begin = 3; begin < gameDir.size();) {
+        std::size_t end = gameDir.find_first_of("\\/", begin);
+        if (end == std::string::npos) {
+            end = gameDir.size();
+        }
+        if (end > begin) {
+            folder = folder.subFolder(std::string_view(gameDir).substr(begin, end - begin));
+        }
+        begin = end + 1;
+    }
+    folder = folder.subFolder(common::kPrefsFolderName);
+    if (folder.isOpen()) {
+        trees.push_back({folder.path()});
+    }
+}
+
+#ifndef _WIN32
+// As descend, but first looks for the whole path as written, in one look: for paths that mostly
+// are so, where a step each would take twice the looks.
+common::OpenFolder descendExpected(const common::OpenFolder& folder,
+                                   std::initializer_list<std::string_view> names) {
+    std::string path;
+    for (const std::string_view name : names) {
+        path = common::joinPath(std::move(path), name);
+    }
+    common::OpenFolder written(folder, path);
+    return written.isOpen() ? std::move(written) : descend(folder, names);
+}
+
+// Appends each installation's tree in the local application data of each user of a Wine prefix,
+// below the prefix's drive_c/users/ folder users.
+void appendWineUsersTrees(const common::OpenFolder& users, Trees& trees) {
+    for (const std::string& user : subFolderNames(users)) {
+        // The folder all users share is no one's profile and holds no application data; a
+        // Steam library has hundreds of them.
+        if (common::equalsIgnoreCase(user, "Public")) {
+            continue;
+        }
+        // Today's Wine, then older Wine; the user's other folders, often links into the home
+        // folder, are never entered.
+        const std::vector<common::OpenFolder> folders =
+            common::OpenFolder(users, user).subFolders({"AppData", "Local Settings"});
+        appendInstallationTrees(folders[0].subFolder("Local"), trees);
+        appendInstallationTrees(folders[1].subFolder("Application Data"), trees);
+    }
+}
+
+// Appends the trees of every Wine prefix Proton keeps in the Steam library whose steamapps folder
+// is steamApps.
+void appendSteamLibraryTrees(const common::OpenFolder& steamApps, Trees& trees) {
+    const common::OpenFolder prefixes = steamApps.subFolder("compatdata");
+    for (const std::string& prefix : subFolderNames(prefixes)) {
+        appendWineUsersTrees(descendExpected(prefixes, {prefix, "pfx", "drive_c", "users"}), trees);
+    }
+}
+
+// Appends the trees of the Wine prefixes and Steam libraries that hold the game folder, as its
+// path names them: a folder drive_c, or steamapps/common/ above it.
+void appendTreesAroundGameFolder(const std::string& gameDir, Trees& trees) {
+    struct Component {
+        std::string_view name;
+        std::size_t end;
+    };
+    std::vector<Component> components;
+    for (std::size_t begin = 0; begin < gameDir.size();) {
+        std::size_t end = gameDir.find(kPathSeparator, begin);
+        if (end == std::string::npos) {
+            end = gameDir.size();
+        }
+        if (end > begin) {
+            components.push_back({std::string_view(gameDir).substr(begin, end - begin), end});
+        }
+        begin = end + 1;
+    }
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string folder = gameDir.substr(0, components[i].end);
+        if (common::equalsIgnoreCase(components[i].name, "drive_c")) {
+            appendWineUsersTrees(common::OpenFolder(folder).subFolder("users"), trees);
+        }
+        if (common::equalsIgnoreCase(components[i].name, "steamapps") &&
+            i + 2 < components.size() &&
+            common::equalsIgnoreCase(components[i + 1].name, "common")) {
+            appendSteamLibraryTrees(common::OpenFolder(folder), trees);
+        }
+    }
+}
+#endif
+
+// When the prefs.xml of the character folder name in account (its name ignoring case) last
+// changed.
+std::optional<std::int64_t> prefsFileModified(const common::OpenFolder& account,
+                                              const std::string& name) {
+    // The names older and today's clients give it first: one look each, where a listing takes
+    // four, and characters are many.
+    for (const std::string_view spelling : {common::kPrefsFileName, kTodaysPrefsFileName}) {
+        std::string path = name;
+        path += kPathSeparator;
+        path += spelling;
+        if (std::optional<std::int64_t> modified = account.fileModified(path)) {
+            return modified;
+        }
+    }
+    const common::OpenFolder character(account, name);
+    const std::optional<std::string> file = character.findFile(common::kPrefsFileName);
+    return file ? character.fileModified(*file) : std::nullopt;
+}
+
+PrefsTreeCandidate examine(common::PrefsTree tree) {
+    PrefsTreeCandidate candidate{.tree = std::move(tree), .characters = 0, .newest = std::nullopt};
+    // The game folder's tree stands as written, as its readers take it.
+    const common::OpenFolder prefs(common::resolvePath(candidate.tree.folder));
+    for (const std::string& accountName : subFolderNames(prefs)) {
+        const common::OpenFolder account(prefs, accountName);
+        for (const std::string& character : subFolderNames(account)) {
+            // As the scan: "Char0" in exactly this case is no character.
+            if (character == "Char0") {
+                continue;
+            }
+            if (const std::optional<std::int64_t> modified =
+                    prefsFileModified(account, character)) {
+                ++candidate.characters;
+                candidate.newest = std::max(candidate.newest.value_or(*modified), *modified);
+            }
+        }
+    }
+    return candidate;
+}
+
+}  // namespace
+
+std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
+                                                   const common::UserFolders& folders) {
+    Trees trees{common::prefsTreeOf(gameDir)};
+    if (!folders.localAppData.empty()) {
+        appendInstallationTrees(common::OpenFolder(folders.localAppData), trees);
+    }
+    appendVirtualStoreTree(gameDir, folders, trees);
+#ifndef _WIN32
+    appendTreesAroundGameFolder(gameDir, trees);
+#endif
+    // A tree reached twice (the game folder's own, resolved, among them) counts once.
+    std::vector<std::string> seen{common::resolvePath(trees.front().folder)};
+    Trees unique{std::move(trees.front())};
+    for (std::size_t i = 1; i < trees.size(); ++i) {
+        if (std::find(seen.begin(), seen.end(), trees[i].folder) == seen.end()) {
+            seen.push_back(trees[i].folder);
+            unique.push_back(std::move(trees[i]));
+        }
+    }
+    return unique;
+}
+
+PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders) {
+    PrefsTreeChoice choice;
+    for (common::PrefsTree& tree : prefsTreeCandidates(gameDir, folders)) {
+        choice.candidates.push_back(examine(std::move(tree)));
+    }
+    for (std::size_t i = 1; i < choice.candidates.size(); ++i) {
+        const std::optional<std::int64_t>& newest = choice.candidates[i].newest;
+        const std::optional<std::int64_t>& best = choice.candidates[choice.chosen].newest;
+        if (newest && (!best || *newest > *best)) {
+            choice.chosen = i;
+        }
+    }
+    choice.tree = choice.candidates[choice.chosen].tree;
+    return choice;
+}
+
+}  // namespace quorvane::discovery

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/character.h"
+#include "common/user_folders.h"
+
+// Which Prefs tree is in use. Older game clients keep it in the game folder; today's keeps one per
+// installation in the user's local application data:
+//   <local app data>/Funcom/Anarchy Online/<installation id>/Anarchy Online/Prefs/
+// where the installation id is a folder of 8 hexadecimal digits. Under Wine or Proton that folder
+// lies in the Wine prefix that holds the game.
+namespace quorvane::discovery {
+
+// One Prefs tree looked at in choosing the one in use.
+struct PrefsTreeCandidate {
+    common::PrefsTree tree;
+    // How many characters of the tree hold a prefs.xml: <account>/<character>/prefs.xml, names
+    // ignoring case, the character not exactly "Char0".
+    std::size_t characters = 0;
+    // When the newest of those prefs.xml last changed, as common::FileStamp::modified counts it;
+    // nullopt when the tree has none. Of a character with several spellings of it, the one
+    // spelled "prefs.xml", else "Prefs.xml" (as today's client spells it), else the first in
+    // listing order counts.
+    std::optional<std::int64_t> newest;
+
+    friend bool operator==(const PrefsTreeCandidate&, const PrefsTreeCandidate&) = default;
+};
+
+struct PrefsTreeChoice {
+    // The tree in use.
+    common::PrefsTree tree;
+    // Every tree looked at, in the order of prefsTreeCandidates; the game folder's comes first.
+    std::vector<PrefsTreeCandidate> candidates;
+    // The position of the tree in use among the candidates.
+    std::size_t chosen = 0;
+};
+
+// The Prefs trees that may be in use for the game folder (ending in the separator), in this order:
+// - prefsTreeOf(gameDir), always, as written;
+// - each installation's tree below folders.localAppData, and where gameDir lies below one of
+//   folders.redirectedFolders, the game folder's Prefs in the VirtualStore below
+//   folders.localAppData (gameDir without its drive);
+// - on Linux, where gameDir lies in a Wine prefix (a folder drive_c holds it), each
+//   installation's tree in that prefix's local application data of each user below
+//   drive_c/users/ (but Public, which all users share): <user>/AppData/Local/ and, as older
+//   Wine has it, <user>/Local Settings/Application Data/; where gameDir lies in a Steam library
+//   (below steamapps/common/), the same in every prefix steamapps/compatdata/<n>/pfx/drive_c/.
+// Every tree but the first exists, as a folder, with names as found (ignoring ASCII case). Only
+// the folders named are entered, none walked; what cannot be read is passed over. No tree twice.
+// Throws nothing but std::bad_alloc.
+std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
+                                                   const common::UserFolders& folders);
+
+// The Prefs tree in use for the game folder: of prefsTreeCandidates, the one holding the newest
+// character prefs.xml (the installation played last), the earlier one where two are as new;
+// prefsTreeOf(gameDir) when none holds a character. Lists only the accounts and characters of each
+// tree; an account or character that cannot be read is passed over. Throws nothing but
+// std::bad_alloc.
+PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders);
+
+}  // namespace quorvane::discovery
