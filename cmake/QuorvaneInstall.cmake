@@ -70,6 +70,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The Qt 6 libraries and the C++ runtime, as dpkg-shlibdeps finds them in the executable.
+# The Qt 6 libraries and the C++ runtime, as dpkg-shlibdeps finds them in the executable, and
+# Qt's translations, from which the program loads Qt's own texts in German.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 include(CPack)

@@ -22,6 +22,10 @@ constexpr const char* kOrgTaxWriteKey = "Orgsteuer";
 constexpr const char* kCountSection = "Charcount";
 constexpr const char* kCharacterKey = "Chars";
 constexpr std::string_view kCharacterSectionPrefix = "Char";
+constexpr const char* kOwnSection = "Quorvane";
+constexpr const char* kLanguageKey = "Sprache";
+constexpr std::string_view kGermanCode = "de";
+constexpr std::string_view kEnglishCode = "en";
 
 std::string characterSection(std::int64_t index) {
     return std::string(kCharacterSectionPrefix) + common::decimalText(index);
@@ -131,6 +135,17 @@ int Settings::loadOrgTax() const {
     return common::parseInteger(loadIniFile(path_).read(kGameSection, kOrgTaxReadKey, "0"));
 }
 
+Language Settings::loadLanguage() const {
+    const std::string code = loadIniFile(path_).read(kOwnSection, kLanguageKey, "");
+    if (code == kGermanCode) {
+        return Language::German;
+    }
+    if (code == kEnglishCode) {
+        return Language::English;
+    }
+    return Language::System;
+}
+
 void Settings::saveAll(const SaveState& state) {
     std::vector<IniWrite> writes;
     writes.push_back({kInternSection, kFirstRunKey, "0"});
@@ -149,6 +164,16 @@ void Settings::saveAll(const SaveState& state) {
         writes.push_back({kGameSection, kOrgTaxWriteKey, common::decimalText(*state.orgTax)});
     }
     writes.push_back({kGameSection, kGameFolderKey, state.gameDir});
+    if (state.language == Language::German) {
+        writes.push_back({kOwnSection, kLanguageKey, std::string(kGermanCode)});
+    } else if (state.language == Language::English) {
+        writes.push_back({kOwnSection, kLanguageKey, std::string(kEnglishCode)});
+    } else if (state.language == Language::System &&
+               loadIniFile(path_).find(kOwnSection, kLanguageKey)) {
+        // Back to the system's languages: the stored choice is emptied, and a file that never
+        // held one is left without it.
+        writes.push_back({kOwnSection, kLanguageKey, ""});
+    }
     writeFile(writes);
 }
 

@@ -16,12 +16,19 @@ inline constexpr const char* kFileName = "QuorvaneCfg.ini";
 
 struct IniWrite;
 
+// The language of the program's texts as the user chose it; System follows the system's
+// languages.
+enum class Language { System, German, English };
+
 // What the close sequence writes. A part that is nullopt was neither loaded nor changed in this
 // run, and its stored entries are left as they are.
 struct SaveState {
     std::optional<common::CharacterList> characters;
     std::optional<int> orgTax;
     std::string gameDir;
+    // The language the user chose in this run; nullopt when they chose none, and then the file
+    // keeps what it holds, or holds no language at all.
+    std::optional<Language> language = std::nullopt;
 };
 
 class Settings {
@@ -53,8 +60,14 @@ class Settings {
     // common::FileOpenError.
     int loadOrgTax() const;
 
+    // Quorvane/Sprache: "de" is German and "en" English; anything else, a missing key or file
+    // too, is System. Throws common::FileOpenError.
+    Language loadLanguage() const;
+
     // In one replacement of the file: Firstrun=0, the count and the character lines, Orgsteuer,
-    // Verzeichnis, in that order; parts missing from state are left as stored.
+    // Verzeichnis, Sprache, in that order; parts missing from state are left as stored. System is
+    // written as an empty Sprache, and only over a stored one: a file that never held a
+    // language gets none.
     // Throws common::FileOpenError, and common::WriteError also when a value holds a line break,
     // and leaves the old file as it was.
     void saveAll(const SaveState& state);

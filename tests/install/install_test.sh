@@ -161,6 +161,7 @@ check_package() {
   deb=$(echo "$out"/quorvane_*.deb)
   [ -f "$deb" ] || fail "cpack made no package"
   dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no dependency on Qt 6 Widgets"
+  dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' || fail "no dependency on Qt's translations"
   local packaged
   packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./usr/\(.*[^/]\)$|\1|p' |
     LC_ALL=C sort)

@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>Language</name>
+    <message>
+        <source>Systemsprache</source>
+        <translation>System language</translation>
+    </message>
+</context>
+</TS>
