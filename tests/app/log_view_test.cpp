@@ -316,7 +316,7 @@ TEST_F(LogViewScrollTest, SelectAllLeavesTheViewWhereItIs) {
     EXPECT_TRUE(view.selectedText().endsWith(QStringLiteral("line 99")));
 }
 
-TEST_F(LogViewScrollTest, SetLogStartsAtTheTopWithNothingSelected) {
+TEST_F(LogViewScrollTest, SetLinesStartsAtTheTopWithNothingSelected) {
     key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_GT(view.topLine(), 0u);
 
