@@ -23,10 +23,6 @@ constexpr int kDragScrollMs = 50;
 // is told that the shown text changed and asks for what it reads.
 constexpr std::size_t kTellTextUpTo = 64 * 1024;
 
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_';
-}
-
 }  // namespace
 
 // What screen readers read of the view, and the few things they may ask of it.
@@ -106,14 +102,14 @@ void LogView::keepTopAcross(const shoplog::LinesChange& change) {
         top_ = maxTop();
         return;
     }
-    const bool replaced =
-        top_.line >= change.firstLine && top_.line < change.firstLine + change.removedLines;
-    top_ = {lineAfter(change, top_.line), replaced ? 0 : top_.row};
-    if (top_.line >= lineCount()) {
-        top_ = layout_.lastRow();
-    }
-    top_.row = std::min(top_.row, std::max(rowCount(top_.line) - 1, 0));
-    top_ = std::min(top_, maxTop());
+    // A top line replaced by one in its place keeps its row (a line the game is still writing
+    // grows at its end); one that went shows the start of the line after it.
+    const bool gone = top_.line >= change.firstLine &&
+                      top_.line - change.firstLine >= change.insertedLines &&
+                      top_.line < change.firstLine + change.removedLines;
+    top_ = gone ? RowPos{lineAfter(change, top_.line), 0, 0}
+                : RowPos{lineAfter(change, top_.line), top_.piece, top_.row};
+    top_ = std::min(layout_.clamped(top_), maxTop());
     noteWhetherAtEnd();
 }
 
@@ -167,6 +163,10 @@ void LogView::copy() {
     if (anchor_ != cursor_) {
         QGuiApplication::clipboard()->setText(selectedText());
     }
+}
+
+int LogView::topRow() const {
+    return lineCount() == 0 ? 0 : layout_.rowInLine(top_);
 }
 
 int LogView::rowCount(std::size_t i) const {
@@ -513,23 +513,8 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
         QFrame::mouseDoubleClickEvent(event);
         return;
     }
-    const std::size_t offset = offsetAt(event->position().toPoint());
-    const std::size_t line = layout_.lineOf(offset);
-    const std::size_t start = layout_.lineStart(line);
-    const QString text = layout_.lineText(line);
-    auto from = static_cast<qsizetype>(offset - start);
-    auto to = from;
-    if (from < text.size() && isWordChar(text[from])) {
-        while (from > 0 && isWordChar(text[from - 1])) {
-            --from;
-        }
-        while (to < text.size() && isWordChar(text[to])) {
-            ++to;
-        }
-    } else if (from < text.size()) {
-        ++to;
-    }
-    setSelection(start + static_cast<std::size_t>(from), start + static_cast<std::size_t>(to));
+    const auto [from, to] = layout_.wordAt(offsetAt(event->position().toPoint()));
+    setSelection(from, to);
 }
 
 void LogView::timerEvent(QTimerEvent* event) {

@@ -16,10 +16,10 @@ namespace quorvane::app {
 
 // A read-only text view over shop logs: one logical row per log line, long lines wrapped at the
 // view's width for display only, no scroll bars. It keeps the logs' bytes as they are and
-// decodes and lays out only the lines on screen, so showing logs of any size costs as much as
-// one screenful. Scrolls by wheel and keys, selects by mouse and keys, copies with Ctrl+C. The
-// lines may change while shown (linesChanged): the view then stays where it is, or follows the
-// end when it was there.
+// decodes and lays out only the rows on screen (RowLayout), so showing logs of any size, or a
+// line of any length, costs as much as one screenful. Scrolls by wheel and keys, selects by mouse
+// and keys, copies with Ctrl+C. The lines may change while shown (linesChanged): the view then
+// stays where it is, or follows the end when it was there.
 class LogView : public QFrame {
     Q_OBJECT
 
@@ -58,10 +58,12 @@ class LogView : public QFrame {
     void copy();
 
     // The display rows line i takes at the current width (at least 1; 0 when out of range).
+    // Lays out the whole line.
     int rowCount(std::size_t i) const;
-    // The first line on screen, and which of its display rows is the top row of the view.
+    // The first line on screen, and which of its display rows is the top row of the view (which
+    // lays out that line up to it).
     std::size_t topLine() const { return top_.line; }
-    int topRow() const { return top_.row; }
+    int topRow() const;
 
   signals:
     // The selection or the keyboard cursor moved.

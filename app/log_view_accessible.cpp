@@ -14,10 +14,10 @@ namespace {
 // An item of text as [start, end) offsets.
 using Span = std::pair<std::size_t, std::size_t>;
 
-// The word or sentence of line around column, as QAccessibleTextInterface's own lookup finds it.
-std::pair<qsizetype, qsizetype> itemInLine(const QString& line, qsizetype column,
-                                           QTextBoundaryFinder::BoundaryType type) {
-    QTextBoundaryFinder finder(type, line);
+// The word or sentence of text around column, as QAccessibleTextInterface's own lookup finds it.
+std::pair<qsizetype, qsizetype> itemIn(const QString& text, qsizetype column,
+                                       QTextBoundaryFinder::BoundaryType type) {
+    QTextBoundaryFinder finder(type, text);
     const auto items = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
     finder.setPosition(column);
     do {
@@ -26,8 +26,8 @@ std::pair<qsizetype, qsizetype> itemInLine(const QString& line, qsizetype column
         }
     } while (finder.toPreviousBoundary() > 0);
     const qsizetype start = std::max<qsizetype>(finder.position(), 0);
-    qsizetype end = line.size();
-    for (qsizetype next = finder.toNextBoundary(); next >= 0 && next < line.size();
+    qsizetype end = text.size();
+    for (qsizetype next = finder.toNextBoundary(); next >= 0 && next < text.size();
          next = finder.toNextBoundary()) {
         if (finder.boundaryReasons() & items) {
             end = next;
@@ -205,20 +205,20 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
                                             : QTextBoundaryFinder::Sentence);
     }
 
-    // The word or sentence around offset, within its line; the break after a line is an item
-    // of its own.
+    // The word or sentence around offset, within its line and the piece of it laid out on its
+    // own; the break after a line is an item of its own.
     Span wordOrSentenceAt(std::size_t offset, QTextBoundaryFinder::BoundaryType type) const {
         const RowLayout& rows = layout();
         const std::size_t line = rows.lineOf(offset);
-        const std::size_t lineStart = rows.lineStart(line);
-        const std::size_t lineEnd = lineStart + rows.lineLength(line);
+        const std::size_t lineEnd = rows.lineStart(line) + rows.lineLength(line);
         if (offset == lineEnd) {
             return {lineEnd, std::min(lineEnd + 1, rows.characterCount())};
         }
-        const auto [start, end] =
-            itemInLine(rows.lineText(line), static_cast<qsizetype>(offset - lineStart), type);
-        return {lineStart + static_cast<std::size_t>(start),
-                lineStart + static_cast<std::size_t>(end)};
+        const auto [pieceStart, pieceEnd] = rows.pieceAround(offset);
+        const auto [start, end] = itemIn(rows.textRange(pieceStart, pieceEnd),
+                                         static_cast<qsizetype>(offset - pieceStart), type);
+        return {pieceStart + static_cast<std::size_t>(start),
+                pieceStart + static_cast<std::size_t>(end)};
     }
 
     LogTextAccess& access_;

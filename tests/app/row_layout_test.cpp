@@ -4,7 +4,9 @@
 
 #include <QFont>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ struct RemapCase {
     LinesChange change;
     std::size_t before;
     std::size_t after;
+    friend void PrintTo(const RemapCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OffsetAfterTest : public ::testing::TestWithParam<RemapCase> {};
@@ -91,6 +94,65 @@ INSTANTIATE_TEST_SUITE_P(
                       RemapCase{"PastRemovedLinesMovesBack", kRemoved, 2, 1}),
     CaseName());
 
+struct PiecesCase {
+    const char* name;
+    std::string line;
+    // Where each piece after the first starts.
+    std::vector<std::size_t> starts;
+    friend void PrintTo(const PiecesCase& c, std::ostream* out) { *out << c.name; }
+};
+
+constexpr std::size_t kPiece = app::LinePieces::kLength;
+
+// A line of n 'x' with spaces at the given places.
+std::string xsWithSpacesAt(std::size_t n, std::initializer_list<std::size_t> spaces) {
+    std::string line(n, 'x');
+    for (const std::size_t at : spaces) {
+        line[at] = ' ';
+    }
+    return line;
+}
+
+class LinePiecesTest : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(LinePiecesTest, CutsLongLinesAfterASpaceNearTheLimitOrAtIt) {
+    const app::LinePieces pieces{GetParam().line};
+    const std::vector<std::size_t>& starts = GetParam().starts;
+    ASSERT_EQ(pieces.count(), starts.size() + 1);
+    EXPECT_EQ(pieces.start(0), 0u);
+    EXPECT_EQ(pieces.end(pieces.count() - 1), GetParam().line.size());
+    for (std::size_t k = 1; k < pieces.count(); ++k) {
+        EXPECT_EQ(pieces.start(k), starts[k - 1]) << k;
+        EXPECT_EQ(pieces.end(k - 1), starts[k - 1]) << k;
+        // A piece's end is the next one's start.
+        EXPECT_EQ(pieces.holding(starts[k - 1]), k) << k;
+        EXPECT_EQ(pieces.holding(starts[k - 1] - 1), k - 1) << k;
+    }
+    EXPECT_EQ(pieces.holding(0), 0u);
+    EXPECT_EQ(pieces.holding(GetParam().line.size()), pieces.count() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinePiecesTest,
+    ::testing::Values(
+        PiecesCase{"AnEmptyLineIsOnePiece", "", {}},
+        PiecesCase{"ALineOfTheLimitIsOnePiece", std::string(kPiece, 'x'), {}},
+        PiecesCase{"WithoutSpacesALineIsCutAtTheLimit",
+                   std::string(2 * kPiece + 1, 'x'),
+                   {kPiece, 2 * kPiece}},
+        PiecesCase{"ASpaceShortlyBeforeTheLimitEndsThePiece",
+                   xsWithSpacesAt(kPiece + 10, {kPiece - 100, kPiece - 30}),
+                   {kPiece - 29}},
+        PiecesCase{"ASpaceRightBeforeTheLimitCutsAtIt",
+                   xsWithSpacesAt(kPiece + 1, {kPiece - 1}),
+                   {kPiece}},
+        PiecesCase{"ASpaceFarBeforeTheLimitIsNotLookedFor",
+                   xsWithSpacesAt(kPiece + 1, {kPiece - app::LinePieces::kSpaceWindow - 1}),
+                   {kPiece}},
+        PiecesCase{
+            "ASpaceAfterTheLimitIsNotLookedFor", xsWithSpacesAt(kPiece + 9, {kPiece}), {kPiece}}),
+    CaseName());
+
 // A layout of the lines of one log, in a fixed font at a fixed width, laid out without a view.
 class RowLayoutTest : public ::testing::Test {
   protected:
@@ -127,9 +189,13 @@ const std::string kWords =
     "Credits bezahlt";
 
 TEST_F(RowLayoutTest, RowsCoverEachLineInOrderAndEveryOffsetMapsToTheRowHoldingIt) {
-    show({"Sold 5", kWords, std::string(100, 'x'), "", "last"});
+    // The long line is laid out in three pieces, the last shorter than a row.
+    const std::size_t length = 2 * app::LinePieces::kLength + 5;
+    show({"Sold 5", kWords, std::string(100, 'x'), "", std::string(length, 'x'), "last"});
     const std::vector<RowPos> rows = allRows();
-    ASSERT_GT(rows.size(), 7u);
+    ASSERT_GT(rows.size(), 9u);
+    EXPECT_EQ(layout.lastRow().line, 5u);
+    EXPECT_EQ(layout.rowOf(layout.lineStart(4) + length).piece, 2u);
     EXPECT_EQ(rows.back(), layout.lastRow());
 
     std::size_t offset = 0;
@@ -138,7 +204,7 @@ TEST_F(RowLayoutTest, RowsCoverEachLineInOrderAndEveryOffsetMapsToTheRowHoldingI
         EXPECT_EQ(layout.rowStart(row), offset) << i;
         const bool last = i + 1 == rows.size() || rows[i + 1].line != row.line;
         EXPECT_EQ(layout.isLastRowOfLine(row), last) << i;
-        EXPECT_EQ(last, row.row + 1 == layout.rowCount(row.line)) << i;
+        EXPECT_EQ(last, layout.rowInLine(row) + 1 == layout.rowCount(row.line)) << i;
         for (; offset < layout.rowEnd(row); ++offset) {
             EXPECT_EQ(layout.rowOf(offset), row) << offset;
         }
@@ -164,8 +230,8 @@ TEST_F(RowLayoutTest, MovingStopsAtTheFirstAndLastRowAndSaysHowFarItWent) {
     EXPECT_EQ(done, rows - 1);
     EXPECT_EQ(layout.moved(layout.lastRow(), -(rows + 5), &done), RowPos{});
     EXPECT_EQ(done, rows - 1);
-    EXPECT_EQ(layout.moved({1, 0}, -1), RowPos{});
-    EXPECT_EQ(layout.moved({0, 0}, 2), (RowPos{1, 1}));
+    EXPECT_EQ(layout.moved({1, 0, 0}, -1), RowPos{});
+    EXPECT_EQ(layout.moved({}, 2), (RowPos{1, 0, 1}));
 }
 
 TEST_F(RowLayoutTest, AChangedLineIsLaidOutAgainAndTheLinesAfterItMoveWithIt) {
