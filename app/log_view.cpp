@@ -5,13 +5,11 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <algorithm>
-#include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include "app/log_view_accessible.h"
-#include "app/text_codec.h"
 
 namespace quorvane::app {
 namespace {
@@ -21,24 +19,49 @@ constexpr int kMarginX = 4;
 constexpr int kMarginY = 2;
 constexpr int kDragScrollMs = 50;
 
-std::shared_ptr<const shoplog::LogSequence> noLines() {
-    static const auto none = std::make_shared<const shoplog::LogSequence>();
-    return none;
-}
-
 // A screen reader is told the texts themselves only while they are small; for a large text it
 // is told that the shown text changed and asks for what it reads.
 constexpr std::size_t kTellTextUpTo = 64 * 1024;
 
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_';
-}
-
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QFrame(parent), lines_(noLines()) {
-    static const bool factoryInstalled =
-        (QAccessible::installFactory(&createLogViewAccessible), true);
+// What screen readers read of the view, and the few things they may ask of it.
+class LogView::TextAccess final : public LogTextAccess {
+  public:
+    explicit TextAccess(LogView& view) : view_(view) {}
+
+    const RowLayout& layout() const override { return view_.layout_; }
+    std::size_t anchor() const override { return view_.anchor_; }
+    std::size_t cursor() const override { return view_.cursor_; }
+    void select(std::size_t anchor, std::size_t cursor) override {
+        view_.setSelection(anchor, cursor);
+    }
+    void placeCursor(std::size_t offset) override { view_.moveCursorTo(offset, false); }
+    void scrollTo(std::size_t offset) override { view_.ensureVisible(offset); }
+    std::optional<QRect> characterRect(std::size_t offset) const override {
+        return view_.rectOf(offset);
+    }
+    std::optional<std::size_t> offsetAt(QPoint point) const override {
+        if (!view_.textArea().contains(point)) {
+            return std::nullopt;
+        }
+        return view_.offsetAt(point);
+    }
+
+  private:
+    LogView& view_;
+};
+
+QAccessibleInterface* LogView::createAccessible(const QString& key, QObject* object) {
+    Q_UNUSED(key);
+    if (auto* view = qobject_cast<LogView*>(object)) {
+        return createLogViewAccessible(view, *view->access_);
+    }
+    return nullptr;
+}
+
+LogView::LogView(QWidget* parent) : QFrame(parent), access_(std::make_unique<TextAccess>(*this)) {
+    static const bool factoryInstalled = (QAccessible::installFactory(&createAccessible), true);
     Q_UNUSED(factoryInstalled);
 
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -52,8 +75,7 @@ LogView::LogView(QWidget* parent) : QFrame(parent), lines_(noLines()) {
 LogView::~LogView() = default;
 
 void LogView::setLines(std::shared_ptr<const shoplog::LogSequence> lines, Start start) {
-    lines_ = lines ? std::move(lines) : noLines();
-    layouts_.clear();
+    layout_.setLines(std::move(lines));
     maxTop_.reset();
     top_ = start == Start::End ? maxTop() : RowPos{};
     noteWhetherAtEnd();
@@ -68,48 +90,33 @@ void LogView::setLines(std::shared_ptr<const shoplog::LogSequence> lines, Start 
 }
 
 void LogView::linesChanged(const shoplog::LinesChange& change) {
-    const std::size_t endOfRemoved = change.firstLine + change.removedLines;
-    const auto shift = [&](std::size_t line) {
-        return line + change.insertedLines - change.removedLines;
-    };
-    // Laid-out lines after the change move with it; those it replaced are laid out again.
-    std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> kept;
-    for (auto& [line, layout] : layouts_) {
-        if (line < change.firstLine) {
-            kept.emplace(line, std::move(layout));
-        } else if (line >= endOfRemoved) {
-            kept.emplace(shift(line), std::move(layout));
-        }
-    }
-    layouts_ = std::move(kept);
+    layout_.linesChanged(change);
     maxTop_.reset();
+    keepTopAcross(change);
+    keepSelectionAcross(change);
+    update();
+}
+
+void LogView::keepTopAcross(const shoplog::LinesChange& change) {
     if (followingEnd_) {
         top_ = maxTop();
-    } else {
-        if (top_.line >= endOfRemoved) {
-            top_.line = shift(top_.line);
-        } else if (top_.line >= change.firstLine) {
-            top_ = {std::min(top_.line, change.firstLine + change.insertedLines), 0};
-        }
-        if (top_.line >= lineCount()) {
-            top_ = lastRow();
-        }
-        top_.row = std::min(top_.row, std::max(rowCount(top_.line) - 1, 0));
-        top_ = std::min(top_, maxTop());
-        noteWhetherAtEnd();
+        return;
     }
+    // A top line replaced by one in its place keeps its row (a line the game is still writing
+    // grows at its end); one that went shows the start of the line after it.
+    const bool gone = top_.line >= change.firstLine &&
+                      top_.line - change.firstLine >= change.insertedLines &&
+                      top_.line < change.firstLine + change.removedLines;
+    top_ = gone ? RowPos{lineAfter(change, top_.line), 0, 0}
+                : RowPos{lineAfter(change, top_.line), top_.piece, top_.row};
+    top_ = std::min(layout_.clamped(top_), maxTop());
+    noteWhetherAtEnd();
+}
 
-    const std::size_t endOfRemovedBytes = change.firstByte + change.removedBytes;
-    const auto moved = [&](std::size_t offset) {
-        if (offset >= endOfRemovedBytes && offset > change.firstByte) {
-            offset = offset + change.insertedBytes - change.removedBytes;
-        } else if (offset > change.firstByte) {
-            offset = change.firstByte;
-        }
-        return std::min(offset, characterCount());
-    };
-    const std::size_t anchor = moved(anchor_);
-    const std::size_t cursor = moved(cursor_);
+void LogView::keepSelectionAcross(const shoplog::LinesChange& change) {
+    const std::size_t count = layout_.characterCount();
+    const std::size_t anchor = std::min(offsetAfter(change, anchor_), count);
+    const std::size_t cursor = std::min(offsetAfter(change, cursor_), count);
     const bool selectionMoved = std::minmax(anchor, cursor) != std::minmax(anchor_, cursor_);
     anchor_ = anchor;
     cursor_ = cursor;
@@ -121,7 +128,6 @@ void LogView::linesChanged(const shoplog::LinesChange& change) {
     if (selectionMoved) {
         emit selectionChanged();
     }
-    update();
 }
 
 void LogView::noteWhetherAtEnd() {
@@ -138,19 +144,19 @@ QString LogView::lineText(std::size_t i) const {
     if (i >= lineCount()) {
         return {};
     }
-    return fromWin1252(lines_->line(i));
+    return layout_.lineText(i);
 }
 
 QString LogView::text() const {
-    return textRange(0, characterCount());
+    return layout_.textRange(0, layout_.characterCount());
 }
 
 QString LogView::selectedText() const {
-    return textRange(std::min(anchor_, cursor_), std::max(anchor_, cursor_));
+    return layout_.textRange(std::min(anchor_, cursor_), std::max(anchor_, cursor_));
 }
 
 void LogView::selectAll() {
-    setSelection(0, characterCount());
+    setSelection(0, layout_.characterCount());
 }
 
 void LogView::copy() {
@@ -159,154 +165,34 @@ void LogView::copy() {
     }
 }
 
+int LogView::topRow() const {
+    return lineCount() == 0 ? 0 : layout_.rowInLine(top_);
+}
+
 int LogView::rowCount(std::size_t i) const {
     if (i >= lineCount()) {
         return 0;
     }
-    return layoutOf(i).lineCount();
+    return layout_.rowCount(i);
 }
 
-std::size_t LogView::characterCount() const {
-    const std::size_t size = lines_->byteCount();
-    return size == 0 ? 0 : size - 1;
-}
-
-std::size_t LogView::lineStart(std::size_t line) const {
-    return lines_->lineStart(line);
-}
-
-std::size_t LogView::lineLength(std::size_t line) const {
-    return lines_->line(line).size();
-}
-
-std::size_t LogView::lineOf(std::size_t offset) const {
-    return lines_->lineAt(offset);
-}
-
-QString LogView::textRange(std::size_t start, std::size_t end) const {
-    end = std::min(end, characterCount());
-    if (start >= end) {
-        return {};
-    }
-    return fromWin1252(lines_->text(start, end));
-}
-
-QTextLayout& LogView::layoutOf(std::size_t line) const {
-    auto found = layouts_.find(line);
-    if (found != layouts_.end()) {
-        return *found->second;
-    }
-    auto layout = std::make_unique<QTextLayout>(lineText(line), font(), this);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    for (int row = 0;; ++row) {
-        QTextLine textLine = layout->createLine();
-        if (!textLine.isValid()) {
-            break;
-        }
-        textLine.setLineWidth(wrapWidth_);
-        textLine.setPosition(QPointF(0, row * rowHeight_));
-    }
-    layout->endLayout();
-    return *layouts_.emplace(line, std::move(layout)).first->second;
-}
-
-QTextLine LogView::textLine(RowPos pos) const {
-    return layoutOf(pos.line).lineAt(pos.row);
-}
-
-LogView::RowPos LogView::rowPosOf(std::size_t offset) const {
-    if (lineCount() == 0) {
-        return {};
-    }
-    const std::size_t line = lineOf(offset);
-    const int column = static_cast<int>(offset - lineStart(line));
-    return {line, std::max(layoutOf(line).lineForTextPosition(column).lineNumber(), 0)};
-}
-
-LogView::RowPos LogView::lastRow() const {
-    if (lineCount() == 0) {
-        return {};
-    }
-    const std::size_t line = lineCount() - 1;
-    return {line, rowCount(line) - 1};
-}
-
-LogView::RowPos LogView::moved(RowPos from, long rows, long* done) const {
-    long steps = 0;
-    if (lineCount() != 0) {
-        while (rows > steps) {
-            if (from.row + 1 < rowCount(from.line)) {
-                ++from.row;
-            } else if (from.line + 1 < lineCount()) {
-                from = {from.line + 1, 0};
-            } else {
-                break;
-            }
-            ++steps;
-        }
-        while (rows < -steps) {
-            if (from.row > 0) {
-                --from.row;
-            } else if (from.line > 0) {
-                --from.line;
-                from.row = rowCount(from.line) - 1;
-            } else {
-                break;
-            }
-            ++steps;
-        }
-    }
-    if (done != nullptr) {
-        *done = steps;
-    }
-    return from;
-}
-
-long LogView::rowsBetween(RowPos from, RowPos to, long limit) const {
-    long rows = 0;
-    while (from < to && rows < limit) {
-        long done = 0;
-        from = moved(from, 1, &done);
-        if (done == 0) {
-            break;
-        }
-        ++rows;
-    }
-    return rows;
-}
-
-LogView::RowPos LogView::maxTop() const {
+RowPos LogView::maxTop() const {
     if (!maxTop_) {
-        maxTop_ = moved(lastRow(), -(visibleRows() - 1));
+        maxTop_ = layout_.moved(layout_.lastRow(), -(visibleRows() - 1));
     }
     return *maxTop_;
 }
 
 int LogView::visibleRows() const {
-    return std::max(1, textArea().height() / rowHeight_);
+    return std::max(1, textArea().height() / layout_.rowHeight());
 }
 
 QRect LogView::textArea() const {
     return contentsRect().adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY);
 }
 
-int LogView::columnInRow(RowPos pos, int column) const {
-    // The end of a wrapped row is the start of the next; keep the cursor on this one.
-    const QTextLayout& layout = layoutOf(pos.line);
-    const QTextLine row = layout.lineAt(pos.row);
-    const int end = row.textStart() + row.textLength();
-    if (pos.row + 1 < layout.lineCount() && column >= end && end > row.textStart()) {
-        return end - 1;
-    }
-    return column;
-}
-
 void LogView::scrollRows(long rows) {
-    setTop(moved(top_, rows));
+    setTop(layout_.moved(top_, rows));
 }
 
 void LogView::setTop(RowPos top) {
@@ -319,40 +205,24 @@ void LogView::setTop(RowPos top) {
 }
 
 void LogView::ensureVisible(std::size_t offset) {
-    const RowPos pos = rowPosOf(offset);
+    const RowPos pos = layout_.rowOf(offset);
     const int rows = visibleRows();
     if (pos < top_) {
         setTop(pos);
-    } else if (rowsBetween(top_, pos, rows) >= rows) {
-        setTop(moved(pos, -(rows - 1)));
+    } else if (layout_.rowsBetween(top_, pos, rows) >= rows) {
+        setTop(layout_.moved(pos, -(rows - 1)));
     }
 }
 
 void LogView::relayout() {
     // Keep the first character on screen in place across a change of width or font.
-    const std::size_t topOffset =
-        lineCount() == 0
-            ? 0
-            : lineStart(top_.line) + static_cast<std::size_t>(textLine(top_).textStart());
-    layouts_.clear();
+    const std::size_t topOffset = lineCount() == 0 ? 0 : layout_.rowStart(top_);
+    layout_.setFormat(font(), this, textArea().width());
     maxTop_.reset();
-    rowHeight_ = std::max(1, QFontMetrics(font(), this).lineSpacing());
-    wrapWidth_ = std::max(1, textArea().width());
-    top_ = rowPosOf(topOffset);
+    top_ = layout_.rowOf(topOffset);
     top_ = followingEnd_ ? maxTop() : std::min(top_, maxTop());
     noteWhetherAtEnd();
     update();
-}
-
-void LogView::pruneLayouts() const {
-    const std::size_t rows = static_cast<std::size_t>(visibleRows());
-    if (layouts_.size() <= 4 * rows + 64) {
-        return;
-    }
-    const std::size_t first = top_.line > rows ? top_.line - rows : 0;
-    const std::size_t last = top_.line + 2 * rows;
-    std::erase_if(layouts_,
-                  [&](const auto& entry) { return entry.first < first || entry.first > last; });
 }
 
 std::size_t LogView::offsetAt(QPoint point) const {
@@ -360,40 +230,38 @@ std::size_t LogView::offsetAt(QPoint point) const {
         return 0;
     }
     const QRect area = textArea();
+    const int rowHeight = layout_.rowHeight();
     const int dy = point.y() - area.top();
-    const long rows = dy >= 0 ? dy / rowHeight_ : -((-dy + rowHeight_ - 1) / rowHeight_);
+    const long rows = dy >= 0 ? dy / rowHeight : -((-dy + rowHeight - 1) / rowHeight);
     long done = 0;
-    const RowPos pos = moved(top_, rows, &done);
+    const RowPos pos = layout_.moved(top_, rows, &done);
     if (done < std::labs(rows)) {
-        return rows < 0 ? 0 : characterCount();
+        return rows < 0 ? 0 : layout_.characterCount();
     }
-    const QTextLine row = textLine(pos);
-    const int column = columnInRow(pos, row.xToCursor(point.x() - area.left()));
-    return lineStart(pos.line) + static_cast<std::size_t>(column);
+    return layout_.offsetAtX(pos, point.x() - area.left());
 }
 
 std::optional<QRect> LogView::rectOf(std::size_t offset) const {
     const QRect area = textArea();
+    const int rowHeight = layout_.rowHeight();
     if (lineCount() == 0) {
-        return QRect(area.left(), area.top(), 1, rowHeight_);
+        return QRect(area.left(), area.top(), 1, rowHeight);
     }
-    const RowPos pos = rowPosOf(offset);
+    const RowPos pos = layout_.rowOf(offset);
     const int rows = visibleRows();
     if (pos < top_) {
         return std::nullopt;
     }
-    const long above = rowsBetween(top_, pos, rows + 1);
+    const long above = layout_.rowsBetween(top_, pos, rows + 1);
     if (above > rows) {
         return std::nullopt;
     }
-    const QTextLine row = textLine(pos);
-    const int column = static_cast<int>(offset - lineStart(pos.line));
-    const qreal x = row.cursorToX(column);
-    const qreal next =
-        column < static_cast<int>(lineLength(pos.line)) ? row.cursorToX(column + 1) : x + 1;
+    const qreal x = layout_.xOf(pos, offset);
+    const std::size_t lineEnd = layout_.lineStart(pos.line) + layout_.lineLength(pos.line);
+    const qreal next = offset < lineEnd ? layout_.xOf(pos, offset + 1) : x + 1;
     return QRect(area.left() + static_cast<int>(x),
-                 area.top() + static_cast<int>(above) * rowHeight_,
-                 std::max(1, static_cast<int>(next - x)), rowHeight_);
+                 area.top() + static_cast<int>(above) * rowHeight,
+                 std::max(1, static_cast<int>(next - x)), rowHeight);
 }
 
 void LogView::moveCursorTo(std::size_t offset, bool keepAnchor) {
@@ -402,8 +270,8 @@ void LogView::moveCursorTo(std::size_t offset, bool keepAnchor) {
 }
 
 void LogView::setSelection(std::size_t anchor, std::size_t cursor) {
-    anchor = std::min(anchor, characterCount());
-    cursor = std::min(cursor, characterCount());
+    anchor = std::min(anchor, layout_.characterCount());
+    cursor = std::min(cursor, layout_.characterCount());
     if (anchor == anchor_ && cursor == cursor_) {
         return;
     }
@@ -428,70 +296,21 @@ void LogView::moveCursorRows(long rows, bool keepAnchor) {
     if (lineCount() == 0) {
         return;
     }
-    const RowPos from = rowPosOf(cursor_);
+    const RowPos from = layout_.rowOf(cursor_);
     if (!goalX_) {
-        goalX_ = static_cast<int>(
-            textLine(from).cursorToX(static_cast<int>(cursor_ - lineStart(from.line))));
+        goalX_ = static_cast<int>(layout_.xOf(from, cursor_));
     }
     const int goalX = *goalX_;
     long done = 0;
-    const RowPos to = moved(from, rows, &done);
+    const RowPos to = layout_.moved(from, rows, &done);
     std::size_t offset = 0;
     if (done < std::labs(rows)) {
-        offset = rows < 0 ? 0 : characterCount();
+        offset = rows < 0 ? 0 : layout_.characterCount();
     } else {
-        const QTextLine row = textLine(to);
-        offset =
-            lineStart(to.line) + static_cast<std::size_t>(columnInRow(to, row.xToCursor(goalX)));
+        offset = layout_.offsetAtX(to, goalX);
     }
     moveCursorTo(offset, keepAnchor);
     goalX_ = goalX;
-}
-
-std::size_t LogView::startOfRow(std::size_t offset) const {
-    if (lineCount() == 0) {
-        return 0;
-    }
-    const RowPos pos = rowPosOf(offset);
-    return lineStart(pos.line) + static_cast<std::size_t>(textLine(pos).textStart());
-}
-
-std::size_t LogView::endOfRow(std::size_t offset) const {
-    if (lineCount() == 0) {
-        return 0;
-    }
-    const RowPos pos = rowPosOf(offset);
-    const QTextLine row = textLine(pos);
-    return lineStart(pos.line) +
-           static_cast<std::size_t>(columnInRow(pos, row.textStart() + row.textLength()));
-}
-
-std::size_t LogView::nextWord(std::size_t offset) const {
-    if (offset >= characterCount()) {
-        return characterCount();
-    }
-    const std::size_t line = lineOf(offset);
-    const std::size_t start = lineStart(line);
-    const int column = static_cast<int>(offset - start);
-    if (column >= static_cast<int>(lineLength(line))) {
-        return offset + 1;
-    }
-    return start + static_cast<std::size_t>(
-                       layoutOf(line).nextCursorPosition(column, QTextLayout::SkipWords));
-}
-
-std::size_t LogView::previousWord(std::size_t offset) const {
-    if (offset == 0 || lineCount() == 0) {
-        return 0;
-    }
-    const std::size_t line = lineOf(offset);
-    const std::size_t start = lineStart(line);
-    const int column = static_cast<int>(offset - start);
-    if (column == 0) {
-        return offset - 1;
-    }
-    return start + static_cast<std::size_t>(
-                       layoutOf(line).previousCursorPosition(column, QTextLayout::SkipWords));
 }
 
 bool LogView::event(QEvent* event) {
@@ -517,44 +336,26 @@ void LogView::paintEvent(QPaintEvent* event) {
     painter.setClipRect(contents);
     painter.setPen(palette().color(QPalette::Text));
 
-    const std::size_t selStart = std::min(anchor_, cursor_);
-    const std::size_t selEnd = std::max(anchor_, cursor_);
-    QTextCharFormat selectedFormat;
-    selectedFormat.setBackground(palette().brush(QPalette::Highlight));
-    selectedFormat.setForeground(palette().brush(QPalette::HighlightedText));
-
-    const bool showCursor = hasFocus();
-    int y = area.top() - top_.row * rowHeight_;
-    for (std::size_t line = top_.line; line < lineCount() && y < contents.bottom(); ++line) {
-        QTextLayout& layout = layoutOf(line);
-        const std::size_t start = lineStart(line);
-        // The line break belongs to the line: a selection across it shows past its end.
-        const std::size_t end = start + lineLength(line) + 1;
-        QList<QTextLayout::FormatRange> selections;
-        if (selStart < end && selEnd > start) {
-            const std::size_t from = std::max(selStart, start) - start;
-            const std::size_t to = std::min(selEnd, end) - start;
-            selections.append(
-                {static_cast<int>(from), static_cast<int>(to - from), selectedFormat});
-        }
-        const QPointF origin(area.left(), y);
-        layout.draw(&painter, origin, selections);
-        if (showCursor && cursor_ >= start && cursor_ < end) {
-            layout.drawCursor(&painter, origin, static_cast<int>(cursor_ - start));
-        }
-        y += layout.lineCount() * rowHeight_;
+    RowLayout::Marks marks;
+    marks.selectionStart = std::min(anchor_, cursor_);
+    marks.selectionEnd = std::max(anchor_, cursor_);
+    marks.selected.setBackground(palette().brush(QPalette::Highlight));
+    marks.selected.setForeground(palette().brush(QPalette::HighlightedText));
+    if (hasFocus()) {
+        marks.cursor = cursor_;
     }
-    if (showCursor && lineCount() == 0) {
-        painter.fillRect(QRect(area.left(), area.top(), 1, rowHeight_), palette().text());
+    layout_.draw(painter, area.topLeft(), top_, contents.bottom(), marks);
+    if (marks.cursor && lineCount() == 0) {
+        painter.fillRect(QRect(area.left(), area.top(), 1, layout_.rowHeight()), palette().text());
     }
     painter.setClipping(false);
     drawFrame(&painter);
-    pruneLayouts();
+    layout_.prune(top_, visibleRows());
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    if (std::max(1, textArea().width()) != wrapWidth_) {
+    if (std::max(1, textArea().width()) != layout_.width()) {
         relayout();
     } else {
         maxTop_.reset();
@@ -596,22 +397,22 @@ bool LogView::handleCursorKey(QKeyEvent* event) {
         scrollRows(-static_cast<long>(page));
         moveCursorRows(-static_cast<long>(page), keep);
     } else if (is(QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, &keep)) {
-        moveCursorTo(std::min(cursor_ + 1, characterCount()), keep);
+        moveCursorTo(std::min(cursor_ + 1, layout_.characterCount()), keep);
     } else if (is(QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, &keep)) {
         moveCursorTo(cursor_ == 0 ? 0 : cursor_ - 1, keep);
     } else if (is(QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, &keep)) {
-        moveCursorTo(nextWord(cursor_), keep);
+        moveCursorTo(layout_.nextWord(cursor_), keep);
     } else if (is(QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, &keep)) {
-        moveCursorTo(previousWord(cursor_), keep);
+        moveCursorTo(layout_.previousWord(cursor_), keep);
     } else if (is(QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, &keep)) {
-        moveCursorTo(startOfRow(cursor_), keep);
+        moveCursorTo(layout_.rowStart(layout_.rowOf(cursor_)), keep);
     } else if (is(QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, &keep)) {
-        moveCursorTo(endOfRow(cursor_), keep);
+        moveCursorTo(layout_.rowCursorEnd(layout_.rowOf(cursor_)), keep);
     } else if (is(QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
                   &keep)) {
         moveCursorTo(0, keep);
     } else if (is(QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, &keep)) {
-        moveCursorTo(characterCount(), keep);
+        moveCursorTo(layout_.characterCount(), keep);
     } else {
         return false;
     }
@@ -649,8 +450,8 @@ void LogView::wheelEvent(QWheelEvent* event) {
     long rows = 0;
     if (!event->pixelDelta().isNull()) {
         wheelPixels_ += event->pixelDelta().y();
-        rows = -(wheelPixels_ / rowHeight_);
-        wheelPixels_ %= rowHeight_;
+        rows = -(wheelPixels_ / layout_.rowHeight());
+        wheelPixels_ %= layout_.rowHeight();
     } else {
         // Whole notches move wheelScrollLines rows; finer wheels add up to them.
         wheelAngle_ += event->angleDelta().y() * QApplication::wheelScrollLines();
@@ -712,23 +513,8 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
         QFrame::mouseDoubleClickEvent(event);
         return;
     }
-    const std::size_t offset = offsetAt(event->position().toPoint());
-    const std::size_t line = lineOf(offset);
-    const std::size_t start = lineStart(line);
-    const QString text = lineText(line);
-    auto from = static_cast<qsizetype>(offset - start);
-    auto to = from;
-    if (from < text.size() && isWordChar(text[from])) {
-        while (from > 0 && isWordChar(text[from - 1])) {
-            --from;
-        }
-        while (to < text.size() && isWordChar(text[to])) {
-            ++to;
-        }
-    } else if (from < text.size()) {
-        ++to;
-    }
-    setSelection(start + static_cast<std::size_t>(from), start + static_cast<std::size_t>(to));
+    const auto [from, to] = layout_.wordAt(offsetAt(event->position().toPoint()));
+    setSelection(from, to);
 }
 
 void LogView::timerEvent(QTimerEvent* event) {
@@ -755,7 +541,7 @@ void LogView::notifyTextChanged() {
         return;
     }
     std::optional<QString> now;
-    if (lines_->byteCount() <= kTellTextUpTo) {
+    if (lines()->byteCount() <= kTellTextUpTo) {
         now = text();
     }
     if (!toldText_ || !now) {
@@ -769,15 +555,15 @@ void LogView::notifyTextChanged() {
 }
 
 void LogView::notifyInserted(std::size_t at, std::size_t length) {
-    if (!QAccessible::isActive() || !toldText_ || lines_->byteCount() > kTellTextUpTo) {
+    if (!QAccessible::isActive() || !toldText_ || lines()->byteCount() > kTellTextUpTo) {
         notifyTextChanged();
         return;
     }
     // Offsets of text(), which has no break after its last line: the break of the line before
     // belongs to what was inserted at the end.
-    const std::size_t count = characterCount();
+    const std::size_t count = layout_.characterCount();
     const std::size_t start = std::min(at == 0 || at + length <= count ? at : at - 1, count);
-    const QString inserted = textRange(start, std::min(start + length, count));
+    const QString inserted = layout_.textRange(start, std::min(start + length, count));
     if (!inserted.isEmpty()) {
         QAccessibleTextInsertEvent event(this, accessibleOffset(start), inserted);
         QAccessible::updateAccessibility(&event);

@@ -6,24 +6,20 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
+#include "app/row_layout.h"
 #include "shoplog/log_sequence.h"
-#include "shoplog/shop_log.h"
 
-class QTextLayout;
-class QTextLine;
+class QAccessibleInterface;
 
 namespace quorvane::app {
 
-class LogViewAccessible;
-
 // A read-only text view over shop logs: one logical row per log line, long lines wrapped at the
 // view's width for display only, no scroll bars. It keeps the logs' bytes as they are and
-// decodes and lays out only the lines on screen, so showing logs of any size costs as much as
-// one screenful. Scrolls by wheel and keys, selects by mouse and keys, copies with Ctrl+C. The
-// lines may change while shown (linesChanged): the view then stays where it is, or follows the
-// end when it was there.
+// decodes and lays out only the rows on screen (RowLayout), so showing logs of any size, or a
+// line of any length, costs as much as one screenful. Scrolls by wheel and keys, selects by mouse
+// and keys, copies with Ctrl+C. The lines may change while shown (linesChanged): the view then
+// stays where it is, or follows the end when it was there.
 class LogView : public QFrame {
     Q_OBJECT
 
@@ -44,12 +40,12 @@ class LogView : public QFrame {
     // Shows no lines.
     void clear();
     // The lines shown; never null.
-    std::shared_ptr<const shoplog::LogSequence> lines() const { return lines_; }
+    std::shared_ptr<const shoplog::LogSequence> lines() const { return layout_.lines(); }
     // Whether the last row is on screen at the bottom (or all fits): the view follows the end.
     bool showsEnd() const { return followingEnd_; }
 
     // The number of log lines shown, however they wrap.
-    std::size_t lineCount() const { return lines_->lineCount(); }
+    std::size_t lineCount() const { return layout_.lineCount(); }
     // Line i as Unicode; empty when i is out of range.
     QString lineText(std::size_t i) const;
     // All lines joined by "\n" (no line break after the last).
@@ -62,10 +58,12 @@ class LogView : public QFrame {
     void copy();
 
     // The display rows line i takes at the current width (at least 1; 0 when out of range).
+    // Lays out the whole line.
     int rowCount(std::size_t i) const;
-    // The first line on screen, and which of its display rows is the top row of the view.
+    // The first line on screen, and which of its display rows is the top row of the view (which
+    // lays out that line up to it).
     std::size_t topLine() const { return top_.line; }
-    int topRow() const { return top_.row; }
+    int topRow() const;
 
   signals:
     // The selection or the keyboard cursor moved.
@@ -87,49 +85,27 @@ class LogView : public QFrame {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    friend class LogViewAccessible;
+    class TextAccess;
 
-    // A display row: a log line and one of its wrapped rows.
-    struct RowPos {
-        std::size_t line = 0;
-        int row = 0;
-        friend auto operator<=>(const RowPos&, const RowPos&) = default;
-    };
+    // Creates the accessible interface of a LogView, for QAccessible's factories.
+    static QAccessibleInterface* createAccessible(const QString& key, QObject* object);
 
-    // Positions in the text are offsets into text(), which are offsets into the log's bytes:
-    // Windows-1252 gives one UTF-16 unit per byte, and each '\n' of the bytes is a line break.
-    std::size_t characterCount() const;
-    std::size_t lineStart(std::size_t line) const;
-    std::size_t lineLength(std::size_t line) const;
-    std::size_t lineOf(std::size_t offset) const;
-    QString textRange(std::size_t start, std::size_t end) const;
-
-    QTextLayout& layoutOf(std::size_t line) const;
-    QTextLine textLine(RowPos pos) const;
-    RowPos rowPosOf(std::size_t offset) const;
-    RowPos lastRow() const;
-    RowPos moved(RowPos from, long rows, long* done = nullptr) const;
-    long rowsBetween(RowPos from, RowPos to, long limit) const;
     RowPos maxTop() const;
     int visibleRows() const;
     QRect textArea() const;
-    int columnInRow(RowPos pos, int column) const;
 
     void scrollRows(long rows);
     void setTop(RowPos top);
     void ensureVisible(std::size_t offset);
     void relayout();
-    void pruneLayouts() const;
+    void keepTopAcross(const shoplog::LinesChange& change);
+    void keepSelectionAcross(const shoplog::LinesChange& change);
 
     std::size_t offsetAt(QPoint point) const;
     std::optional<QRect> rectOf(std::size_t offset) const;
     void moveCursorTo(std::size_t offset, bool keepAnchor);
     void setSelection(std::size_t anchor, std::size_t cursor);
     void moveCursorRows(long rows, bool keepAnchor);
-    std::size_t startOfRow(std::size_t offset) const;
-    std::size_t endOfRow(std::size_t offset) const;
-    std::size_t nextWord(std::size_t offset) const;
-    std::size_t previousWord(std::size_t offset) const;
     bool handleCursorKey(QKeyEvent* event);
     void dragTo(QPoint point);
     // Tells screen readers the text changed, from what they were told last.
@@ -137,7 +113,8 @@ class LogView : public QFrame {
     void notifyInserted(std::size_t at, std::size_t length);
     void noteWhetherAtEnd();
 
-    std::shared_ptr<const shoplog::LogSequence> lines_;
+    RowLayout layout_;
+    std::unique_ptr<TextAccess> access_;
     // The text screen readers were told last, while it is small; null when too large to tell.
     std::optional<QString> toldText_ = QString();
     bool followingEnd_ = true;
@@ -145,9 +122,6 @@ class LogView : public QFrame {
     std::size_t cursor_ = 0;
     std::size_t anchor_ = 0;
     std::optional<int> goalX_;
-    int rowHeight_ = 1;
-    int wrapWidth_ = 1;
-    mutable std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> layouts_;
     mutable std::optional<RowPos> maxTop_;
     int wheelAngle_ = 0;
     int wheelPixels_ = 0;

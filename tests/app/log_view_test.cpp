@@ -316,7 +316,7 @@ TEST_F(LogViewScrollTest, SelectAllLeavesTheViewWhereItIs) {
     EXPECT_TRUE(view.selectedText().endsWith(QStringLiteral("line 99")));
 }
 
-TEST_F(LogViewScrollTest, SetLogStartsAtTheTopWithNothingSelected) {
+TEST_F(LogViewScrollTest, SetLinesStartsAtTheTopWithNothingSelected) {
     key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_GT(view.topLine(), 0u);
 
@@ -460,6 +460,127 @@ TEST_F(LogViewTest, ScrolledToTheEndTheLastRowOfAWrappedLineIsAtTheBottom) {
     key(Qt::Key_PageDown);
     EXPECT_EQ(view.topLine(), topLine);
     EXPECT_EQ(view.topRow(), topRow);
+}
+
+// A view over a line of 4 MiB without a space, as a log the game wrote without breaks would
+// give, after a short line; the long line may grow as the live log grows it.
+class LogViewHugeLineTest : public LogViewTest {
+  protected:
+    LogViewHugeLineTest() {
+        log->appendNotice("before");
+        beforeHuge = log->mark();
+        log->appendNotice(std::string(kHuge, 'x'));
+        sequence->assign({log});
+        view.setLines(sequence);
+    }
+
+    // Makes the long line count bytes of 'x' and tells the view, as the live log replaces a
+    // line still being written.
+    void growHugeLine(std::size_t count) {
+        const std::size_t before = log->bytes().size() - kStart;
+        log->rollBack(beforeHuge);
+        log->appendNotice(std::string(count, 'x'));
+        sequence->recount();
+        view.linesChanged({.firstLine = 1,
+                           .removedLines = 1,
+                           .insertedLines = 1,
+                           .firstByte = kStart,
+                           .removedBytes = before,
+                           .insertedBytes = count + 1});
+    }
+
+    // The offset of the character at the top left of the text, as a screen reader finds it.
+    int offsetAtTopLeft() {
+        return accessible()->textInterface()->offsetAtPoint(view.mapToGlobal(QPoint(6, 4)));
+    }
+
+    static constexpr std::size_t kHuge = 4 * 1024 * 1024;
+    // Where the long line starts: after "before\n".
+    static constexpr std::size_t kStart = 7;
+    std::shared_ptr<ShopLog> log = std::make_shared<ShopLog>();
+    std::shared_ptr<shoplog::LogSequence> sequence = std::make_shared<shoplog::LogSequence>();
+    ShopLog::Mark beforeHuge;
+};
+
+TEST_F(LogViewHugeLineTest, ShowsItAsOneLineAndScrollsToItsEndAndBack) {
+    EXPECT_EQ(view.lineCount(), 2u);
+    EXPECT_EQ(view.lineText(1).size(), static_cast<qsizetype>(kHuge));
+    EXPECT_EQ(offsetAtTopLeft(), 0);
+
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(view.showsEnd());
+    EXPECT_EQ(view.topLine(), 1u);
+    const QRect last =
+        accessible()->textInterface()->characterRect(static_cast<int>(kStart + kHuge - 1));
+    ASSERT_TRUE(last.isValid());
+    EXPECT_LE(view.mapFromGlobal(last.bottomLeft()).y(), view.contentsRect().bottom());
+    const int endTop = offsetAtTopLeft();
+    EXPECT_GT(endTop, static_cast<int>(kHuge - 4096));
+
+    key(Qt::Key_PageUp);
+    key(Qt::Key_PageUp);
+    EXPECT_FALSE(view.showsEnd());
+    EXPECT_LT(offsetAtTopLeft(), endTop);
+    wheel({0, -120 * 100});
+    EXPECT_TRUE(view.showsEnd());
+    EXPECT_EQ(offsetAtTopLeft(), endTop);
+
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view.topLine(), 0u);
+    EXPECT_EQ(view.topRow(), 0);
+}
+
+TEST_F(LogViewHugeLineTest, SelectAllCopiesItWholeAndADoubleClickSelectsItsRun) {
+    QGuiApplication::clipboard()->clear();
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied.size(), static_cast<qsizetype>(kStart + kHuge));
+    EXPECT_TRUE(copied == QStringLiteral("before\n") + QString(kHuge, u'x'));
+
+    key(Qt::Key_End, Qt::ControlModifier);
+    mouse(QEvent::MouseButtonDblClick, pointAt(static_cast<int>(kStart + kHuge - 10)));
+    EXPECT_EQ(view.selectedText().size(), static_cast<qsizetype>(kHuge));
+}
+
+TEST_F(LogViewHugeLineTest, DownMovesOneRowAtATimeAcrossThePiecesItIsLaidOutIn) {
+    accessible()->textInterface()->setCursorPosition(static_cast<int>(kStart));
+    qsizetype selected = 0;
+    // Far past the first pieces of a few thousand characters, at a few dozen a row.
+    for (int row = 0; row < 400; ++row) {
+        key(Qt::Key_Down, Qt::ShiftModifier);
+        const qsizetype now = view.selectedText().size();
+        ASSERT_GT(now, selected) << row;
+        ASSERT_LT(now - selected, 100) << row;
+        selected = now;
+    }
+    EXPECT_EQ(view.selectedText(), QString(selected, u'x'));
+    EXPECT_GT(selected, 3 * 4096);
+    EXPECT_EQ(view.topLine(), 1u);
+
+    for (int row = 0; row < 400; ++row) {
+        key(Qt::Key_Up, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(view.selectedText(), QString());
+}
+
+TEST_F(LogViewHugeLineTest, GrowingItKeepsTheViewAtItsEndOrWhereTheUserLeftIt) {
+    key(Qt::Key_End, Qt::ControlModifier);
+    growHugeLine(kHuge + 1000);
+    EXPECT_TRUE(view.showsEnd());
+    EXPECT_EQ(view.lineText(1).size(), static_cast<qsizetype>(kHuge + 1000));
+    EXPECT_TRUE(accessible()
+                    ->textInterface()
+                    ->characterRect(static_cast<int>(kStart + kHuge + 999))
+                    .isValid());
+
+    wheel({0, 120 * 10});
+    ASSERT_FALSE(view.showsEnd());
+    const int top = offsetAtTopLeft();
+    growHugeLine(kHuge + 2000);
+    EXPECT_FALSE(view.showsEnd());
+    EXPECT_EQ(offsetAtTopLeft(), top);
+    EXPECT_EQ(view.topLine(), 1u);
 }
 
 TEST_F(LogViewTest, MouseDragShiftClickAndDoubleClickSelect) {
