@@ -32,8 +32,8 @@
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/integer.h"
+#include "common/line_break.h"
 #include "discovery/discovery.h"
-#include "settings/ini_file.h"
 #include "shoplog/figures.h"
 #include "shoplog/shop_log.h"
 
@@ -456,7 +456,7 @@ void MainWindow::onChooseGameFolder() {
 
 std::optional<std::string> MainWindow::storableFolder(const QString& pickedFile) {
     std::string folder = folderOf(pickedFile);
-    if (settings::holdsLineBreak(folder)) {
+    if (common::holdsLineBreak(folder)) {
         dialogs_.showMessage(this, kFolderWithLineBreak);
         return std::nullopt;
     }
@@ -508,25 +508,22 @@ quorvane::common::CharacterList MainWindow::scanGameFolder() {
     // Starts the clock, so that the walk's time counts too.
     progress.setValue(0);
 
-    const std::vector<std::string> paths = discovery::collectPrefsFiles(gameDir_);
-    const int count = static_cast<int>(std::min<std::size_t>(paths.size(), INT_MAX));
-    progress.setMaximum(count);
+    int count = 0;
     int examined = 0;
+    const auto collected = [&](std::size_t paths) {
+        count = static_cast<int>(std::min<std::size_t>(paths, INT_MAX));
+        progress.setMaximum(count);
+    };
     // The window keeps repainting while a long scan examines its paths.
-    common::CharacterList found = discovery::charactersFromPaths(gameDir_, paths, [&] {
+    const auto onPath = [&] {
         // A value of 0 would start the clock again.
         if (examined > 0) {
             progress.setValue(std::min(examined, count - 1));
         }
         ++examined;
         QCoreApplication::processEvents();
-    });
-    // The settings file could not hold their names.
-    std::erase_if(found, [](const Character& character) {
-        return settings::holdsLineBreak(character.characterFolder) ||
-               settings::holdsLineBreak(character.accountFolder);
-    });
-    return found;
+    };
+    return discovery::scanStorableCharacters(gameDir_, {collected, onPath});
 }
 
 void MainWindow::mergeNewCharacters() {
@@ -652,7 +649,7 @@ void MainWindow::onRenameConfirmed() {
         }
         const QString name = nameEdit_->text();
         std::string stored = app::toWin1252(name);
-        if (settings::holdsLineBreak(stored)) {
+        if (common::holdsLineBreak(stored)) {
             dialogs_.showMessage(this, kNameWithLineBreak);
             return;
         }

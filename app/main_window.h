@@ -129,7 +129,7 @@ class MainWindow : public QMainWindow {
     // The click on "Alle": every log below Prefs, and their figures.
     void showAllLogs();
     void mergeNewCharacters();
-    // The characters below gameDir_'s Prefs folder whose names the settings can hold. The window
+    // The characters below gameDir_'s Prefs folder that the settings can store. The window
     // handles pending events as it examines each path, takes no input meanwhile, and shows the
     // progress of a long scan.
     quorvane::common::CharacterList scanGameFolder();
