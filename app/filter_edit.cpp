@@ -2,11 +2,13 @@
 
 #include <QKeyEvent>
 
+#include "app/window_texts.h"
+
 namespace quorvane::app {
 
 FilterEdit::FilterEdit(QWidget* parent) : QLineEdit(parent) {
-    setAccessibleName(QStringLiteral("Filter"));
-    setPlaceholderText(QStringLiteral("Filter"));
+    setAccessibleName(texts::filterName());
+    setPlaceholderText(texts::filterName());
     setClearButtonEnabled(true);
 }
 

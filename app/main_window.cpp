@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -24,11 +23,13 @@
 
 #include "app/anchors.h"
 #include "app/dialogs.h"
+#include "app/figure_text.h"
 #include "app/filter_edit.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/overview_window.h"
 #include "app/text_codec.h"
+#include "app/window_texts.h"
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/integer.h"
@@ -52,9 +53,9 @@ constexpr QSize kMinimumClientSize(487, 368);
 // A scan that takes longer than this shows its progress.
 constexpr int kScanProgressDelayMs = 500;
 
-const QString kNameWithLineBreak = QStringLiteral("Der Name darf keinen Zeilenumbruch enthalten.");
-const QString kFolderWithLineBreak =
-    QStringLiteral("Der Pfad des Verzeichnisses darf keinen Zeilenumbruch enthalten.");
+// The game's program, which the game-folder dialog asks for: only its folder is taken.
+const QString kGameProgram = QStringLiteral("Anarchy.exe");
+const QString kGameProgramSuffix = QStringLiteral("exe");
 
 // What list position i shows for a character.
 QString entryText(const Character& character) {
@@ -129,9 +130,12 @@ class InputBlocker : public QObject {
 
 }  // namespace
 
+GameFolderDialog::GameFolderDialog(app::Dialogs& dialogs)
+    : fileName(app::texts::gameFolderInitialName()), dialogs_(dialogs) {}
+
 bool GameFolderDialog::pick(QWidget* parent) {
-    const app::OpenFileRequest request{QStringLiteral("Anarchy Online"), fileName,
-                                       QStringLiteral("exe"), QStringLiteral("Anarchy.exe")};
+    const app::OpenFileRequest request{app::texts::gameFolderFilterTitle(), fileName,
+                                       kGameProgramSuffix, kGameProgram};
     const std::optional<QString> picked = dialogs_.openFile(parent, request);
     if (!picked) {
         return false;
@@ -157,7 +161,7 @@ app::OverviewWindow* MainWindow::overviewWindow() const {
 }
 
 void MainWindow::createControls() {
-    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowTitle(app::texts::programName());
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(8);
@@ -175,12 +179,12 @@ void MainWindow::createControls() {
     characterList_->setObjectName(QStringLiteral("characterList"));
     characterList_->setSelectionMode(QAbstractItemView::SingleSelection);
     characterList_->setUniformItemSizes(true);
-    characterList_->setAccessibleName(QStringLiteral("Chars"));
+    characterList_->setAccessibleName(app::texts::characterListName());
     anchors_->add(characterList_, {8, 24, 161, 412}, left | top | bottom);
 
     logView_ = new app::LogView(client);
     logView_->setObjectName(QStringLiteral("logView"));
-    logView_->setAccessibleName(QStringLiteral("Playershoplog"));
+    logView_->setAccessibleName(app::texts::logViewName());
     anchors_->add(logView_, {184, 24, 415, 412}, left | top | right | bottom);
     follower_ = new app::LogFollower(*logView_, this);
 
@@ -189,7 +193,7 @@ void MainWindow::createControls() {
     filterEdit_->setObjectName(QStringLiteral("filterEdit"));
     anchors_->add(filterEdit_, {419, 1, 180, 21}, top | right);
 
-    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", QStringLiteral("Orgsteuer:"));
+    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", app::texts::orgTaxCaption());
     anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, left | bottom);
     orgTaxSpin_ = new QSpinBox(client);
     orgTaxSpin_->setObjectName(QStringLiteral("orgTaxSpin"));
@@ -199,28 +203,28 @@ void MainWindow::createControls() {
     orgTaxSpin_->setAccessibleName(orgTaxCaption_->text());
     orgTaxCaption_->setBuddy(orgTaxSpin_);
     anchors_->add(orgTaxSpin_, {24, 467, 41, 22}, left | bottom);
-    percentCaption_ = makeLabel(client, "percentCaption", QStringLiteral("%"));
+    percentCaption_ = makeLabel(client, "percentCaption", app::texts::percentCaption());
     anchors_->add(percentCaption_, {72, 468, 11, 13}, left | bottom);
 
-    nameCaption_ = makeLabel(client, "nameCaption", QStringLiteral("Charname:"));
+    nameCaption_ = makeLabel(client, "nameCaption", app::texts::nameCaption());
     anchors_->add(nameCaption_, {104, 452, 53, 13}, left | bottom);
     nameEdit_ = new QLineEdit(client);
     nameEdit_->setObjectName(QStringLiteral("nameEdit"));
     nameEdit_->setAccessibleName(nameCaption_->text());
     nameCaption_->setBuddy(nameEdit_);
     anchors_->add(nameEdit_, {104, 468, 89, 21}, left | bottom);
-    renameButton_ = new QPushButton(QStringLiteral("Ok"), client);
+    renameButton_ = new QPushButton(app::texts::renameButton(), client);
     renameButton_->setObjectName(QStringLiteral("renameButton"));
     renameButton_->setDefault(true);
     anchors_->add(renameButton_, {200, 468, 33, 25}, left | bottom);
 
-    incomeCaption_ = makeLabel(client, "incomeCaption", QStringLiteral("Einnahmen:"));
+    incomeCaption_ = makeLabel(client, "incomeCaption", app::texts::incomeCaption());
     anchors_->add(incomeCaption_, {366, 444, 56, 13}, right | bottom);
-    incomeLabel_ = makeLabel(client, "incomeLabel", QStringLiteral("LEinnahmen"));
+    incomeLabel_ = makeLabel(client, "incomeLabel", app::texts::initialIncome());
     anchors_->add(incomeLabel_, {542, 444, 57, 13}, right | bottom);
-    orgShareCaption_ = makeLabel(client, "orgShareCaption", QStringLiteral("An die Org gehen:"));
+    orgShareCaption_ = makeLabel(client, "orgShareCaption", app::texts::orgShareCaption());
     anchors_->add(orgShareCaption_, {366, 460, 88, 13}, right | bottom);
-    orgShareLabel_ = makeLabel(client, "orgShareLabel", QStringLiteral("LAndieorg"));
+    orgShareLabel_ = makeLabel(client, "orgShareLabel", app::texts::initialOrgShare());
     QPalette red = orgShareLabel_->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     orgShareLabel_->setPalette(red);
@@ -230,9 +234,9 @@ void MainWindow::createControls() {
     profitRule_->setFrameShape(QFrame::HLine);
     profitRule_->setFrameShadow(QFrame::Sunken);
     anchors_->add(profitRule_, {366, 476, 233, 1}, right | bottom);
-    profitCaption_ = makeLabel(client, "profitCaption", QStringLiteral("Gewinn:"));
+    profitCaption_ = makeLabel(client, "profitCaption", app::texts::profitCaption());
     anchors_->add(profitCaption_, {366, 484, 39, 13}, right | bottom);
-    profitLabel_ = makeLabel(client, "profitLabel", QStringLiteral("LGewinn"));
+    profitLabel_ = makeLabel(client, "profitLabel", app::texts::initialProfit());
     anchors_->add(profitLabel_, {559, 484, 40, 13}, right | bottom);
 
     // Captions grow with their text, as the fonts here differ, away from the edge they follow.
@@ -260,17 +264,17 @@ void MainWindow::createControls() {
 void MainWindow::createMenu() {
     menuBar_ = menuBar();
     menuBar_->setObjectName(QStringLiteral("menuBar"));
-    fileMenu_ = menuBar_->addMenu(QStringLiteral("&Datei"));
+    fileMenu_ = menuBar_->addMenu(app::texts::fileMenu());
     fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    quitAction_ = fileMenu_->addAction(QStringLiteral("&Beenden"));
+    quitAction_ = fileMenu_->addAction(app::texts::quitCommand());
     quitAction_->setObjectName(QStringLiteral("quitAction"));
-    optionsMenu_ = menuBar_->addMenu(QStringLiteral("&Optionen"));
+    optionsMenu_ = menuBar_->addMenu(app::texts::optionsMenu());
     optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
-    gameFolderAction_ = optionsMenu_->addAction(QStringLiteral("Anarchy Online Verzeichnis"));
+    gameFolderAction_ = optionsMenu_->addAction(app::texts::gameFolderCommand());
     gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
-    viewMenu_ = menuBar_->addMenu(QStringLiteral("&Ansicht"));
+    viewMenu_ = menuBar_->addMenu(app::texts::viewMenu());
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
-    overviewAction_ = viewMenu_->addAction(QStringLiteral("Übersicht je Charakter"));
+    overviewAction_ = viewMenu_->addAction(app::texts::overviewCommand());
     overviewAction_->setObjectName(QStringLiteral("overviewAction"));
     overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
@@ -354,8 +358,7 @@ void MainWindow::startUp() {
         }
         if (firstRun) {
             charactersKnown_ = true;
-            dialogs_.showMessage(
-                this, QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus"));
+            dialogs_.showMessage(this, app::texts::pickGameFolder());
             if (gameFolderDialog_.pick(this)) {
                 if (const auto folder = storableFolder(gameFolderDialog_.fileName)) {
                     gameDir_ = *folder;
@@ -364,9 +367,7 @@ void MainWindow::startUp() {
                     showCharacterList();
                 }
             } else {
-                dialogs_.showMessage(
-                    this, QStringLiteral("Sie haben kein Verzeichnis angegeben, bitte wählen sie "
-                                         "über den Punkt Optionen ein Verzeichnis aus"));
+                dialogs_.showMessage(this, app::texts::firstRunCancelled());
             }
         } else if (std::string stored = settings_->loadGameFolder(); !stored.empty()) {
             gameDir_ = std::move(stored);
@@ -375,9 +376,7 @@ void MainWindow::startUp() {
             mergeNewCharacters();
             showCharacterList();
         } else {
-            dialogs_.showMessage(
-                this, QStringLiteral("Sie haben noch kein Anarchy Online "
-                                     "Verzeichnis ausgewählt, bitte holen Sie das nach"));
+            dialogs_.showMessage(this, app::texts::noGameFolderYet());
         }
         orgTax_ = settings_->loadOrgTax();
         orgTaxKnown_ = true;
@@ -437,8 +436,7 @@ void MainWindow::onChooseGameFolder() {
     }
     guarded([this] {
         if (!gameFolderDialog_.pick(this)) {
-            dialogs_.showMessage(
-                this, QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt."));
+            dialogs_.showMessage(this, app::texts::gameFolderCommandCancelled());
             return;
         }
         const auto folder = storableFolder(gameFolderDialog_.fileName);
@@ -457,7 +455,7 @@ void MainWindow::onChooseGameFolder() {
 std::optional<std::string> MainWindow::storableFolder(const QString& pickedFile) {
     std::string folder = folderOf(pickedFile);
     if (common::holdsLineBreak(folder)) {
-        dialogs_.showMessage(this, kFolderWithLineBreak);
+        dialogs_.showMessage(this, app::texts::folderWithLineBreak());
         return std::nullopt;
     }
     return folder;
@@ -484,7 +482,7 @@ void MainWindow::showCharacterList() {
     for (const Character& character : characters_) {
         entries << entryText(character);
     }
-    entries << kAllEntryText;
+    entries << app::texts::allEntry();
     characterList_->addItems(entries);
     characterList_->clearSelection();
 }
@@ -502,7 +500,7 @@ quorvane::common::CharacterList MainWindow::scanGameFolder() {
     });
     const InputBlocker blocker(this);
     // No cancel button: a cancelled command would have to leave the list as it was.
-    QProgressDialog progress(QStringLiteral("Suche Charaktere …"), QString(), 0, 0, this);
+    QProgressDialog progress(app::texts::scanProgress(), QString(), 0, 0, this);
     progress.setObjectName(QStringLiteral("scanProgress"));
     progress.setMinimumDuration(kScanProgressDelayMs);
     // Starts the clock, so that the walk's time counts too.
@@ -545,11 +543,12 @@ void MainWindow::onCharacterClicked() {
         logView_->clear();
         takeSelectedRow();
         if (selectedRow_ < 0 || selectedRow_ >= characterList_->count()) {
-            throw std::out_of_range("List index out of bounds (" + std::to_string(selectedRow_) +
-                                    ")");
+            throw std::out_of_range(
+                app::texts::listIndexOutOfBounds(selectedRow_).toStdString());
         }
         const QString entry = characterList_->item(selectedRow_)->text();
-        if (entry != kAllEntryText && static_cast<std::size_t>(selectedRow_) < characters_.size()) {
+        if (entry != app::texts::allEntry() &&
+            static_cast<std::size_t>(selectedRow_) < characters_.size()) {
             showCharacterLog(characters_[static_cast<std::size_t>(selectedRow_)], entry);
         } else {
             showAllLogs();
@@ -568,8 +567,7 @@ void MainWindow::takeSelectedRow() {
 void MainWindow::showCharacterLog(const Character& character, const QString& entry) {
     // Without a log the notice shows, and counts nothing.
     follower_->showCharacter(common::characterLogPath(gameDir_, character),
-                             app::toWin1252(QStringLiteral("Der Char ") + entry +
-                                            QStringLiteral(" hat nichts verkauft")));
+                             app::toWin1252(app::texts::noSalesNotice(entry)));
     showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
     setRenameOffered(entry == app::fileNameText(character.characterFolder));
@@ -594,8 +592,7 @@ void MainWindow::showFigures(std::int64_t total) {
 }
 
 void MainWindow::setFigure(QLabel* label, long double value) {
-    QString separator = QLocale().groupSeparator();
-    label->setText(QString::fromStdString(shoplog::formatFigure(value, separator.toStdString())));
+    label->setText(app::figureText(value));
     // The label grows and shrinks to the left; its right edge stays.
     anchors_->setWidth(label, label->sizeHint().width());
 }
@@ -650,7 +647,7 @@ void MainWindow::onRenameConfirmed() {
         const QString name = nameEdit_->text();
         std::string stored = app::toWin1252(name);
         if (common::holdsLineBreak(stored)) {
-            dialogs_.showMessage(this, kNameWithLineBreak);
+            dialogs_.showMessage(this, app::texts::nameWithLineBreak());
             return;
         }
         characters_[static_cast<std::size_t>(selectedRow_)].displayName = std::move(stored);

@@ -33,12 +33,12 @@ class OverviewWindow;
 // The game-folder dialog: remembers the last chosen path as the next start of its file-name box.
 class GameFolderDialog {
   public:
-    explicit GameFolderDialog(quorvane::app::Dialogs& dialogs) : dialogs_(dialogs) {}
+    explicit GameFolderDialog(quorvane::app::Dialogs& dialogs);
 
     // Shows the dialog; true when the user picked a file, whose path is then fileName.
     bool pick(QWidget* parent);
 
-    QString fileName = QStringLiteral("Anarchy");
+    QString fileName;
 
   private:
     quorvane::app::Dialogs& dialogs_;
@@ -54,9 +54,6 @@ class MainWindow : public QMainWindow {
     MainWindow(const std::string& settingsFolder, quorvane::app::Dialogs& dialogs,
                QWidget* parent = nullptr);
     ~MainWindow() override;
-
-    // The list's last entry, which shows every log.
-    static inline const QString kAllEntryText = QStringLiteral("Alle");
 
     QMenuBar* menuBar_ = nullptr;
     QMenu* fileMenu_ = nullptr;

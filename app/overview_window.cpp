@@ -17,29 +17,16 @@
 #include <utility>
 
 #include "app/dialogs.h"
+#include "app/figure_text.h"
 #include "app/log_follower.h"
 #include "app/main_window.h"
 #include "app/text_codec.h"
+#include "app/window_texts.h"
 #include "discovery/log_owners.h"
 
 namespace quorvane::app {
 
 namespace {
-
-const QString kAndere = QStringLiteral("Andere");
-
-// A figure as the main window shows it, without the field's padding.
-QString figureText(long double value) {
-    const std::string separator = QLocale().groupSeparator().toStdString();
-    return QString::fromStdString(shoplog::formatFigure(value, separator)).trimmed();
-}
-
-// A figure's whole number alone, with no separators: for files.
-QString plainFigure(long double value) {
-    QString text = QString::fromStdString(shoplog::formatFigure(value, "")).trimmed();
-    text.chop(static_cast<qsizetype>(shoplog::kCreditsUnit.size()));
-    return text;
-}
 
 long double figureOf(const shoplog::Figures& figures, int column) {
     switch (column) {
@@ -106,7 +93,7 @@ QString OverviewModel::text(const Row& row, int column) const {
         case Sales:
             return QLocale().toString(static_cast<qulonglong>(row.sales));
         default:
-            return row.figures ? figureText(figureOf(*row.figures, column)) : QString();
+            return row.figures ? trimmedFigureText(figureOf(*row.figures, column)) : QString();
     }
 }
 
@@ -160,10 +147,8 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const QString titles[ColumnCount] = {
-        QStringLiteral("Charakter"), QStringLiteral("Verkäufe"), QStringLiteral("Einnahmen"),
-        QStringLiteral("An die Org"), QStringLiteral("Gewinn")};
-    return section >= 0 && section < ColumnCount ? titles[section] : QVariant();
+    return section >= 0 && section < ColumnCount ? texts::overviewHeaders().at(section)
+                                                 : QVariant();
 }
 
 void OverviewModel::sort(int column, Qt::SortOrder order) {
@@ -204,9 +189,9 @@ void OverviewModel::applySort() {
 
 QByteArray OverviewModel::csv() const {
     QString text;
-    for (int column = 0; column < ColumnCount; ++column) {
-        text += (column == 0 ? QString() : QStringLiteral(";")) +
-                csvField(headerData(column, Qt::Horizontal).toString());
+    const QStringList header = texts::csvHeader();
+    for (qsizetype column = 0; column < header.size(); ++column) {
+        text += (column == 0 ? QString() : QStringLiteral(";")) + csvField(header[column]);
     }
     text += QStringLiteral("\r\n");
     for (int i = 0; i < rowCount(); ++i) {
@@ -215,7 +200,7 @@ QByteArray OverviewModel::csv() const {
         for (const int column : {Income, OrgShare, Profit}) {
             text += QLatin1Char(';');
             if (row.figures) {
-                text += plainFigure(figureOf(*row.figures, column));
+                text += plainFigureText(figureOf(*row.figures, column));
             }
         }
         text += QStringLiteral("\r\n");
@@ -245,14 +230,14 @@ void IncomeBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs& dialogs)
     : QWidget(&form, Qt::Window), form_(form), follower_(&follower), dialogs_(dialogs) {
     setObjectName(QStringLiteral("overviewWindow"));
-    setWindowTitle(QStringLiteral("Übersicht"));
+    setWindowTitle(texts::overviewTitle());
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(form.font());
 
     model_ = new OverviewModel(this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("overviewTable"));
-    table_->setAccessibleName(QStringLiteral("Übersicht"));
+    table_->setAccessibleName(texts::overviewTitle());
     table_->setModel(model_);
     table_->setItemDelegateForColumn(OverviewModel::Income, new IncomeBarDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -267,7 +252,7 @@ OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs&
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
 
-    saveButton_ = new QPushButton(QStringLiteral("Als CSV speichern …"), this);
+    saveButton_ = new QPushButton(texts::saveCsvButton(), this);
     saveButton_->setObjectName(QStringLiteral("saveCsvButton"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -367,23 +352,23 @@ void OverviewWindow::showRows() {
         rows.push_back(rowOf(name, OverviewModel::Kind::Character, overview.characters[i]));
     }
     if (overview.others) {
-        rows.push_back(rowOf(kAndere, OverviewModel::Kind::Others, *overview.others));
+        rows.push_back(rowOf(texts::othersEntry(), OverviewModel::Kind::Others, *overview.others));
     }
-    rows.push_back(rowOf(MainWindow::kAllEntryText, OverviewModel::Kind::All, overview.all));
+    rows.push_back(rowOf(texts::allEntry(), OverviewModel::Kind::All, overview.all));
     model_->setRows(std::move(rows));
 }
 
 void OverviewWindow::onSaveRequested() {
     const std::optional<QString> path =
-        dialogs_.saveFile(this, {QStringLiteral("Als CSV speichern"), QStringLiteral("CSV"),
-                                 QStringLiteral("Übersicht.csv"), QStringLiteral("csv")});
+        dialogs_.saveFile(this, {texts::saveCsvTitle(), texts::csvFilterTitle(),
+                                 texts::csvInitialName(), QStringLiteral("csv")});
     if (!path) {
         return;
     }
     const QByteArray bytes = model_->csv();
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        dialogs_.showError(this, errorBoxText(QStringLiteral("Unable to write to ") + *path));
+        dialogs_.showError(this, errorBoxText(texts::unableToWrite(*path)));
     }
 }
 
