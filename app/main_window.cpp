@@ -475,16 +475,30 @@ std::string MainWindow::folderOf(const QString& pickedFile) {
 }
 
 void MainWindow::showCharacterList() {
-    const QSignalBlocker blocker(characterList_);
-    characterList_->clear();
-    QStringList entries;
-    entries.reserve(static_cast<qsizetype>(characters_.size()) + 1);
-    for (const Character& character : characters_) {
-        entries << entryText(character);
+    {
+        const QSignalBlocker blocker(characterList_);
+        characterList_->clear();
+        QStringList entries;
+        entries.reserve(static_cast<qsizetype>(characters_.size()) + 1);
+        for (const Character& character : characters_) {
+            entries << entryText(character);
+        }
+        entries << app::texts::allEntry();
+        characterList_->addItems(entries);
+        characterList_->clearSelection();
     }
-    entries << app::texts::allEntry();
-    characterList_->addItems(entries);
-    characterList_->clearSelection();
+    emit listChanged(listedCharacters());
+}
+
+app::ListedCharacters MainWindow::listedCharacters() const {
+    app::ListedCharacters list{gameDir_, characters_, {}};
+    list.entries.reserve(static_cast<qsizetype>(characters_.size()));
+    for (std::size_t i = 0; i < characters_.size(); ++i) {
+        const QListWidgetItem* item = characterList_->item(static_cast<int>(i));
+        list.entries << (item != nullptr ? item->text()
+                                         : app::fileNameText(characters_[i].characterFolder));
+    }
+    return list;
 }
 
 quorvane::common::CharacterList MainWindow::scanGameFolder() {
@@ -601,6 +615,7 @@ void MainWindow::onOrgTaxChanged() {
     guarded([this] {
         orgTax_ = orgTaxSpin_->value();
         orgTaxKnown_ = true;
+        emit orgTaxChanged(orgTax_);
         showFigures(shownTotal());
     });
 }
@@ -624,7 +639,11 @@ void MainWindow::onLogFollowed() {
 void MainWindow::onOverviewRequested() {
     guarded([this] {
         if (!overview_) {
-            overview_ = new app::OverviewWindow(*this, *follower_, dialogs_);
+            overview_ = new app::OverviewWindow(listedCharacters(), orgTax_, *follower_, dialogs_,
+                                                this);
+            connect(this, &MainWindow::listChanged, overview_, &app::OverviewWindow::showList);
+            connect(this, &MainWindow::orgTaxChanged, overview_,
+                    &app::OverviewWindow::showOrgTax);
         }
         overview_->show();
         overview_->raise();
@@ -653,5 +672,6 @@ void MainWindow::onRenameConfirmed() {
         characters_[static_cast<std::size_t>(selectedRow_)].displayName = std::move(stored);
         characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);
+        emit listChanged(listedCharacters());
     });
 }

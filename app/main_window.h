@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/overview_window.h"
 #include "common/character.h"
 #include "settings/settings.h"
 
@@ -27,7 +28,6 @@ class Dialogs;
 class FilterEdit;
 class LogFollower;
 class LogView;
-class OverviewWindow;
 }  // namespace quorvane::app
 
 // The game-folder dialog: remembers the last chosen path as the next start of its file-name box.
@@ -106,6 +106,12 @@ class MainWindow : public QMainWindow {
     // The overview while it is open; null otherwise.
     quorvane::app::OverviewWindow* overviewWindow() const;
 
+  signals:
+    // The list was filled anew or an entry renamed; also after a change of the game folder.
+    void listChanged(const quorvane::app::ListedCharacters& list);
+    // The org-tax percentage the figures use changed.
+    void orgTaxChanged(int orgTax);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +125,8 @@ class MainWindow : public QMainWindow {
     void guarded(const std::function<void()>& step);
 
     void showCharacterList();
+    // The list as the overview is told of it.
+    quorvane::app::ListedCharacters listedCharacters() const;
     // Sets selectedRow_ to the list's selected row, if any.
     void takeSelectedRow();
     // The click on one character's entry: its log, its figures, and renaming where offered.

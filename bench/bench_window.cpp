@@ -37,6 +37,7 @@
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
+#include "app/overview_model.h"
 #include "app/overview_window.h"
 #include "app/text_codec.h"
 #include "bench/bench_support.h"
@@ -476,17 +477,23 @@ void LiveAppend(benchmark::State& state, const std::string& set) {
 void OverviewOpen(benchmark::State& state, const std::string& set) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
-    const auto alleIncome = [](const MainWindow& form) {
-        const app::OverviewModel& model = *form.overviewWindow()->model_;
+    // The overview's model, as its table shows it.
+    const auto model = [](const MainWindow& form) -> const QAbstractItemModel& {
+        return *form.overviewWindow()
+                    ->findChild<QTableView*>(QStringLiteral("overviewTable"))
+                    ->model();
+    };
+    const auto alleIncome = [&model](const MainWindow& form) {
+        const QAbstractItemModel& rows = model(form);
         return digitsOf(
-            model.data(model.index(model.rowCount() - 1, app::OverviewModel::Income)).toString());
+            rows.data(rows.index(rows.rowCount() - 1, app::OverviewModel::Income)).toString());
     };
     if (!bench::verified(state, [&] {
             summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
             window = windowOver(set);
             window->form->characterList_->setCurrentRow(0);
             window->form->overviewAction_->trigger();
-            bench::expectEqual(window->form->overviewWindow()->model_->rowCount(),
+            bench::expectEqual(model(*window->form).rowCount(),
                                window->form->characterList_->count(), "the overview's rows");
             bench::expectEqual(alleIncome(*window->form), summary.at("total"),
                                "the overview's income of all");
