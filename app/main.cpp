@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     // an installed program that may not write beside itself.
     const std::string settingsFolder = quorvane::settings::settingsFolder(
         quorvane::app::executableFolder(), quorvane::settings::userSettingsFolder());
-    MainWindow window(settingsFolder, dialogs);
+    quorvane::app::MainWindow window(settingsFolder, dialogs);
     window.show();
     return QApplication::exec();
 }

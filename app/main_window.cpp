@@ -27,7 +27,6 @@
 #include "app/filter_edit.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
-#include "app/overview_window.h"
 #include "app/text_codec.h"
 #include "app/window_texts.h"
 #include "common/error.h"
@@ -36,14 +35,8 @@
 #include "common/line_break.h"
 #include "discovery/discovery.h"
 #include "shoplog/figures.h"
-#include "shoplog/shop_log.h"
 
-using quorvane::common::Character;
-namespace app = quorvane::app;
-namespace common = quorvane::common;
-namespace discovery = quorvane::discovery;
-namespace settings = quorvane::settings;
-namespace shoplog = quorvane::shoplog;
+namespace quorvane::app {
 
 namespace {
 
@@ -57,10 +50,15 @@ constexpr int kScanProgressDelayMs = 500;
 const QString kGameProgram = QStringLiteral("Anarchy.exe");
 const QString kGameProgramSuffix = QStringLiteral("exe");
 
+constexpr int kLeft = AnchorLeft;
+constexpr int kTop = AnchorTop;
+constexpr int kRight = AnchorRight;
+constexpr int kBottom = AnchorBottom;
+
 // What list position i shows for a character.
-QString entryText(const Character& character) {
-    return character.displayName.empty() ? app::fileNameText(character.characterFolder)
-                                         : app::fromWin1252(character.displayName);
+QString entryText(const common::Character& character) {
+    return character.displayName.empty() ? fileNameText(character.characterFolder)
+                                         : fromWin1252(character.displayName);
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
@@ -130,22 +128,10 @@ class InputBlocker : public QObject {
 
 }  // namespace
 
-GameFolderDialog::GameFolderDialog(app::Dialogs& dialogs)
-    : fileName(app::texts::gameFolderInitialName()), dialogs_(dialogs) {}
-
-bool GameFolderDialog::pick(QWidget* parent) {
-    const app::OpenFileRequest request{app::texts::gameFolderFilterTitle(), fileName,
-                                       kGameProgramSuffix, kGameProgram};
-    const std::optional<QString> picked = dialogs_.openFile(parent, request);
-    if (!picked) {
-        return false;
-    }
-    fileName = *picked;
-    return true;
-}
-
-MainWindow::MainWindow(const std::string& settingsFolder, app::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), gameFolderDialog_(dialogs), dialogs_(dialogs) {
+MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      pickedGameFile_(texts::gameFolderInitialName()) {
     setObjectName(QStringLiteral("mainWindow"));
     createControls();
     createMenu();
@@ -156,12 +142,8 @@ MainWindow::MainWindow(const std::string& settingsFolder, app::Dialogs& dialogs,
 
 MainWindow::~MainWindow() = default;
 
-app::OverviewWindow* MainWindow::overviewWindow() const {
-    return overview_.data();
-}
-
 void MainWindow::createControls() {
-    setWindowTitle(app::texts::programName());
+    setWindowTitle(texts::programName());
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(8);
@@ -171,30 +153,45 @@ void MainWindow::createControls() {
     client->setObjectName(QStringLiteral("Client"));
     client->resize(kDesignSize);
     setCentralWidget(client);
-    anchors_ = new app::Anchors(client, kDesignSize);
-    const int left = app::AnchorLeft, top = app::AnchorTop, right = app::AnchorRight,
-              bottom = app::AnchorBottom;
+    anchors_ = new Anchors(client, kDesignSize);
+    // Made in this order, which is also the order they stack in.
+    createListAndLog(client);
+    createOrgTaxControls(client);
+    createRenameControls(client);
+    createFigures(client);
+    fitCaptions();
 
+    setTabOrder(characterList_, filterEdit_);
+    setTabOrder(filterEdit_, logView_);
+    setTabOrder(logView_, orgTaxSpin_);
+    setTabOrder(orgTaxSpin_, nameEdit_);
+    setTabOrder(nameEdit_, renameButton_);
+}
+
+void MainWindow::createListAndLog(QWidget* client) {
     characterList_ = new QListWidget(client);
     characterList_->setObjectName(QStringLiteral("characterList"));
     characterList_->setSelectionMode(QAbstractItemView::SingleSelection);
     characterList_->setUniformItemSizes(true);
-    characterList_->setAccessibleName(app::texts::characterListName());
-    anchors_->add(characterList_, {8, 24, 161, 412}, left | top | bottom);
+    characterList_->setAccessibleName(texts::characterListName());
+    anchors_->add(characterList_, {8, 24, 161, 412}, kLeft | kTop | kBottom);
 
-    logView_ = new app::LogView(client);
+    logView_ = new LogView(client);
     logView_->setObjectName(QStringLiteral("logView"));
-    logView_->setAccessibleName(app::texts::logViewName());
-    anchors_->add(logView_, {184, 24, 415, 412}, left | top | right | bottom);
-    follower_ = new app::LogFollower(*logView_, this);
+    logView_->setAccessibleName(texts::logViewName());
+    anchors_->add(logView_, {184, 24, 415, 412}, kLeft | kTop | kRight | kBottom);
+    follower_ = new LogFollower(*logView_, this);
+    follower_->setObjectName(QStringLiteral("logFollower"));
 
     // In the strip above the view, at its right end.
-    filterEdit_ = new app::FilterEdit(client);
+    filterEdit_ = new FilterEdit(client);
     filterEdit_->setObjectName(QStringLiteral("filterEdit"));
-    anchors_->add(filterEdit_, {419, 1, 180, 21}, top | right);
+    anchors_->add(filterEdit_, {419, 1, 180, 21}, kTop | kRight);
+}
 
-    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", app::texts::orgTaxCaption());
-    anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, left | bottom);
+void MainWindow::createOrgTaxControls(QWidget* client) {
+    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", texts::orgTaxCaption());
+    anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, kLeft | kBottom);
     orgTaxSpin_ = new QSpinBox(client);
     orgTaxSpin_->setObjectName(QStringLiteral("orgTaxSpin"));
     orgTaxSpin_->setRange(0, 100);
@@ -202,43 +199,49 @@ void MainWindow::createControls() {
     orgTaxSpin_->setValue(0);
     orgTaxSpin_->setAccessibleName(orgTaxCaption_->text());
     orgTaxCaption_->setBuddy(orgTaxSpin_);
-    anchors_->add(orgTaxSpin_, {24, 467, 41, 22}, left | bottom);
-    percentCaption_ = makeLabel(client, "percentCaption", app::texts::percentCaption());
-    anchors_->add(percentCaption_, {72, 468, 11, 13}, left | bottom);
+    anchors_->add(orgTaxSpin_, {24, 467, 41, 22}, kLeft | kBottom);
+    percentCaption_ = makeLabel(client, "percentCaption", texts::percentCaption());
+    anchors_->add(percentCaption_, {72, 468, 11, 13}, kLeft | kBottom);
+}
 
-    nameCaption_ = makeLabel(client, "nameCaption", app::texts::nameCaption());
-    anchors_->add(nameCaption_, {104, 452, 53, 13}, left | bottom);
+void MainWindow::createRenameControls(QWidget* client) {
+    nameCaption_ = makeLabel(client, "nameCaption", texts::nameCaption());
+    anchors_->add(nameCaption_, {104, 452, 53, 13}, kLeft | kBottom);
     nameEdit_ = new QLineEdit(client);
     nameEdit_->setObjectName(QStringLiteral("nameEdit"));
     nameEdit_->setAccessibleName(nameCaption_->text());
     nameCaption_->setBuddy(nameEdit_);
-    anchors_->add(nameEdit_, {104, 468, 89, 21}, left | bottom);
-    renameButton_ = new QPushButton(app::texts::renameButton(), client);
+    anchors_->add(nameEdit_, {104, 468, 89, 21}, kLeft | kBottom);
+    renameButton_ = new QPushButton(texts::renameButton(), client);
     renameButton_->setObjectName(QStringLiteral("renameButton"));
     renameButton_->setDefault(true);
-    anchors_->add(renameButton_, {200, 468, 33, 25}, left | bottom);
+    anchors_->add(renameButton_, {200, 468, 33, 25}, kLeft | kBottom);
+}
 
-    incomeCaption_ = makeLabel(client, "incomeCaption", app::texts::incomeCaption());
-    anchors_->add(incomeCaption_, {366, 444, 56, 13}, right | bottom);
-    incomeLabel_ = makeLabel(client, "incomeLabel", app::texts::initialIncome());
-    anchors_->add(incomeLabel_, {542, 444, 57, 13}, right | bottom);
-    orgShareCaption_ = makeLabel(client, "orgShareCaption", app::texts::orgShareCaption());
-    anchors_->add(orgShareCaption_, {366, 460, 88, 13}, right | bottom);
-    orgShareLabel_ = makeLabel(client, "orgShareLabel", app::texts::initialOrgShare());
+void MainWindow::createFigures(QWidget* client) {
+    incomeCaption_ = makeLabel(client, "incomeCaption", texts::incomeCaption());
+    anchors_->add(incomeCaption_, {366, 444, 56, 13}, kRight | kBottom);
+    incomeLabel_ = makeLabel(client, "incomeLabel", texts::initialIncome());
+    anchors_->add(incomeLabel_, {542, 444, 57, 13}, kRight | kBottom);
+    orgShareCaption_ = makeLabel(client, "orgShareCaption", texts::orgShareCaption());
+    anchors_->add(orgShareCaption_, {366, 460, 88, 13}, kRight | kBottom);
+    orgShareLabel_ = makeLabel(client, "orgShareLabel", texts::initialOrgShare());
     QPalette red = orgShareLabel_->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     orgShareLabel_->setPalette(red);
-    anchors_->add(orgShareLabel_, {551, 460, 48, 13}, right | bottom);
+    anchors_->add(orgShareLabel_, {551, 460, 48, 13}, kRight | kBottom);
     profitRule_ = new QFrame(client);
     profitRule_->setObjectName(QStringLiteral("profitRule"));
     profitRule_->setFrameShape(QFrame::HLine);
     profitRule_->setFrameShadow(QFrame::Sunken);
-    anchors_->add(profitRule_, {366, 476, 233, 1}, right | bottom);
-    profitCaption_ = makeLabel(client, "profitCaption", app::texts::profitCaption());
-    anchors_->add(profitCaption_, {366, 484, 39, 13}, right | bottom);
-    profitLabel_ = makeLabel(client, "profitLabel", app::texts::initialProfit());
-    anchors_->add(profitLabel_, {559, 484, 40, 13}, right | bottom);
+    anchors_->add(profitRule_, {366, 476, 233, 1}, kRight | kBottom);
+    profitCaption_ = makeLabel(client, "profitCaption", texts::profitCaption());
+    anchors_->add(profitCaption_, {366, 484, 39, 13}, kRight | kBottom);
+    profitLabel_ = makeLabel(client, "profitLabel", texts::initialProfit());
+    anchors_->add(profitLabel_, {559, 484, 40, 13}, kRight | kBottom);
+}
 
+void MainWindow::fitCaptions() {
     // Captions grow with their text, as the fonts here differ, away from the edge they follow.
     for (QLabel* caption : {orgTaxCaption_, percentCaption_, nameCaption_, incomeCaption_,
                             orgShareCaption_, profitCaption_}) {
@@ -253,32 +256,26 @@ void MainWindow::createControls() {
         // The caption stays readable where the wide figure text reaches over it.
         figure->stackUnder(caption);
     }
-
-    setTabOrder(characterList_, filterEdit_);
-    setTabOrder(filterEdit_, logView_);
-    setTabOrder(logView_, orgTaxSpin_);
-    setTabOrder(orgTaxSpin_, nameEdit_);
-    setTabOrder(nameEdit_, renameButton_);
 }
 
 void MainWindow::createMenu() {
-    menuBar_ = menuBar();
-    menuBar_->setObjectName(QStringLiteral("menuBar"));
-    fileMenu_ = menuBar_->addMenu(app::texts::fileMenu());
-    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    quitAction_ = fileMenu_->addAction(app::texts::quitCommand());
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* fileMenu = bar->addMenu(texts::fileMenu());
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    quitAction_ = fileMenu->addAction(texts::quitCommand());
     quitAction_->setObjectName(QStringLiteral("quitAction"));
-    optionsMenu_ = menuBar_->addMenu(app::texts::optionsMenu());
-    optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
-    gameFolderAction_ = optionsMenu_->addAction(app::texts::gameFolderCommand());
+    QMenu* optionsMenu = bar->addMenu(texts::optionsMenu());
+    optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
+    gameFolderAction_ = optionsMenu->addAction(texts::gameFolderCommand());
     gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
-    viewMenu_ = menuBar_->addMenu(app::texts::viewMenu());
-    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
-    overviewAction_ = viewMenu_->addAction(app::texts::overviewCommand());
+    QMenu* viewMenu = bar->addMenu(texts::viewMenu());
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    overviewAction_ = viewMenu->addAction(texts::overviewCommand());
     overviewAction_->setObjectName(QStringLiteral("overviewAction"));
     overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
-    const int menuHeight = menuBar_->sizeHint().height();
+    const int menuHeight = bar->sizeHint().height();
     resize(kDesignSize.width(), kDesignSize.height() + menuHeight);
     setMinimumSize(kMinimumClientSize.width(), kMinimumClientSize.height() + menuHeight);
     move(0, 0);
@@ -302,7 +299,7 @@ void MainWindow::connectHandlers() {
     connect(gameFolderAction_, &QAction::triggered, this, [this] { onChooseGameFolder(); });
     connect(filterEdit_, &QLineEdit::textChanged, this, [this] { onFilterChanged(); });
     connect(overviewAction_, &QAction::triggered, this, [this] { onOverviewRequested(); });
-    connect(follower_, &app::LogFollower::refreshed, this, [this] { onLogFollowed(); });
+    connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
     // Enter in these confirms the name while the button is offered, as a default button does.
     for (QWidget* w : {static_cast<QWidget*>(characterList_), static_cast<QWidget*>(orgTaxSpin_),
                        static_cast<QWidget*>(nameEdit_)}) {
@@ -310,7 +307,7 @@ void MainWindow::connectHandlers() {
     }
 #ifndef QT_NO_SESSIONMANAGER
     connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { onSessionEnding(); });
+            [this](QSessionManager&) { saveForSessionEnd(); });
 #endif
 }
 
@@ -337,10 +334,10 @@ void MainWindow::guarded(const std::function<void()>& step) {
         step();
     } catch (const common::ConversionError& error) {
         // It quotes a stored value or a log's number: Windows-1252 bytes.
-        dialogs_.showError(this, app::errorBoxText(app::fromWin1252(error.what())));
+        dialogs_.showError(this, errorBoxText(fromWin1252(error.what())));
     } catch (const std::exception& error) {
         // The other texts name paths, in the system's bytes.
-        dialogs_.showError(this, app::errorBoxText(app::fileNameText(error.what())));
+        dialogs_.showError(this, errorBoxText(fileNameText(error.what())));
     }
 }
 
@@ -357,26 +354,11 @@ void MainWindow::startUp() {
             throw;
         }
         if (firstRun) {
-            charactersKnown_ = true;
-            dialogs_.showMessage(this, app::texts::pickGameFolder());
-            if (gameFolderDialog_.pick(this)) {
-                if (const auto folder = storableFolder(gameFolderDialog_.fileName)) {
-                    gameDir_ = *folder;
-                    settings_->storeGameFolder(gameDir_);
-                    mergeNewCharacters();
-                    showCharacterList();
-                }
-            } else {
-                dialogs_.showMessage(this, app::texts::firstRunCancelled());
-            }
+            startFirstRun();
         } else if (std::string stored = settings_->loadGameFolder(); !stored.empty()) {
-            gameDir_ = std::move(stored);
-            characters_ = settings_->loadCharacters();
-            charactersKnown_ = true;
-            mergeNewCharacters();
-            showCharacterList();
+            startWithGameFolder(std::move(stored));
         } else {
-            dialogs_.showMessage(this, app::texts::noGameFolderYet());
+            dialogs_.showMessage(this, texts::noGameFolderYet());
         }
         orgTax_ = settings_->loadOrgTax();
         orgTaxKnown_ = true;
@@ -384,6 +366,29 @@ void MainWindow::startUp() {
         // The box holds the value to 0 ... 100; the percentage used is the one it shows.
         orgTax_ = orgTaxSpin_->value();
     });
+}
+
+void MainWindow::startFirstRun() {
+    charactersKnown_ = true;
+    dialogs_.showMessage(this, texts::pickGameFolder());
+    if (!pickGameFolder()) {
+        dialogs_.showMessage(this, texts::firstRunCancelled());
+        return;
+    }
+    if (const auto folder = storableFolder(pickedGameFile_)) {
+        gameDir_ = *folder;
+        settings_->storeGameFolder(gameDir_);
+        mergeNewCharacters();
+        showCharacterList();
+    }
+}
+
+void MainWindow::startWithGameFolder(std::string gameDir) {
+    gameDir_ = std::move(gameDir);
+    characters_ = settings_->loadCharacters();
+    charactersKnown_ = true;
+    mergeNewCharacters();
+    showCharacterList();
 }
 
 void MainWindow::saveOnClose() {
@@ -405,8 +410,7 @@ void MainWindow::saveOnClose() {
     });
 }
 
-void MainWindow::onSessionEnding() {
-    // The session may still be cancelled and the program go on, so a later close saves again.
+void MainWindow::saveForSessionEnd() {
     saveOnClose();
     saved_ = false;
 }
@@ -430,16 +434,27 @@ void MainWindow::onQuit() {
     close();
 }
 
+bool MainWindow::pickGameFolder() {
+    const OpenFileRequest request{texts::gameFolderFilterTitle(), pickedGameFile_,
+                                  kGameProgramSuffix, kGameProgram};
+    const std::optional<QString> picked = dialogs_.openFile(this, request);
+    if (!picked) {
+        return false;
+    }
+    pickedGameFile_ = *picked;
+    return true;
+}
+
 void MainWindow::onChooseGameFolder() {
     if (scanning_) {
         return;
     }
     guarded([this] {
-        if (!gameFolderDialog_.pick(this)) {
-            dialogs_.showMessage(this, app::texts::gameFolderCommandCancelled());
+        if (!pickGameFolder()) {
+            dialogs_.showMessage(this, texts::gameFolderCommandCancelled());
             return;
         }
-        const auto folder = storableFolder(gameFolderDialog_.fileName);
+        const auto folder = storableFolder(pickedGameFile_);
         if (!folder) {
             return;
         }
@@ -455,14 +470,14 @@ void MainWindow::onChooseGameFolder() {
 std::optional<std::string> MainWindow::storableFolder(const QString& pickedFile) {
     std::string folder = folderOf(pickedFile);
     if (common::holdsLineBreak(folder)) {
-        dialogs_.showMessage(this, app::texts::folderWithLineBreak());
+        dialogs_.showMessage(this, texts::folderWithLineBreak());
         return std::nullopt;
     }
     return folder;
 }
 
 std::string MainWindow::folderOf(const QString& pickedFile) {
-    std::string path = app::fileNameBytes(pickedFile);
+    std::string path = fileNameBytes(pickedFile);
 #ifdef _WIN32
     for (char& c : path) {
         if (c == '/') {
@@ -480,41 +495,33 @@ void MainWindow::showCharacterList() {
         characterList_->clear();
         QStringList entries;
         entries.reserve(static_cast<qsizetype>(characters_.size()) + 1);
-        for (const Character& character : characters_) {
+        for (const common::Character& character : characters_) {
             entries << entryText(character);
         }
-        entries << app::texts::allEntry();
+        entries << texts::allEntry();
         characterList_->addItems(entries);
         characterList_->clearSelection();
     }
     emit listChanged(listedCharacters());
 }
 
-app::ListedCharacters MainWindow::listedCharacters() const {
-    app::ListedCharacters list{gameDir_, characters_, {}};
+ListedCharacters MainWindow::listedCharacters() const {
+    ListedCharacters list{gameDir_, characters_, {}};
     list.entries.reserve(static_cast<qsizetype>(characters_.size()));
     for (std::size_t i = 0; i < characters_.size(); ++i) {
         const QListWidgetItem* item = characterList_->item(static_cast<int>(i));
         list.entries << (item != nullptr ? item->text()
-                                         : app::fileNameText(characters_[i].characterFolder));
+                                         : fileNameText(characters_[i].characterFolder));
     }
     return list;
 }
 
-quorvane::common::CharacterList MainWindow::scanGameFolder() {
+common::CharacterList MainWindow::scanGameFolder() {
     scanning_ = true;
-    const auto ended = qScopeGuard([this] {
-        scanning_ = false;
-        if (closeAfterScan_) {
-            closeAfterScan_ = false;
-            // Queued, so that the caller has taken in what was found before the close saves it.
-            QMetaObject::invokeMethod(
-                this, [this] { close(); }, Qt::QueuedConnection);
-        }
-    });
+    const auto ended = qScopeGuard([this] { endScan(); });
     const InputBlocker blocker(this);
     // No cancel button: a cancelled command would have to leave the list as it was.
-    QProgressDialog progress(app::texts::scanProgress(), QString(), 0, 0, this);
+    QProgressDialog progress(texts::scanProgress(), QString(), 0, 0, this);
     progress.setObjectName(QStringLiteral("scanProgress"));
     progress.setMinimumDuration(kScanProgressDelayMs);
     // Starts the clock, so that the walk's time counts too.
@@ -538,6 +545,16 @@ quorvane::common::CharacterList MainWindow::scanGameFolder() {
     return discovery::scanStorableCharacters(gameDir_, {collected, onPath});
 }
 
+void MainWindow::endScan() {
+    scanning_ = false;
+    if (closeAfterScan_) {
+        closeAfterScan_ = false;
+        // Queued, so that the caller has taken in what was found before the close saves it.
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+    }
+}
+
 void MainWindow::mergeNewCharacters() {
     discovery::mergeNewCharacters(characters_, scanGameFolder());
 }
@@ -557,11 +574,10 @@ void MainWindow::onCharacterClicked() {
         logView_->clear();
         takeSelectedRow();
         if (selectedRow_ < 0 || selectedRow_ >= characterList_->count()) {
-            throw std::out_of_range(
-                app::texts::listIndexOutOfBounds(selectedRow_).toStdString());
+            throw std::out_of_range(texts::listIndexOutOfBounds(selectedRow_).toStdString());
         }
         const QString entry = characterList_->item(selectedRow_)->text();
-        if (entry != app::texts::allEntry() &&
+        if (entry != texts::allEntry() &&
             static_cast<std::size_t>(selectedRow_) < characters_.size()) {
             showCharacterLog(characters_[static_cast<std::size_t>(selectedRow_)], entry);
         } else {
@@ -578,13 +594,13 @@ void MainWindow::takeSelectedRow() {
     }
 }
 
-void MainWindow::showCharacterLog(const Character& character, const QString& entry) {
+void MainWindow::showCharacterLog(const common::Character& character, const QString& entry) {
     // Without a log the notice shows, and counts nothing.
     follower_->showCharacter(common::characterLogPath(gameDir_, character),
-                             app::toWin1252(app::texts::noSalesNotice(entry)));
+                             toWin1252(texts::noSalesNotice(entry)));
     showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
-    setRenameOffered(entry == app::fileNameText(character.characterFolder));
+    setRenameOffered(entry == fileNameText(character.characterFolder));
 }
 
 void MainWindow::showAllLogs() {
@@ -606,7 +622,7 @@ void MainWindow::showFigures(std::int64_t total) {
 }
 
 void MainWindow::setFigure(QLabel* label, long double value) {
-    label->setText(app::figureText(value));
+    label->setText(figureText(value));
     // The label grows and shrinks to the left; its right edge stays.
     anchors_->setWidth(label, label->sizeHint().width());
 }
@@ -622,7 +638,7 @@ void MainWindow::onOrgTaxChanged() {
 
 void MainWindow::onFilterChanged() {
     guarded([this] {
-        follower_->setFilter(app::toWin1252(filterEdit_->text()));
+        follower_->setFilter(toWin1252(filterEdit_->text()));
         showFigures(shownTotal());
     });
 }
@@ -639,11 +655,9 @@ void MainWindow::onLogFollowed() {
 void MainWindow::onOverviewRequested() {
     guarded([this] {
         if (!overview_) {
-            overview_ = new app::OverviewWindow(listedCharacters(), orgTax_, *follower_, dialogs_,
-                                                this);
-            connect(this, &MainWindow::listChanged, overview_, &app::OverviewWindow::showList);
-            connect(this, &MainWindow::orgTaxChanged, overview_,
-                    &app::OverviewWindow::showOrgTax);
+            overview_ = new OverviewWindow(listedCharacters(), orgTax_, *follower_, dialogs_, this);
+            connect(this, &MainWindow::listChanged, overview_, &OverviewWindow::showList);
+            connect(this, &MainWindow::orgTaxChanged, overview_, &OverviewWindow::showOrgTax);
         }
         overview_->show();
         overview_->raise();
@@ -664,9 +678,9 @@ void MainWindow::onRenameConfirmed() {
             return;
         }
         const QString name = nameEdit_->text();
-        std::string stored = app::toWin1252(name);
+        std::string stored = toWin1252(name);
         if (common::holdsLineBreak(stored)) {
-            dialogs_.showMessage(this, app::texts::nameWithLineBreak());
+            dialogs_.showMessage(this, texts::nameWithLineBreak());
             return;
         }
         characters_[static_cast<std::size_t>(selectedRow_)].displayName = std::move(stored);
@@ -675,3 +689,5 @@ void MainWindow::onRenameConfirmed() {
         emit listChanged(listedCharacters());
     });
 }
+
+}  // namespace quorvane::app

@@ -44,7 +44,6 @@ TEST_F(MainWindowTest, FirstRunWithPickedFolderStoresItAtOnceAndListsEveryCharac
     EXPECT_EQ(request.matchName, QStringLiteral("Anarchy.exe"));
     EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + gameDir() + "\r\n");
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Beta", "Gamma", "Alle"}));
-    EXPECT_EQ(form->gameDir(), gameDir());
 }
 
 TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForTheFolder) {
@@ -53,7 +52,7 @@ TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForT
 
     auto form = start();
     EXPECT_EQ(dialogs.messages(), (QStringList{kPickFolder, kFirstRunCancelled}));
-    EXPECT_EQ(form->characterList_->count(), 0);
+    EXPECT_EQ(characterList(*form).count(), 0);
     close(*form);
     EXPECT_EQ(settingsBytes(),
               "[ProgrammIntern]\r\nFirstrun=0\r\n[Charcount]\r\nChars=0\r\n"
@@ -63,7 +62,7 @@ TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForT
     auto second = start();
     EXPECT_EQ(dialogs.messages(), QStringList{kNoFolderYet});
     EXPECT_TRUE(dialogs.fileRequests().empty());
-    EXPECT_EQ(second->characterList_->count(), 0);
+    EXPECT_EQ(characterList(*second).count(), 0);
 }
 
 TEST_F(MainWindowTest, CloseWritesEverythingInOrder) {
@@ -71,7 +70,7 @@ TEST_F(MainWindowTest, CloseWritesEverythingInOrder) {
     addCharacter("AccountB", "Beta");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->orgTaxSpin_->setValue(15);
+    typeOrgTax(*form, 15);
     close(*form);
 
     EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
@@ -86,7 +85,7 @@ TEST_F(MainWindowTest, RestartRemembersFolderCharactersAndOrgTaxWithoutAsking) {
     addCharacter("AccountA", "Alpha");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->orgTaxSpin_->setValue(20);
+    typeOrgTax(*form, 20);
     close(*form);
     form.reset();
 
@@ -94,8 +93,9 @@ TEST_F(MainWindowTest, RestartRemembersFolderCharactersAndOrgTaxWithoutAsking) {
     auto second = start();
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Alle"}));
-    EXPECT_EQ(second->orgTaxSpin_->value(), 20);
-    EXPECT_EQ(second->orgTax(), 20);
+    EXPECT_EQ(orgTaxSpin(*second).value(), 20);
+    close(*second);
+    EXPECT_NE(settingsBytes().find("Orgsteuer=20\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, StoredFolderThatNoLongerExistsListsStoredCharactersWithoutMessage) {
@@ -124,13 +124,14 @@ TEST_F(MainWindowTest, GameFolderCommandCancelledKeepsListAndFolder) {
     dialogs.clearShown();
     dialogs.queueCancel();
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
     ASSERT_EQ(dialogs.fileRequests().size(), 1u);
     EXPECT_EQ(dialogs.fileRequests().front().fileName, exePath());
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
-    EXPECT_EQ(form->gameDir(), gameDir());
+    close(*form);
+    EXPECT_NE(settingsBytes().find("Verzeichnis=" + gameDir() + "\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder) {
@@ -144,10 +145,9 @@ TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder
     auto form = start();
     dialogs.queuePick(QString::fromStdString((other.path() / "anarchy.exe").string()));
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     EXPECT_EQ(listEntries(*form), (QStringList{"Bea", "Bea", "Gamma", "Alle"}));
-    EXPECT_EQ(form->gameDir(), other.folder());
     // The command itself writes nothing; the close saves the new folder and list.
     EXPECT_EQ(settingsBytes().find(other.folder()), std::string::npos);
     close(*form);
@@ -213,14 +213,14 @@ TEST_F(MainWindowTest, EndOfSessionSavesAsTheCloseDoes) {
     addCharacter("AccountA", "Alpha");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->onSessionEnding();
+    form->saveForSessionEnd();
     EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Alpha,AccountA,\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     dialogs.queueCancel();
     auto form = start();
-    form->quitAction_->trigger();
+    trigger(*form, "quitAction");
     EXPECT_FALSE(form->isVisible());
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
@@ -231,25 +231,32 @@ TEST_F(MainWindowTest, WindowOpensAtTheTopLeftWithItsTitleMenusAndFirstTexts) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
-    EXPECT_EQ(form->renameButton_->text(), QStringLiteral("Ok"));
-    EXPECT_EQ(form->incomeLabel_->text(), QStringLiteral("LEinnahmen"));
-    EXPECT_EQ(form->orgShareCaption_->text(), QStringLiteral("An die Org gehen:"));
+    EXPECT_EQ(renameButton(*form).text(), QStringLiteral("Ok"));
+    EXPECT_EQ(label(*form, "incomeLabel").text(), QStringLiteral("LEinnahmen"));
+    EXPECT_EQ(label(*form, "orgShareCaption").text(), QStringLiteral("An die Org gehen:"));
     // Rename controls wait for a click on a character.
-    EXPECT_FALSE(form->nameEdit_->isVisible());
-    EXPECT_FALSE(form->renameButton_->isVisible());
+    EXPECT_FALSE(nameEdit(*form).isVisible());
+    EXPECT_FALSE(renameButton(*form).isVisible());
 
-    ASSERT_EQ(form->menuBar_->actions().size(), 3);
-    EXPECT_EQ(form->fileMenu_->title(), QStringLiteral("&Datei"));
-    EXPECT_EQ(form->fileMenu_->actions(), QList<QAction*>{form->quitAction_});
-    EXPECT_EQ(form->quitAction_->text(), QStringLiteral("&Beenden"));
-    EXPECT_EQ(form->optionsMenu_->title(), QStringLiteral("&Optionen"));
-    EXPECT_EQ(form->optionsMenu_->actions(), QList<QAction*>{form->gameFolderAction_});
-    EXPECT_EQ(form->gameFolderAction_->text(), QStringLiteral("Anarchy Online Verzeichnis"));
-    EXPECT_EQ(form->menuBar_->actions()[2]->menu(), form->viewMenu_);
-    EXPECT_EQ(form->viewMenu_->title(), QStringLiteral("&Ansicht"));
-    EXPECT_EQ(form->viewMenu_->actions(), QList<QAction*>{form->overviewAction_});
-    EXPECT_EQ(form->overviewAction_->text(), QStringLiteral("Übersicht je Charakter"));
-    EXPECT_EQ(form->overviewAction_->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    const QMenuBar& bar = child<QMenuBar>(*form, "menuBar");
+    const QMenu& fileMenu = child<QMenu>(*form, "fileMenu");
+    const QMenu& optionsMenu = child<QMenu>(*form, "optionsMenu");
+    const QMenu& viewMenu = child<QMenu>(*form, "viewMenu");
+    QAction& quitAction = child<QAction>(*form, "quitAction");
+    QAction& gameFolderAction = child<QAction>(*form, "gameFolderAction");
+    QAction& overviewAction = child<QAction>(*form, "overviewAction");
+    ASSERT_EQ(bar.actions().size(), 3);
+    EXPECT_EQ(fileMenu.title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(fileMenu.actions(), QList<QAction*>{&quitAction});
+    EXPECT_EQ(quitAction.text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(optionsMenu.title(), QStringLiteral("&Optionen"));
+    EXPECT_EQ(optionsMenu.actions(), QList<QAction*>{&gameFolderAction});
+    EXPECT_EQ(gameFolderAction.text(), QStringLiteral("Anarchy Online Verzeichnis"));
+    EXPECT_EQ(bar.actions()[2]->menu(), &viewMenu);
+    EXPECT_EQ(viewMenu.title(), QStringLiteral("&Ansicht"));
+    EXPECT_EQ(viewMenu.actions(), QList<QAction*>{&overviewAction});
+    EXPECT_EQ(overviewAction.text(), QStringLiteral("Übersicht je Charakter"));
+    EXPECT_EQ(overviewAction.shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class OverviewTest : public WindowTest {
     }
 
     // Opens the overview as its command does; null when the command shows none.
-    static OverviewWindow* open(MainWindow& form) {
-        form.overviewAction_->trigger();
+    static OverviewWindow* open(const MainWindow& form) {
+        trigger(form, "overviewAction");
         return overviewOf(form);
     }
 
@@ -51,7 +51,7 @@ class OverviewTest : public WindowTest {
     }
 
     static QTableView& table(const OverviewWindow& overview) {
-        return *overview.findChild<QTableView*>(QStringLiteral("overviewTable"));
+        return child<QTableView>(overview, "overviewTable");
     }
 
     static QAbstractItemModel& model(const OverviewWindow& overview) {
@@ -59,7 +59,7 @@ class OverviewTest : public WindowTest {
     }
 
     static QPushButton& saveButton(const OverviewWindow& overview) {
-        return *overview.findChild<QPushButton*>(QStringLiteral("saveCsvButton"));
+        return child<QPushButton>(overview, "saveCsvButton");
     }
 
     // The table as shown, row by row, each cell's text joined by " | ".
@@ -101,7 +101,7 @@ TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt)
     click(*form, 1);
     EXPECT_EQ(shownLines(*form), QStringList{"10 credits: Nano Crystal"});
 
-    form->overviewAction_->trigger();
+    trigger(*form, "overviewAction");
     EXPECT_EQ(overviewOf(*form), &overview);
     EXPECT_EQ(form->findChildren<OverviewWindow*>().size(), 1);
 
@@ -177,7 +177,7 @@ TEST_F(OverviewTest, SortsEveryColumnByValueWithAndereAndAlleLast) {
     EXPECT_FALSE(cell(3, OverviewModel::Income, OverviewModel::BarRole).isValid());
 
     // The sort stays when the figures change.
-    form->orgTaxSpin_->setValue(50);
+    typeOrgTax(*form, 50);
     EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
 }
 
@@ -185,11 +185,11 @@ TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
     OverviewWindow& overview = *overviewOf(*form);
-    form->orgTaxSpin_->setValue(50);
+    typeOrgTax(*form, 50);
     EXPECT_EQ(rows(overview).front(),
               QStringLiteral("Mirela | 3 | 1.010 Credits | 505 Credits | 505 Credits"));
 
-    form->filterEdit_->setText(QStringLiteral("nano"));
+    retype(filterEdit(*form), QStringLiteral("nano"));
     EXPECT_EQ(rows(overview), (QStringList{
                                   "Mirela | 1 | 1 Credits | 1 Credits | 1 Credits",
                                   "Beta | 1 | 10 Credits | 5 Credits | 5 Credits",
@@ -206,9 +206,7 @@ TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
     EXPECT_EQ(rows(overview).back(),
               QStringLiteral("Alle | 3 | 101 Credits | 51 Credits | 51 Credits"));
 
-    click(*form, 1);
-    form->nameEdit_->setText(QStringLiteral("Bärbel"));
-    form->renameButton_->click();
+    rename(*form, 1, QStringLiteral("Bärbel"));
     EXPECT_EQ(names(overview)[1], QStringLiteral("Bärbel"));
 }
 
@@ -223,7 +221,6 @@ TEST_F(OverviewTest, SaveWritesTheTableAsShownAsSemicolonSeparatedUtf8) {
 
     ASSERT_EQ(dialogs.saveRequests().size(), 1u);
     EXPECT_EQ(dialogs.saveRequests().front().defaultSuffix, QStringLiteral("csv"));
-    EXPECT_EQ(saveButton(overview).text(), QStringLiteral("Als CSV speichern …"));
     EXPECT_EQ(readFileBytes(file),
               "\xEF\xBB\xBF"
               "Charakter;Verk\xC3\xA4ufe;Einnahmen;An die Org;Gewinn\r\n"

@@ -55,36 +55,37 @@ TEST_F(ScanTest, InputDuringTheGameFolderScanIsIgnoredAndASecondCommandDoesNotSt
     auto form = startOnTwo();
     click(*form, 1);
     ASSERT_EQ(shownLines(*form), QStringList{"20 b"});
-    form->nameEdit_->setText(QStringLiteral("Bea"));
+    retype(nameEdit(*form), QStringLiteral("Bea"));
     dialogs.queuePick(otherExe());
     dialogs.queuePick(exePath());
     bool ranInsideTheScan = false;
     bool controlsKept = false;
     onNextEvents([&] {
-        ranInsideTheScan = form->characterList_->count() == 3;
+        ranInsideTheScan = characterList(*form).count() == 3;
         click(*form, 0);
-        QTest::keyClick(form->orgTaxSpin_, Qt::Key_Up);
-        QTest::mouseClick(form->renameButton_, Qt::LeftButton);
-        QTest::keyClicks(form->nameEdit_, QStringLiteral("x"));
-        form->gameFolderAction_->trigger();
-        controlsKept = form->characterList_->currentRow() == 1 && form->orgTaxSpin_->value() == 0 &&
-                       form->nameEdit_->text() == QStringLiteral("Bea");
+        QTest::keyClick(&orgTaxSpin(*form), Qt::Key_Up);
+        QTest::mouseClick(&renameButton(*form), Qt::LeftButton);
+        QTest::keyClicks(&nameEdit(*form), QStringLiteral("x"));
+        trigger(*form, "gameFolderAction");
+        controlsKept = characterList(*form).currentRow() == 1 && orgTaxSpin(*form).value() == 0 &&
+                       nameEdit(*form).text() == QStringLiteral("Bea");
     });
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     EXPECT_TRUE(ranInsideTheScan);
     EXPECT_TRUE(controlsKept);
     EXPECT_EQ(dialogs.fileRequests().size(), 1u);
-    EXPECT_EQ(form->gameDir(), other.folder());
-    EXPECT_EQ(form->characterList_->count(), kOtherCount + 1);
+    EXPECT_EQ(characterList(*form).count(), kOtherCount + 1);
     EXPECT_EQ(shownLines(*form), QStringList{"20 b"});
-    EXPECT_EQ(form->orgTaxSpin_->value(), 0);
-    EXPECT_EQ(form->orgTax(), 0);
-    for (const auto& character : form->characters()) {
-        EXPECT_TRUE(character.displayName.empty()) << character.characterFolder;
-    }
+    EXPECT_EQ(orgTaxSpin(*form).value(), 0);
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+    close(*form);
+    // The new folder, no name given, and the org tax as it was.
+    const std::string stored = settingsBytes();
+    EXPECT_NE(stored.find("Verzeichnis=" + other.folder() + "\r\n"), std::string::npos);
+    EXPECT_EQ(stored.find("Bea"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Orgsteuer=0\r\n"), std::string::npos) << stored;
 }
 
 TEST_F(ScanTest, CloseDuringTheGameFolderScanWaitsForItThenSavesTheNewList) {
@@ -96,7 +97,7 @@ TEST_F(ScanTest, CloseDuringTheGameFolderScanWaitsForItThenSavesTheNewList) {
         stayedOpen = form->isVisible();
     });
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_TRUE(stayedOpen);
     QCoreApplication::sendPostedEvents();
 
@@ -157,7 +158,7 @@ TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) 
     });
     watcher.start();
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     watcher.stop();
 
     ASSERT_TRUE(seen.shown);
@@ -169,7 +170,7 @@ TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) 
     for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
         EXPECT_FALSE(progress->isVisible());
     }
-    EXPECT_EQ(form->characterList_->count(), kOtherCount + 1);
+    EXPECT_EQ(characterList(*form).count(), kOtherCount + 1);
 }
 
 }  // namespace

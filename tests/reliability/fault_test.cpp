@@ -75,7 +75,7 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReplacedShowsOneErrorAndLeavesNoTempor
     addCharacter("Acc", "Alpha");
     const std::string stored = storedSettings(gameDir());
     auto form = startWith("");
-    form->orgTaxSpin_->setValue(30);
+    typeOrgTax(*form, 30);
     ImmutableFile immutable(settingsPath());
     if (!immutable.ok()) {
         GTEST_SKIP() << "this file system has no immutable flag";
@@ -154,7 +154,7 @@ int closeOnFullDisk() {
         ScriptedDialogs dialogs;
         MainWindow form(settingsFolder.folder(), dialogs);
         form.show();
-        form.orgTaxSpin_->setValue(30);
+        typeOrgTax(form, 30);
         form.close();
         const QStringList expected = {"Unable to write to " +
                                       QString::fromStdString(settingsFile.string()) + "."};
@@ -231,13 +231,13 @@ TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAt
     click(*form, 1);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Beta hat nichts verkauft"});
     EXPECT_EQ(figures(*form), kZeroFigures);
-    EXPECT_TRUE(form->nameEdit_->isVisible());
+    EXPECT_TRUE(nameEdit(*form).isVisible());
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Al hat nichts verkauft"});
     click(*form, 2);
     EXPECT_EQ(shownLines(*form), QStringList{});
     EXPECT_EQ(figures(*form), kZeroFigures);
-    form->orgTaxSpin_->setValue(40);
+    typeOrgTax(*form, 40);
     EXPECT_EQ(figures(*form), kZeroFigures);
     close(*form);
 
@@ -255,16 +255,16 @@ TEST_F(FaultTest, GameFolderCommandWorksAfterTheGameFolderWasRemoved) {
     fs::remove_all(game.path());
 
     dialogs.queueCancel();
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
 
     dialogs.queuePick(removedExe);
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_EQ(listEntries(*form), QStringList{"Alle"});
 
     dialogs.queuePick(exePathIn(other.path()));
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_EQ(listEntries(*form), (QStringList{"Gamma", "Alle"}));
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"7 g"});
@@ -341,10 +341,10 @@ TEST_P(PrefsTreeTest, StartUpListsEveryCharacterOnceAndAlleShowsEveryLogOnce) {
     GetParam().build(game);
     auto form = startWith("");
     EXPECT_EQ(listEntries(*form), GetParam().list);
-    for (int row = 0; row < form->characterList_->count() - 1; ++row) {
+    for (int row = 0; row < characterList(*form).count() - 1; ++row) {
         click(*form, row);
     }
-    click(*form, form->characterList_->count() - 1);
+    click(*form, characterList(*form).count() - 1);
     EXPECT_EQ(shownLines(*form), GetParam().alleLines);
     close(*form);
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
@@ -366,7 +366,7 @@ TEST_F(FaultTest, FolderNamesThatAreNotUtf8ReachTheLogAndTheSettingsAsTheyAre) {
     auto form = startWith("");
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{QStringLiteral("3 Müller")});
-    EXPECT_TRUE(form->nameEdit_->isVisible());
+    EXPECT_TRUE(nameEdit(*form).isVisible());
     close(*form);
     EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Ch\xE4r\xFF,Acc\xE9,\r\n"), std::string::npos);
 }
@@ -390,7 +390,7 @@ TEST_F(FaultTest, TenThousandCharacterFoldersAreAllListedAndAlleAddsUpEveryLog) 
     auto form = startWith("");
     EXPECT_EQ(listEntries(*form), expected);
     click(*form, kCharacters);
-    EXPECT_EQ(form->logView_->lineCount(), std::size_t{kCharacters});
+    EXPECT_EQ(logView(*form).lineCount(), std::size_t{kCharacters});
     EXPECT_EQ(figures(*form).front(), QStringLiteral("10.000 Credits"));
     click(*form, kCharacters - 1);
     EXPECT_EQ(shownLines(*form), QStringList{"1 sale"});

@@ -97,13 +97,13 @@ TEST_P(UnreadableSettingsTest, StartUpNamesTheFileAndTheReasonAsksNothingAndClos
         EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
         EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(' ').toStdString();
         EXPECT_TRUE(dialogs.fileRequests().empty());
-        EXPECT_EQ(form->characterList_->count(), 0);
+        EXPECT_EQ(characterList(*form).count(), 0);
 
         // The program goes on without the file.
         dialogs.queuePick(exePath());
-        form->gameFolderAction_->trigger();
+        trigger(*form, "gameFolderAction");
         EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
-        form->orgTaxSpin_->setValue(30);
+        typeOrgTax(*form, 30);
         close(*form);
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
