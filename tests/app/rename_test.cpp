@@ -113,12 +113,13 @@ TEST_F(RenameTest, EnterConfirmsWhileTheButtonIsOfferedAndDoesNothingOtherwise) 
     click(*form, 0);
     retype(nameEdit(*form), QStringLiteral("Al"));
     QTest::keyClick(&nameEdit(*form), Qt::Key_Return);
-    QTest::qWait(200);  // the default button's press animation
+    // The button is clicked at the end of its press animation.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listEntries(*form).front() == "Al"; }, kDeadlineMs));
     EXPECT_EQ(listEntries(*form), (QStringList{"Al", "Alle"}));
 
     click(*form, 1);
     QTest::keyClick(&characterList(*form), Qt::Key_Return);
-    QTest::qWait(200);
+    EXPECT_FALSE(renameButton(*form).isDown());
     EXPECT_EQ(listEntries(*form), (QStringList{"Al", "Alle"}));
 }
 

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -139,21 +138,28 @@ TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) 
         int value = -1;
         bool cancelButton = true;
     } seen;
-    bool waited = false;
+    const auto shownProgress = [&]() -> QProgressDialog* {
+        for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
+            if (progress->isVisible()) {
+                return progress;
+            }
+        }
+        return nullptr;
+    };
+    bool held = false;
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!waited) {
-            // Makes this scan last longer than the half second.
-            QThread::msleep(600);
-            waited = true;
+        if (!held) {
+            // Holds the scan at its first path until its half second has passed and the
+            // progress shows; the next path sets its value.
+            held = true;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownProgress() != nullptr; }, kDeadlineMs));
             return;
         }
-        for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
-            if (progress->isVisible() && !seen.shown) {
-                seen = {true, progress->labelText(), progress->maximum(), progress->value(),
-                        progress->findChild<QPushButton*>() != nullptr};
-            }
+        if (QProgressDialog* progress = shownProgress(); progress != nullptr && !seen.shown) {
+            seen = {true, progress->labelText(), progress->maximum(), progress->value(),
+                    progress->findChild<QPushButton*>() != nullptr};
         }
     });
     watcher.start();
