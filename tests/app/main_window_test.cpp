@@ -225,38 +225,79 @@ TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, WindowOpensAtTheTopLeftWithItsTitleMenusAndFirstTexts) {
+TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithThreeMenusOfOneCommandEach) {
     dialogs.queueCancel();
     auto form = start();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
-    EXPECT_EQ(renameButton(*form).text(), QStringLiteral("Ok"));
-    EXPECT_EQ(label(*form, "incomeLabel").text(), QStringLiteral("LEinnahmen"));
-    EXPECT_EQ(label(*form, "orgShareCaption").text(), QStringLiteral("An die Org gehen:"));
+    const QMenuBar& bar = child<QMenuBar>(*form, "menuBar");
+    ASSERT_EQ(bar.actions().size(), 3);
+    const char* const menus[][2] = {{"fileMenu", "quitAction"},
+                                    {"optionsMenu", "gameFolderAction"},
+                                    {"viewMenu", "overviewAction"}};
+    for (int i = 0; i < 3; ++i) {
+        const QMenu& menu = child<QMenu>(*form, menus[i][0]);
+        EXPECT_EQ(bar.actions()[i]->menu(), &menu) << menus[i][0];
+        EXPECT_EQ(menu.actions(), QList<QAction*>{&child<QAction>(*form, menus[i][1])})
+            << menus[i][0];
+    }
+    EXPECT_EQ(child<QAction>(*form, "overviewAction").shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+U")));
     // Rename controls wait for a click on a character.
     EXPECT_FALSE(nameEdit(*form).isVisible());
     EXPECT_FALSE(renameButton(*form).isVisible());
+}
 
-    const QMenuBar& bar = child<QMenuBar>(*form, "menuBar");
-    const QMenu& fileMenu = child<QMenu>(*form, "fileMenu");
-    const QMenu& optionsMenu = child<QMenu>(*form, "optionsMenu");
-    const QMenu& viewMenu = child<QMenu>(*form, "viewMenu");
-    QAction& quitAction = child<QAction>(*form, "quitAction");
-    QAction& gameFolderAction = child<QAction>(*form, "gameFolderAction");
-    QAction& overviewAction = child<QAction>(*form, "overviewAction");
-    ASSERT_EQ(bar.actions().size(), 3);
-    EXPECT_EQ(fileMenu.title(), QStringLiteral("&Datei"));
-    EXPECT_EQ(fileMenu.actions(), QList<QAction*>{&quitAction});
-    EXPECT_EQ(quitAction.text(), QStringLiteral("&Beenden"));
-    EXPECT_EQ(optionsMenu.title(), QStringLiteral("&Optionen"));
-    EXPECT_EQ(optionsMenu.actions(), QList<QAction*>{&gameFolderAction});
-    EXPECT_EQ(gameFolderAction.text(), QStringLiteral("Anarchy Online Verzeichnis"));
-    EXPECT_EQ(bar.actions()[2]->menu(), &viewMenu);
-    EXPECT_EQ(viewMenu.title(), QStringLiteral("&Ansicht"));
-    EXPECT_EQ(viewMenu.actions(), QList<QAction*>{&overviewAction});
-    EXPECT_EQ(overviewAction.text(), QStringLiteral("Übersicht je Charakter"));
-    EXPECT_EQ(overviewAction.shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+// A text the windows show: the object's name and the property that holds the text.
+struct ShownText {
+    const char* object;
+    const char* property;
+    QString text;
+};
+
+// Every text of the main window and the overview before the first click, as the user and a
+// screen reader meet it. The messages are checked where they are shown.
+const ShownText kShownTexts[] = {
+    {"mainWindow", "windowTitle", QStringLiteral("Quorvane")},
+    {"fileMenu", "title", QStringLiteral("&Datei")},
+    {"quitAction", "text", QStringLiteral("&Beenden")},
+    {"optionsMenu", "title", QStringLiteral("&Optionen")},
+    {"gameFolderAction", "text", QStringLiteral("Anarchy Online Verzeichnis")},
+    {"viewMenu", "title", QStringLiteral("&Ansicht")},
+    {"overviewAction", "text", QStringLiteral("Übersicht je Charakter")},
+    {"characterList", "accessibleName", QStringLiteral("Chars")},
+    {"logView", "accessibleName", QStringLiteral("Playershoplog")},
+    {"filterEdit", "placeholderText", QStringLiteral("Filter")},
+    {"filterEdit", "accessibleName", QStringLiteral("Filter")},
+    {"orgTaxCaption", "text", QStringLiteral("Orgsteuer:")},
+    {"orgTaxSpin", "accessibleName", QStringLiteral("Orgsteuer:")},
+    {"percentCaption", "text", QStringLiteral("%")},
+    {"nameCaption", "text", QStringLiteral("Charname:")},
+    {"nameEdit", "accessibleName", QStringLiteral("Charname:")},
+    {"renameButton", "text", QStringLiteral("Ok")},
+    {"incomeCaption", "text", QStringLiteral("Einnahmen:")},
+    {"incomeLabel", "text", QStringLiteral("LEinnahmen")},
+    {"incomeLabel", "accessibleDescription", QStringLiteral("Einnahmen:")},
+    {"orgShareCaption", "text", QStringLiteral("An die Org gehen:")},
+    {"orgShareLabel", "text", QStringLiteral("LAndieorg")},
+    {"orgShareLabel", "accessibleDescription", QStringLiteral("An die Org gehen:")},
+    {"profitCaption", "text", QStringLiteral("Gewinn:")},
+    {"profitLabel", "text", QStringLiteral("LGewinn")},
+    {"profitLabel", "accessibleDescription", QStringLiteral("Gewinn:")},
+    {"overviewWindow", "windowTitle", QStringLiteral("Übersicht")},
+    {"overviewTable", "accessibleName", QStringLiteral("Übersicht")},
+    {"saveCsvButton", "text", QStringLiteral("Als CSV speichern …")},
+};
+
+TEST_F(MainWindowTest, EveryTextOfTheWindowsIsTheProgramsOwnAsTheUserAndScreenReadersMeetIt) {
+    dialogs.queueCancel();
+    auto form = start();
+    trigger(*form, "overviewAction");
+    for (const auto& [object, property, text] : kShownTexts) {
+        const QObject& shown =
+            form->objectName() == QLatin1String(object) ? *form : child<QObject>(*form, object);
+        EXPECT_EQ(shown.property(property).toString(), text) << object << "." << property;
+    }
 }
 
 }  // namespace
