@@ -129,9 +129,7 @@ class InputBlocker : public QObject {
 }  // namespace
 
 MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent),
-      dialogs_(dialogs),
-      pickedGameFile_(texts::gameFolderInitialName()) {
+    : QMainWindow(parent), dialogs_(dialogs), pickedGameFile_(texts::gameFolderInitialName()) {
     setObjectName(QStringLiteral("mainWindow"));
     createControls();
     createMenu();

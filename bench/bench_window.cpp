@@ -409,8 +409,8 @@ void FilterAlle(benchmark::State& state, const std::string& set) {
             if (shown == 0 || static_cast<std::int64_t>(shown) >= summary.at("lines")) {
                 throw std::runtime_error("the filter shows " + std::to_string(shown) + " lines");
             }
-            bench::expectEqual(digitsOf(window->form.income.text()),
-                               window->form.follower.total(), "the income shown");
+            bench::expectEqual(digitsOf(window->form.income.text()), window->form.follower.total(),
+                               "the income shown");
             window->form.filter.clear();
             expectAlleShown(window->form, summary);
             window->expectQuiet();
