@@ -19,6 +19,7 @@
 #include <climits>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "app/anchors.h"
@@ -54,6 +55,16 @@ constexpr int kLeft = AnchorLeft;
 constexpr int kTop = AnchorTop;
 constexpr int kRight = AnchorRight;
 constexpr int kBottom = AnchorBottom;
+
+// A filter text that no line holds, as every line ends at its line break: the follower's filter
+// matches nothing with it. It stands in for a filter of the core that says so itself.
+constexpr std::string_view kNoLineHolds = "\n";
+
+// The follower's filter for what the filter edit holds: its Windows-1252 bytes. A character the
+// code page cannot hold is in no log line, so such a text matches no line, rather than a "?".
+std::string lineFilterText(const QString& text) {
+    return fitsWin1252(text) ? toWin1252(text) : std::string(kNoLineHolds);
+}
 
 // What list position i shows for a character.
 QString entryText(const common::Character& character) {
@@ -636,7 +647,7 @@ void MainWindow::onOrgTaxChanged() {
 
 void MainWindow::onFilterChanged() {
     guarded([this] {
-        follower_->setFilter(toWin1252(filterEdit_->text()));
+        follower_->setFilter(lineFilterText(filterEdit_->text()));
         showFigures(shownTotal());
     });
 }

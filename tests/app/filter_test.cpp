@@ -1,13 +1,17 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTest>
+#include <ostream>
 
 #include "app/filter_edit.h"
 #include "app/log_view.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -28,6 +32,15 @@ class FilterTest : public WindowTest {
     static void type(const MainWindow& form, const QString& text) {
         retype(filterEdit(form), text);
         ASSERT_EQ(filterEdit(form).text(), text);
+    }
+
+    // Pastes the clipboard's text, as these bytes of text/plain, into the emptied edit.
+    static void paste(const MainWindow& form, const QByteArray& bytes) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), bytes);
+        QApplication::clipboard()->setMimeData(data);
+        retype(filterEdit(form), QString());
+        QTest::keyClick(&filterEdit(form), Qt::Key_V, Qt::ControlModifier);
     }
 
     const GermanDigits digits;
@@ -121,6 +134,58 @@ TEST_F(FilterTest, FilterAppliesToTheNoticeOfACharacterWithoutALog) {
     EXPECT_EQ(figures(*form).front(), QStringLiteral("0 Credits"));
     type(*form, QStringLiteral("crystal"));
     EXPECT_EQ(logView(*form).lineCount(), 0u);
+}
+
+// A filter text with a character Windows-1252 cannot hold, as it reaches the edit: typed, or
+// pasted as bytes that are not UTF-8. As "?" each would find the line that asks a question.
+struct OutsideTheCodePageCase {
+    const char* name;
+    QString typed;
+    QByteArray pasted;
+};
+
+const OutsideTheCodePageCase kOutsideTheCodePage[] = {
+    {"Omega", QStringLiteral("das\u03A9"), {}},
+    {"Emoji", QString::fromUtf8("das\xF0\x9F\x98\x80"), {}},
+    {"PastedBytesThatAreNoUtf8", {}, QByteArray("das\xFF")},
+};
+
+void PrintTo(const OutsideTheCodePageCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class OutsideTheCodePageTest : public FilterTest,
+                               public ::testing::WithParamInterface<OutsideTheCodePageCase> {};
+
+TEST_P(OutsideTheCodePageTest, FilterWithACharacterTheCodePageCannotHoldShowsNoLineAndZeroFigures) {
+    addCharacter("Acc", "Gamma", "<div indent=wrapped>2000 credits: Was ist das?</div>\r\n");
+    auto form = start();
+    click(*form, 3);
+    ASSERT_EQ(logView(*form).lineCount(), 5u);
+    if (GetParam().pasted.isEmpty()) {
+        type(*form, GetParam().typed);
+    } else {
+        paste(*form, GetParam().pasted);
+        ASSERT_EQ(filterEdit(*form).text(), QStringLiteral("das\uFFFD"));
+    }
+    EXPECT_EQ(shownLines(*form), QStringList{});
+    EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OutsideTheCodePageTest, ::testing::ValuesIn(kOutsideTheCodePage),
+                         CaseName());
+
+TEST_F(FilterTest, PastedLineLosesItsLineBreakAndFindsTheLineItWasCopiedFrom) {
+    auto form = start();
+    click(*form, 2);
+    for (const char* breakAtTheEnd : {"\r\n", "\n", "\r"}) {
+        paste(*form, QByteArray("30 credits: NANO Recharger") + breakAtTheEnd);
+        EXPECT_EQ(filterEdit(*form).text(), QStringLiteral("30 credits: NANO Recharger"));
+        EXPECT_EQ(shownLines(*form),
+                  QStringList{QStringLiteral("30 credits: NANO Recharger bought by Kamotor")});
+        EXPECT_EQ(figures(*form).front(), QStringLiteral("30 Credits"));
+    }
 }
 
 }  // namespace
