@@ -386,7 +386,9 @@ void MainWindow::startFirstRun() {
     }
     if (const auto folder = storableFolder(pickedGameFile_)) {
         gameDir_ = *folder;
-        settings_->storeGameFolder(gameDir_);
+        // A settings folder that cannot be made keeps no one from the characters: the error is
+        // told, and the close tries again.
+        guarded([this] { settings_->storeGameFolder(gameDir_); });
         mergeNewCharacters();
         showCharacterList();
     }

@@ -69,7 +69,8 @@ class MainWindow : public QMainWindow {
     void guarded(const std::function<void()>& step);
 
     void startUp();
-    // The first run: asks for the game folder and stores it at once.
+    // The first run: asks for the game folder, stores it at once and lists its characters, also
+    // when the store fails.
     void startFirstRun();
     // A later run with a stored game folder: its characters, and those found since.
     void startWithGameFolder(std::string gameDir);

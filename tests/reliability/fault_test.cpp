@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 
 const QString kCommandCancelled =
     QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
+const QString kPickFolder = QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus");
 const QStringList kZeroFigures = {"0 Credits", "0 Credits", "0 Credits"};
 
 // Windows on a game folder with German digit grouping.
@@ -216,6 +219,63 @@ TEST_P(NotAFileTest, LogThatIsNoFileShowsTheNoticeAndAlleLeavesItOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, NotAFileTest, ::testing::ValuesIn(kNotAFile), CaseName());
+
+// A settings folder below the user's config folder (as $XDG_CONFIG_HOME/Quorvane is) that cannot
+// be made: the config folder is a file, or a folder that takes no new entries.
+struct UnmakeableFolderCase {
+    const char* name;
+    // Makes the config folder; false where this system cannot.
+    bool (*make)(const fs::path& config, std::optional<ReadOnlyFolder>& readOnly);
+};
+
+const UnmakeableFolderCase kUnmakeableFolders[] = {
+    {"ConfigFolderIsAFile",
+     [](const fs::path& config, std::optional<ReadOnlyFolder>&) {
+         std::ofstream(config) << "not a folder";
+         return fs::is_regular_file(config);
+     }},
+    {"ConfigFolderIsReadOnly",
+     [](const fs::path& config, std::optional<ReadOnlyFolder>& readOnly) {
+         fs::create_directory(config);
+         return readOnly.emplace(config).ok();
+     }},
+};
+
+void PrintTo(const UnmakeableFolderCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class UnmakeableSettingsFolderTest : public FaultTest,
+                                     public ::testing::WithParamInterface<UnmakeableFolderCase> {};
+
+TEST_P(UnmakeableSettingsFolderTest, FirstRunShowsTheWriteErrorAndListsThePickedFoldersCharacters) {
+    addCharacter("Acc", "Alpha", "10 a\r\n");
+    addCharacter("Acc", "Beta");
+    const fs::path config = settingsFolder.path() / "config";
+    std::optional<ReadOnlyFolder> readOnly;
+    if (!GetParam().make(config, readOnly)) {
+        GTEST_SKIP() << "this file system cannot make a folder read-only";
+    }
+    const std::string settingsFile = (config / "Quorvane" / "QuorvaneCfg.ini").string();
+    dialogs.queuePick(exePath());
+
+    MainWindow form((config / "Quorvane").string(), dialogs);
+    form.show();
+
+    EXPECT_EQ(dialogs.messages(), QStringList{kPickFolder});
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{"Unable to write to " + QString::fromStdString(settingsFile) + "."});
+    EXPECT_EQ(listEntries(form), (QStringList{"Alpha", "Beta", "Alle"}));
+    click(form, 0);
+    EXPECT_EQ(shownLines(form), QStringList{"10 a"});
+    // The close tries again and tells of it again; the window closes.
+    form.close();
+    EXPECT_EQ(dialogs.errors().size(), 2);
+    EXPECT_FALSE(form.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnmakeableSettingsFolderTest,
+                         ::testing::ValuesIn(kUnmakeableFolders), CaseName());
 
 TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAtClose) {
     addCharacter("Acc", "Alpha", "10 a\r\n");
