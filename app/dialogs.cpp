@@ -6,14 +6,14 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "app/window_texts.h"
+
 namespace quorvane::app {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Quorvane");
-
 void runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, kTitle, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, texts::programName(), text, QMessageBox::Ok, parent);
     // Texts hold names and paths from outside; never let Qt take them for markup.
     box.setTextFormat(Qt::PlainText);
     box.adjustSize();

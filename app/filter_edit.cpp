@@ -1,13 +1,46 @@
 #include "app/filter_edit.h"
 
 #include <QKeyEvent>
+#include <QValidator>
+
+#include "app/window_texts.h"
 
 namespace quorvane::app {
 
+namespace {
+
+// Takes CR and LF out of every change typed, pasted or dropped into the edit.
+class WithoutLineBreaks : public QValidator {
+  public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override {
+        if (!input.contains(QLatin1Char('\n')) && !input.contains(QLatin1Char('\r'))) {
+            return Acceptable;
+        }
+        QString kept;
+        kept.reserve(input.size());
+        int cursor = position;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (input[i] == QLatin1Char('\n') || input[i] == QLatin1Char('\r')) {
+                cursor -= i < position ? 1 : 0;
+            } else {
+                kept += input[i];
+            }
+        }
+        input = kept;
+        position = cursor;
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
 FilterEdit::FilterEdit(QWidget* parent) : QLineEdit(parent) {
-    setAccessibleName(QStringLiteral("Filter"));
-    setPlaceholderText(QStringLiteral("Filter"));
+    setAccessibleName(texts::filterName());
+    setPlaceholderText(texts::filterName());
     setClearButtonEnabled(true);
+    setValidator(new WithoutLineBreaks(this));
 }
 
 void FilterEdit::keyPressEvent(QKeyEvent* event) {

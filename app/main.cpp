@@ -4,12 +4,13 @@
 #include "app/dialogs.h"
 #include "app/executable_folder.h"
 #include "app/main_window.h"
+#include "app/window_texts.h"
 #include "settings/settings_location.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationDisplayName(quorvane::app::texts::programName());
     // Lets the desktop match the window to its menu entry and icon.
     QApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
     QIcon icon;
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
     // an installed program that may not write beside itself.
     const std::string settingsFolder = quorvane::settings::settingsFolder(
         quorvane::app::executableFolder(), quorvane::settings::userSettingsFolder());
-    MainWindow window(settingsFolder, dialogs);
+    quorvane::app::MainWindow window(settingsFolder, dialogs);
     window.show();
     return QApplication::exec();
 }

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -20,29 +19,25 @@
 #include <climits>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "app/anchors.h"
 #include "app/dialogs.h"
+#include "app/figure_text.h"
 #include "app/filter_edit.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
-#include "app/overview_window.h"
 #include "app/text_codec.h"
+#include "app/window_texts.h"
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/integer.h"
+#include "common/line_break.h"
 #include "discovery/discovery.h"
-#include "settings/ini_file.h"
 #include "shoplog/figures.h"
-#include "shoplog/shop_log.h"
 
-using quorvane::common::Character;
-namespace app = quorvane::app;
-namespace common = quorvane::common;
-namespace discovery = quorvane::discovery;
-namespace settings = quorvane::settings;
-namespace shoplog = quorvane::shoplog;
+namespace quorvane::app {
 
 namespace {
 
@@ -52,14 +47,29 @@ constexpr QSize kMinimumClientSize(487, 368);
 // A scan that takes longer than this shows its progress.
 constexpr int kScanProgressDelayMs = 500;
 
-const QString kNameWithLineBreak = QStringLiteral("Der Name darf keinen Zeilenumbruch enthalten.");
-const QString kFolderWithLineBreak =
-    QStringLiteral("Der Pfad des Verzeichnisses darf keinen Zeilenumbruch enthalten.");
+// The game's program, which the game-folder dialog asks for: only its folder is taken.
+const QString kGameProgram = QStringLiteral("Anarchy.exe");
+const QString kGameProgramSuffix = QStringLiteral("exe");
+
+constexpr int kLeft = AnchorLeft;
+constexpr int kTop = AnchorTop;
+constexpr int kRight = AnchorRight;
+constexpr int kBottom = AnchorBottom;
+
+// A filter text that no line holds, as every line ends at its line break: the follower's filter
+// matches nothing with it. It stands in for a filter of the core that says so itself.
+constexpr std::string_view kNoLineHolds = "\n";
+
+// The follower's filter for what the filter edit holds: its Windows-1252 bytes. A character the
+// code page cannot hold is in no log line, so such a text matches no line, rather than a "?".
+std::string lineFilterText(const QString& text) {
+    return fitsWin1252(text) ? toWin1252(text) : std::string(kNoLineHolds);
+}
 
 // What list position i shows for a character.
-QString entryText(const Character& character) {
-    return character.displayName.empty() ? app::fileNameText(character.characterFolder)
-                                         : app::fromWin1252(character.displayName);
+QString entryText(const common::Character& character) {
+    return character.displayName.empty() ? fileNameText(character.characterFolder)
+                                         : fromWin1252(character.displayName);
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
@@ -129,19 +139,8 @@ class InputBlocker : public QObject {
 
 }  // namespace
 
-bool GameFolderDialog::pick(QWidget* parent) {
-    const app::OpenFileRequest request{QStringLiteral("Anarchy Online"), fileName,
-                                       QStringLiteral("exe"), QStringLiteral("Anarchy.exe")};
-    const std::optional<QString> picked = dialogs_.openFile(parent, request);
-    if (!picked) {
-        return false;
-    }
-    fileName = *picked;
-    return true;
-}
-
-MainWindow::MainWindow(const std::string& settingsFolder, app::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), gameFolderDialog_(dialogs), dialogs_(dialogs) {
+MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), pickedGameFile_(texts::gameFolderInitialName()) {
     setObjectName(QStringLiteral("mainWindow"));
     createControls();
     createMenu();
@@ -152,12 +151,8 @@ MainWindow::MainWindow(const std::string& settingsFolder, app::Dialogs& dialogs,
 
 MainWindow::~MainWindow() = default;
 
-app::OverviewWindow* MainWindow::overviewWindow() const {
-    return overview_.data();
-}
-
 void MainWindow::createControls() {
-    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowTitle(texts::programName());
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
     font.setPointSize(8);
@@ -167,30 +162,45 @@ void MainWindow::createControls() {
     client->setObjectName(QStringLiteral("Client"));
     client->resize(kDesignSize);
     setCentralWidget(client);
-    anchors_ = new app::Anchors(client, kDesignSize);
-    const int left = app::AnchorLeft, top = app::AnchorTop, right = app::AnchorRight,
-              bottom = app::AnchorBottom;
+    anchors_ = new Anchors(client, kDesignSize);
+    // Made in this order, which is also the order they stack in.
+    createListAndLog(client);
+    createOrgTaxControls(client);
+    createRenameControls(client);
+    createFigures(client);
+    fitCaptions();
 
+    setTabOrder(characterList_, filterEdit_);
+    setTabOrder(filterEdit_, logView_);
+    setTabOrder(logView_, orgTaxSpin_);
+    setTabOrder(orgTaxSpin_, nameEdit_);
+    setTabOrder(nameEdit_, renameButton_);
+}
+
+void MainWindow::createListAndLog(QWidget* client) {
     characterList_ = new QListWidget(client);
     characterList_->setObjectName(QStringLiteral("characterList"));
     characterList_->setSelectionMode(QAbstractItemView::SingleSelection);
     characterList_->setUniformItemSizes(true);
-    characterList_->setAccessibleName(QStringLiteral("Chars"));
-    anchors_->add(characterList_, {8, 24, 161, 412}, left | top | bottom);
+    characterList_->setAccessibleName(texts::characterListName());
+    anchors_->add(characterList_, {8, 24, 161, 412}, kLeft | kTop | kBottom);
 
-    logView_ = new app::LogView(client);
+    logView_ = new LogView(client);
     logView_->setObjectName(QStringLiteral("logView"));
-    logView_->setAccessibleName(QStringLiteral("Playershoplog"));
-    anchors_->add(logView_, {184, 24, 415, 412}, left | top | right | bottom);
-    follower_ = new app::LogFollower(*logView_, this);
+    logView_->setAccessibleName(texts::logViewName());
+    anchors_->add(logView_, {184, 24, 415, 412}, kLeft | kTop | kRight | kBottom);
+    follower_ = new LogFollower(*logView_, this);
+    follower_->setObjectName(QStringLiteral("logFollower"));
 
     // In the strip above the view, at its right end.
-    filterEdit_ = new app::FilterEdit(client);
+    filterEdit_ = new FilterEdit(client);
     filterEdit_->setObjectName(QStringLiteral("filterEdit"));
-    anchors_->add(filterEdit_, {419, 1, 180, 21}, top | right);
+    anchors_->add(filterEdit_, {419, 1, 180, 21}, kTop | kRight);
+}
 
-    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", QStringLiteral("Orgsteuer:"));
-    anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, left | bottom);
+void MainWindow::createOrgTaxControls(QWidget* client) {
+    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", texts::orgTaxCaption());
+    anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, kLeft | kBottom);
     orgTaxSpin_ = new QSpinBox(client);
     orgTaxSpin_->setObjectName(QStringLiteral("orgTaxSpin"));
     orgTaxSpin_->setRange(0, 100);
@@ -198,43 +208,49 @@ void MainWindow::createControls() {
     orgTaxSpin_->setValue(0);
     orgTaxSpin_->setAccessibleName(orgTaxCaption_->text());
     orgTaxCaption_->setBuddy(orgTaxSpin_);
-    anchors_->add(orgTaxSpin_, {24, 467, 41, 22}, left | bottom);
-    percentCaption_ = makeLabel(client, "percentCaption", QStringLiteral("%"));
-    anchors_->add(percentCaption_, {72, 468, 11, 13}, left | bottom);
+    anchors_->add(orgTaxSpin_, {24, 467, 41, 22}, kLeft | kBottom);
+    percentCaption_ = makeLabel(client, "percentCaption", texts::percentCaption());
+    anchors_->add(percentCaption_, {72, 468, 11, 13}, kLeft | kBottom);
+}
 
-    nameCaption_ = makeLabel(client, "nameCaption", QStringLiteral("Charname:"));
-    anchors_->add(nameCaption_, {104, 452, 53, 13}, left | bottom);
+void MainWindow::createRenameControls(QWidget* client) {
+    nameCaption_ = makeLabel(client, "nameCaption", texts::nameCaption());
+    anchors_->add(nameCaption_, {104, 452, 53, 13}, kLeft | kBottom);
     nameEdit_ = new QLineEdit(client);
     nameEdit_->setObjectName(QStringLiteral("nameEdit"));
     nameEdit_->setAccessibleName(nameCaption_->text());
     nameCaption_->setBuddy(nameEdit_);
-    anchors_->add(nameEdit_, {104, 468, 89, 21}, left | bottom);
-    renameButton_ = new QPushButton(QStringLiteral("Ok"), client);
+    anchors_->add(nameEdit_, {104, 468, 89, 21}, kLeft | kBottom);
+    renameButton_ = new QPushButton(texts::renameButton(), client);
     renameButton_->setObjectName(QStringLiteral("renameButton"));
     renameButton_->setDefault(true);
-    anchors_->add(renameButton_, {200, 468, 33, 25}, left | bottom);
+    anchors_->add(renameButton_, {200, 468, 33, 25}, kLeft | kBottom);
+}
 
-    incomeCaption_ = makeLabel(client, "incomeCaption", QStringLiteral("Einnahmen:"));
-    anchors_->add(incomeCaption_, {366, 444, 56, 13}, right | bottom);
-    incomeLabel_ = makeLabel(client, "incomeLabel", QStringLiteral("LEinnahmen"));
-    anchors_->add(incomeLabel_, {542, 444, 57, 13}, right | bottom);
-    orgShareCaption_ = makeLabel(client, "orgShareCaption", QStringLiteral("An die Org gehen:"));
-    anchors_->add(orgShareCaption_, {366, 460, 88, 13}, right | bottom);
-    orgShareLabel_ = makeLabel(client, "orgShareLabel", QStringLiteral("LAndieorg"));
+void MainWindow::createFigures(QWidget* client) {
+    incomeCaption_ = makeLabel(client, "incomeCaption", texts::incomeCaption());
+    anchors_->add(incomeCaption_, {366, 444, 56, 13}, kRight | kBottom);
+    incomeLabel_ = makeLabel(client, "incomeLabel", texts::initialIncome());
+    anchors_->add(incomeLabel_, {542, 444, 57, 13}, kRight | kBottom);
+    orgShareCaption_ = makeLabel(client, "orgShareCaption", texts::orgShareCaption());
+    anchors_->add(orgShareCaption_, {366, 460, 88, 13}, kRight | kBottom);
+    orgShareLabel_ = makeLabel(client, "orgShareLabel", texts::initialOrgShare());
     QPalette red = orgShareLabel_->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     orgShareLabel_->setPalette(red);
-    anchors_->add(orgShareLabel_, {551, 460, 48, 13}, right | bottom);
+    anchors_->add(orgShareLabel_, {551, 460, 48, 13}, kRight | kBottom);
     profitRule_ = new QFrame(client);
     profitRule_->setObjectName(QStringLiteral("profitRule"));
     profitRule_->setFrameShape(QFrame::HLine);
     profitRule_->setFrameShadow(QFrame::Sunken);
-    anchors_->add(profitRule_, {366, 476, 233, 1}, right | bottom);
-    profitCaption_ = makeLabel(client, "profitCaption", QStringLiteral("Gewinn:"));
-    anchors_->add(profitCaption_, {366, 484, 39, 13}, right | bottom);
-    profitLabel_ = makeLabel(client, "profitLabel", QStringLiteral("LGewinn"));
-    anchors_->add(profitLabel_, {559, 484, 40, 13}, right | bottom);
+    anchors_->add(profitRule_, {366, 476, 233, 1}, kRight | kBottom);
+    profitCaption_ = makeLabel(client, "profitCaption", texts::profitCaption());
+    anchors_->add(profitCaption_, {366, 484, 39, 13}, kRight | kBottom);
+    profitLabel_ = makeLabel(client, "profitLabel", texts::initialProfit());
+    anchors_->add(profitLabel_, {559, 484, 40, 13}, kRight | kBottom);
+}
 
+void MainWindow::fitCaptions() {
     // Captions grow with their text, as the fonts here differ, away from the edge they follow.
     for (QLabel* caption : {orgTaxCaption_, percentCaption_, nameCaption_, incomeCaption_,
                             orgShareCaption_, profitCaption_}) {
@@ -249,32 +265,26 @@ void MainWindow::createControls() {
         // The caption stays readable where the wide figure text reaches over it.
         figure->stackUnder(caption);
     }
-
-    setTabOrder(characterList_, filterEdit_);
-    setTabOrder(filterEdit_, logView_);
-    setTabOrder(logView_, orgTaxSpin_);
-    setTabOrder(orgTaxSpin_, nameEdit_);
-    setTabOrder(nameEdit_, renameButton_);
 }
 
 void MainWindow::createMenu() {
-    menuBar_ = menuBar();
-    menuBar_->setObjectName(QStringLiteral("menuBar"));
-    fileMenu_ = menuBar_->addMenu(QStringLiteral("&Datei"));
-    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    quitAction_ = fileMenu_->addAction(QStringLiteral("&Beenden"));
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* fileMenu = bar->addMenu(texts::fileMenu());
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    quitAction_ = fileMenu->addAction(texts::quitCommand());
     quitAction_->setObjectName(QStringLiteral("quitAction"));
-    optionsMenu_ = menuBar_->addMenu(QStringLiteral("&Optionen"));
-    optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
-    gameFolderAction_ = optionsMenu_->addAction(QStringLiteral("Anarchy Online Verzeichnis"));
+    QMenu* optionsMenu = bar->addMenu(texts::optionsMenu());
+    optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
+    gameFolderAction_ = optionsMenu->addAction(texts::gameFolderCommand());
     gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
-    viewMenu_ = menuBar_->addMenu(QStringLiteral("&Ansicht"));
-    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
-    overviewAction_ = viewMenu_->addAction(QStringLiteral("Übersicht je Charakter"));
+    QMenu* viewMenu = bar->addMenu(texts::viewMenu());
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    overviewAction_ = viewMenu->addAction(texts::overviewCommand());
     overviewAction_->setObjectName(QStringLiteral("overviewAction"));
     overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
-    const int menuHeight = menuBar_->sizeHint().height();
+    const int menuHeight = bar->sizeHint().height();
     resize(kDesignSize.width(), kDesignSize.height() + menuHeight);
     setMinimumSize(kMinimumClientSize.width(), kMinimumClientSize.height() + menuHeight);
     move(0, 0);
@@ -298,7 +308,7 @@ void MainWindow::connectHandlers() {
     connect(gameFolderAction_, &QAction::triggered, this, [this] { onChooseGameFolder(); });
     connect(filterEdit_, &QLineEdit::textChanged, this, [this] { onFilterChanged(); });
     connect(overviewAction_, &QAction::triggered, this, [this] { onOverviewRequested(); });
-    connect(follower_, &app::LogFollower::refreshed, this, [this] { onLogFollowed(); });
+    connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
     // Enter in these confirms the name while the button is offered, as a default button does.
     for (QWidget* w : {static_cast<QWidget*>(characterList_), static_cast<QWidget*>(orgTaxSpin_),
                        static_cast<QWidget*>(nameEdit_)}) {
@@ -306,7 +316,7 @@ void MainWindow::connectHandlers() {
     }
 #ifndef QT_NO_SESSIONMANAGER
     connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { onSessionEnding(); });
+            [this](QSessionManager&) { saveForSessionEnd(); });
 #endif
 }
 
@@ -333,10 +343,10 @@ void MainWindow::guarded(const std::function<void()>& step) {
         step();
     } catch (const common::ConversionError& error) {
         // It quotes a stored value or a log's number: Windows-1252 bytes.
-        dialogs_.showError(this, app::errorBoxText(app::fromWin1252(error.what())));
+        dialogs_.showError(this, errorBoxText(fromWin1252(error.what())));
     } catch (const std::exception& error) {
         // The other texts name paths, in the system's bytes.
-        dialogs_.showError(this, app::errorBoxText(app::fileNameText(error.what())));
+        dialogs_.showError(this, errorBoxText(fileNameText(error.what())));
     }
 }
 
@@ -353,31 +363,11 @@ void MainWindow::startUp() {
             throw;
         }
         if (firstRun) {
-            charactersKnown_ = true;
-            dialogs_.showMessage(
-                this, QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus"));
-            if (gameFolderDialog_.pick(this)) {
-                if (const auto folder = storableFolder(gameFolderDialog_.fileName)) {
-                    gameDir_ = *folder;
-                    settings_->storeGameFolder(gameDir_);
-                    mergeNewCharacters();
-                    showCharacterList();
-                }
-            } else {
-                dialogs_.showMessage(
-                    this, QStringLiteral("Sie haben kein Verzeichnis angegeben, bitte wählen sie "
-                                         "über den Punkt Optionen ein Verzeichnis aus"));
-            }
+            startFirstRun();
         } else if (std::string stored = settings_->loadGameFolder(); !stored.empty()) {
-            gameDir_ = std::move(stored);
-            characters_ = settings_->loadCharacters();
-            charactersKnown_ = true;
-            mergeNewCharacters();
-            showCharacterList();
+            startWithGameFolder(std::move(stored));
         } else {
-            dialogs_.showMessage(
-                this, QStringLiteral("Sie haben noch kein Anarchy Online "
-                                     "Verzeichnis ausgewählt, bitte holen Sie das nach"));
+            dialogs_.showMessage(this, texts::noGameFolderYet());
         }
         orgTax_ = settings_->loadOrgTax();
         orgTaxKnown_ = true;
@@ -385,6 +375,31 @@ void MainWindow::startUp() {
         // The box holds the value to 0 ... 100; the percentage used is the one it shows.
         orgTax_ = orgTaxSpin_->value();
     });
+}
+
+void MainWindow::startFirstRun() {
+    charactersKnown_ = true;
+    dialogs_.showMessage(this, texts::pickGameFolder());
+    if (!pickGameFolder()) {
+        dialogs_.showMessage(this, texts::firstRunCancelled());
+        return;
+    }
+    if (const auto folder = storableFolder(pickedGameFile_)) {
+        gameDir_ = *folder;
+        // A settings folder that cannot be made keeps no one from the characters: the error is
+        // told, and the close tries again.
+        guarded([this] { settings_->storeGameFolder(gameDir_); });
+        mergeNewCharacters();
+        showCharacterList();
+    }
+}
+
+void MainWindow::startWithGameFolder(std::string gameDir) {
+    gameDir_ = std::move(gameDir);
+    characters_ = settings_->loadCharacters();
+    charactersKnown_ = true;
+    mergeNewCharacters();
+    showCharacterList();
 }
 
 void MainWindow::saveOnClose() {
@@ -406,8 +421,7 @@ void MainWindow::saveOnClose() {
     });
 }
 
-void MainWindow::onSessionEnding() {
-    // The session may still be cancelled and the program go on, so a later close saves again.
+void MainWindow::saveForSessionEnd() {
     saveOnClose();
     saved_ = false;
 }
@@ -431,17 +445,27 @@ void MainWindow::onQuit() {
     close();
 }
 
+bool MainWindow::pickGameFolder() {
+    const OpenFileRequest request{texts::gameFolderFilterTitle(), pickedGameFile_,
+                                  kGameProgramSuffix, kGameProgram};
+    const std::optional<QString> picked = dialogs_.openFile(this, request);
+    if (!picked) {
+        return false;
+    }
+    pickedGameFile_ = *picked;
+    return true;
+}
+
 void MainWindow::onChooseGameFolder() {
     if (scanning_) {
         return;
     }
     guarded([this] {
-        if (!gameFolderDialog_.pick(this)) {
-            dialogs_.showMessage(
-                this, QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt."));
+        if (!pickGameFolder()) {
+            dialogs_.showMessage(this, texts::gameFolderCommandCancelled());
             return;
         }
-        const auto folder = storableFolder(gameFolderDialog_.fileName);
+        const auto folder = storableFolder(pickedGameFile_);
         if (!folder) {
             return;
         }
@@ -456,15 +480,15 @@ void MainWindow::onChooseGameFolder() {
 
 std::optional<std::string> MainWindow::storableFolder(const QString& pickedFile) {
     std::string folder = folderOf(pickedFile);
-    if (settings::holdsLineBreak(folder)) {
-        dialogs_.showMessage(this, kFolderWithLineBreak);
+    if (common::holdsLineBreak(folder)) {
+        dialogs_.showMessage(this, texts::folderWithLineBreak());
         return std::nullopt;
     }
     return folder;
 }
 
 std::string MainWindow::folderOf(const QString& pickedFile) {
-    std::string path = app::fileNameBytes(pickedFile);
+    std::string path = fileNameBytes(pickedFile);
 #ifdef _WIN32
     for (char& c : path) {
         if (c == '/') {
@@ -477,56 +501,69 @@ std::string MainWindow::folderOf(const QString& pickedFile) {
 }
 
 void MainWindow::showCharacterList() {
-    const QSignalBlocker blocker(characterList_);
-    characterList_->clear();
-    QStringList entries;
-    entries.reserve(static_cast<qsizetype>(characters_.size()) + 1);
-    for (const Character& character : characters_) {
-        entries << entryText(character);
+    {
+        const QSignalBlocker blocker(characterList_);
+        characterList_->clear();
+        QStringList entries;
+        entries.reserve(static_cast<qsizetype>(characters_.size()) + 1);
+        for (const common::Character& character : characters_) {
+            entries << entryText(character);
+        }
+        entries << texts::allEntry();
+        characterList_->addItems(entries);
+        characterList_->clearSelection();
     }
-    entries << kAllEntryText;
-    characterList_->addItems(entries);
-    characterList_->clearSelection();
+    emit listChanged(listedCharacters());
 }
 
-quorvane::common::CharacterList MainWindow::scanGameFolder() {
+ListedCharacters MainWindow::listedCharacters() const {
+    ListedCharacters list{gameDir_, characters_, {}};
+    list.entries.reserve(static_cast<qsizetype>(characters_.size()));
+    for (std::size_t i = 0; i < characters_.size(); ++i) {
+        const QListWidgetItem* item = characterList_->item(static_cast<int>(i));
+        list.entries << (item != nullptr ? item->text()
+                                         : fileNameText(characters_[i].characterFolder));
+    }
+    return list;
+}
+
+common::CharacterList MainWindow::scanGameFolder() {
     scanning_ = true;
-    const auto ended = qScopeGuard([this] {
-        scanning_ = false;
-        if (closeAfterScan_) {
-            closeAfterScan_ = false;
-            // Queued, so that the caller has taken in what was found before the close saves it.
-            QMetaObject::invokeMethod(
-                this, [this] { close(); }, Qt::QueuedConnection);
-        }
-    });
+    const auto ended = qScopeGuard([this] { endScan(); });
     const InputBlocker blocker(this);
     // No cancel button: a cancelled command would have to leave the list as it was.
-    QProgressDialog progress(QStringLiteral("Suche Charaktere …"), QString(), 0, 0, this);
+    QProgressDialog progress(texts::scanProgress(), QString(), 0, 0, this);
     progress.setObjectName(QStringLiteral("scanProgress"));
     progress.setMinimumDuration(kScanProgressDelayMs);
     // Starts the clock, so that the walk's time counts too.
     progress.setValue(0);
 
-    const std::vector<std::string> paths = discovery::collectPrefsFiles(gameDir_);
-    const int count = static_cast<int>(std::min<std::size_t>(paths.size(), INT_MAX));
-    progress.setMaximum(count);
+    int count = 0;
     int examined = 0;
+    const auto collected = [&](std::size_t paths) {
+        count = static_cast<int>(std::min<std::size_t>(paths, INT_MAX));
+        progress.setMaximum(count);
+    };
     // The window keeps repainting while a long scan examines its paths.
-    common::CharacterList found = discovery::charactersFromPaths(gameDir_, paths, [&] {
+    const auto onPath = [&] {
         // A value of 0 would start the clock again.
         if (examined > 0) {
             progress.setValue(std::min(examined, count - 1));
         }
         ++examined;
         QCoreApplication::processEvents();
-    });
-    // The settings file could not hold their names.
-    std::erase_if(found, [](const Character& character) {
-        return settings::holdsLineBreak(character.characterFolder) ||
-               settings::holdsLineBreak(character.accountFolder);
-    });
-    return found;
+    };
+    return discovery::scanStorableCharacters(gameDir_, {collected, onPath});
+}
+
+void MainWindow::endScan() {
+    scanning_ = false;
+    if (closeAfterScan_) {
+        closeAfterScan_ = false;
+        // Queued, so that the caller has taken in what was found before the close saves it.
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::mergeNewCharacters() {
@@ -548,11 +585,11 @@ void MainWindow::onCharacterClicked() {
         logView_->clear();
         takeSelectedRow();
         if (selectedRow_ < 0 || selectedRow_ >= characterList_->count()) {
-            throw std::out_of_range("List index out of bounds (" + std::to_string(selectedRow_) +
-                                    ")");
+            throw std::out_of_range(texts::listIndexOutOfBounds(selectedRow_).toStdString());
         }
         const QString entry = characterList_->item(selectedRow_)->text();
-        if (entry != kAllEntryText && static_cast<std::size_t>(selectedRow_) < characters_.size()) {
+        if (entry != texts::allEntry() &&
+            static_cast<std::size_t>(selectedRow_) < characters_.size()) {
             showCharacterLog(characters_[static_cast<std::size_t>(selectedRow_)], entry);
         } else {
             showAllLogs();
@@ -568,14 +605,13 @@ void MainWindow::takeSelectedRow() {
     }
 }
 
-void MainWindow::showCharacterLog(const Character& character, const QString& entry) {
+void MainWindow::showCharacterLog(const common::Character& character, const QString& entry) {
     // Without a log the notice shows, and counts nothing.
     follower_->showCharacter(common::characterLogPath(gameDir_, character),
-                             app::toWin1252(QStringLiteral("Der Char ") + entry +
-                                            QStringLiteral(" hat nichts verkauft")));
+                             toWin1252(texts::noSalesNotice(entry)));
     showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
-    setRenameOffered(entry == app::fileNameText(character.characterFolder));
+    setRenameOffered(entry == fileNameText(character.characterFolder));
 }
 
 void MainWindow::showAllLogs() {
@@ -597,8 +633,7 @@ void MainWindow::showFigures(std::int64_t total) {
 }
 
 void MainWindow::setFigure(QLabel* label, long double value) {
-    QString separator = QLocale().groupSeparator();
-    label->setText(QString::fromStdString(shoplog::formatFigure(value, separator.toStdString())));
+    label->setText(figureText(value));
     // The label grows and shrinks to the left; its right edge stays.
     anchors_->setWidth(label, label->sizeHint().width());
 }
@@ -607,13 +642,14 @@ void MainWindow::onOrgTaxChanged() {
     guarded([this] {
         orgTax_ = orgTaxSpin_->value();
         orgTaxKnown_ = true;
+        emit orgTaxChanged(orgTax_);
         showFigures(shownTotal());
     });
 }
 
 void MainWindow::onFilterChanged() {
     guarded([this] {
-        follower_->setFilter(app::toWin1252(filterEdit_->text()));
+        follower_->setFilter(lineFilterText(filterEdit_->text()));
         showFigures(shownTotal());
     });
 }
@@ -630,7 +666,9 @@ void MainWindow::onLogFollowed() {
 void MainWindow::onOverviewRequested() {
     guarded([this] {
         if (!overview_) {
-            overview_ = new app::OverviewWindow(*this, *follower_, dialogs_);
+            overview_ = new OverviewWindow(listedCharacters(), orgTax_, *follower_, dialogs_, this);
+            connect(this, &MainWindow::listChanged, overview_, &OverviewWindow::showList);
+            connect(this, &MainWindow::orgTaxChanged, overview_, &OverviewWindow::showOrgTax);
         }
         overview_->show();
         overview_->raise();
@@ -651,13 +689,16 @@ void MainWindow::onRenameConfirmed() {
             return;
         }
         const QString name = nameEdit_->text();
-        std::string stored = app::toWin1252(name);
-        if (settings::holdsLineBreak(stored)) {
-            dialogs_.showMessage(this, kNameWithLineBreak);
+        std::string stored = toWin1252(name);
+        if (common::holdsLineBreak(stored)) {
+            dialogs_.showMessage(this, texts::nameWithLineBreak());
             return;
         }
         characters_[static_cast<std::size_t>(selectedRow_)].displayName = std::move(stored);
         characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);
+        emit listChanged(listedCharacters());
     });
 }
+
+}  // namespace quorvane::app

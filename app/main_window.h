@@ -3,11 +3,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/overview_window.h"
 #include "common/character.h"
 #include "settings/settings.h"
 
@@ -16,77 +18,65 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMenu;
-class QMenuBar;
 class QPushButton;
 class QSpinBox;
 
 namespace quorvane::app {
+
 class Anchors;
 class Dialogs;
 class FilterEdit;
 class LogFollower;
 class LogView;
-class OverviewWindow;
-}  // namespace quorvane::app
-
-// The game-folder dialog: remembers the last chosen path as the next start of its file-name box.
-class GameFolderDialog {
-  public:
-    explicit GameFolderDialog(quorvane::app::Dialogs& dialogs) : dialogs_(dialogs) {}
-
-    // Shows the dialog; true when the user picked a file, whose path is then fileName.
-    bool pick(QWidget* parent);
-
-    QString fileName = QStringLiteral("Anarchy");
-
-  private:
-    quorvane::app::Dialogs& dialogs_;
-};
 
 // The main window. Creating it runs the start-up sequence; closing it in any way saves the
-// settings. Controls carry their member name as objectName.
+// settings. Its controls, menus, commands and the follower of the shown logs carry object names
+// (docs/compatibility.md lists them), by which tests and screen readers find them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     // settingsFolder holds QuorvaneCfg.ini; dialogs answers every modal question.
-    MainWindow(const std::string& settingsFolder, quorvane::app::Dialogs& dialogs,
-               QWidget* parent = nullptr);
+    MainWindow(const std::string& settingsFolder, Dialogs& dialogs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The list's last entry, which shows every log.
-    static inline const QString kAllEntryText = QStringLiteral("Alle");
+    // The desktop session is ending: saves as the close does. The session may still be
+    // cancelled and the program go on, so a later close saves again.
+    void saveForSessionEnd();
 
-    QMenuBar* menuBar_ = nullptr;
-    QMenu* fileMenu_ = nullptr;
-    QAction* quitAction_ = nullptr;
-    QMenu* optionsMenu_ = nullptr;
-    QAction* gameFolderAction_ = nullptr;
-    QMenu* viewMenu_ = nullptr;
-    QAction* overviewAction_ = nullptr;
+  signals:
+    // The list was filled anew or an entry renamed; also after a change of the game folder.
+    void listChanged(const ListedCharacters& list);
+    // The org-tax percentage the figures use changed.
+    void orgTaxChanged(int orgTax);
 
-    quorvane::app::FilterEdit* filterEdit_ = nullptr;
-    QListWidget* characterList_ = nullptr;
-    quorvane::app::LogView* logView_ = nullptr;
-    QLabel* orgTaxCaption_ = nullptr;
-    QSpinBox* orgTaxSpin_ = nullptr;
-    QLabel* percentCaption_ = nullptr;
-    QLabel* nameCaption_ = nullptr;
-    QLineEdit* nameEdit_ = nullptr;
-    QPushButton* renameButton_ = nullptr;
-    QLabel* incomeCaption_ = nullptr;
-    QLabel* incomeLabel_ = nullptr;
-    QLabel* orgShareCaption_ = nullptr;
-    QLabel* orgShareLabel_ = nullptr;
-    QFrame* profitRule_ = nullptr;
-    QLabel* profitCaption_ = nullptr;
-    QLabel* profitLabel_ = nullptr;
-    GameFolderDialog gameFolderDialog_;
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The handlers, as the events call them.
+  private:
+    void createControls();
+    void createListAndLog(QWidget* client);
+    void createOrgTaxControls(QWidget* client);
+    void createRenameControls(QWidget* client);
+    void createFigures(QWidget* client);
+    // Fits the captions to their texts and ties each figure to its caption.
+    void fitCaptions();
+    void createMenu();
+    void connectHandlers();
+
+    // Runs step, showing any error in the error box; the window goes on with the state reached.
+    void guarded(const std::function<void()>& step);
+
     void startUp();
+    // The first run: asks for the game folder, stores it at once and lists its characters, also
+    // when the store fails.
+    void startFirstRun();
+    // A later run with a stored game folder: its characters, and those found since.
+    void startWithGameFolder(std::string gameDir);
     void saveOnClose();
+
+    // The handlers, as the controls' and commands' events call them.
     void onCharacterClicked();
     void onOrgTaxChanged();
     void onRenameConfirmed();
@@ -97,42 +87,25 @@ class MainWindow : public QMainWindow {
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
 
-    // The session is ending: save as the close does.
-    void onSessionEnding();
-
-    // Read-only views of the state, for tests.
-    const quorvane::common::CharacterList& characters() const { return characters_; }
-    const std::string& gameDir() const { return gameDir_; }
-    int selectedRow() const { return selectedRow_; }
-    int orgTax() const { return orgTax_; }
-    quorvane::app::LogFollower& logFollower() const { return *follower_; }
-    // The overview while it is open; null otherwise.
-    quorvane::app::OverviewWindow* overviewWindow() const;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void createControls();
-    void createMenu();
-    void connectHandlers();
-
-    // Runs step, showing any error in the error box; the window goes on with the state reached.
-    void guarded(const std::function<void()>& step);
-
+    // Shows the game-folder dialog; true when the user picked a file, whose path is then
+    // pickedGameFile_.
+    bool pickGameFolder();
     void showCharacterList();
+    // The list as the overview is told of it.
+    ListedCharacters listedCharacters() const;
     // Sets selectedRow_ to the list's selected row, if any.
     void takeSelectedRow();
     // The click on one character's entry: its log, its figures, and renaming where offered.
-    void showCharacterLog(const quorvane::common::Character& character, const QString& entry);
+    void showCharacterLog(const common::Character& character, const QString& entry);
     // The click on "Alle": every log below Prefs, and their figures.
     void showAllLogs();
     void mergeNewCharacters();
-    // The characters below gameDir_'s Prefs folder whose names the settings can hold. The window
+    // The characters below gameDir_'s Prefs folder that the settings can store. The window
     // handles pending events as it examines each path, takes no input meanwhile, and shows the
     // progress of a long scan.
-    quorvane::common::CharacterList scanGameFolder();
+    common::CharacterList scanGameFolder();
+    // Ends a scan: a close asked for during it comes now.
+    void endScan();
     std::int64_t shownTotal() const;
     void showFigures(std::int64_t total);
 
@@ -144,14 +117,16 @@ class MainWindow : public QMainWindow {
     void setRenameOffered(bool offered);
     void setFigure(QLabel* label, long double value);
 
-    quorvane::app::Dialogs& dialogs_;
-    std::unique_ptr<quorvane::settings::Settings> settings_;
+    Dialogs& dialogs_;
+    std::unique_ptr<settings::Settings> settings_;
     // Ends in the separator when set from a picked file; a stored value is used unchanged.
     std::string gameDir_;
     // Position i of the list shows entry i; its size is the character count.
-    quorvane::common::CharacterList characters_;
+    common::CharacterList characters_;
     int selectedRow_ = 0;
     int orgTax_ = 0;
+    // The game-folder dialog's file-name box starts with the last picked path.
+    QString pickedGameFile_;
 
     // Which stored parts this run has loaded or changed; only those are written back at close.
     bool charactersKnown_ = false;
@@ -165,8 +140,30 @@ class MainWindow : public QMainWindow {
     // Set when a mouse press changed the list's selection, so its click is not handled twice.
     bool pressChangedSelection_ = false;
 
-    quorvane::app::Anchors* anchors_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* gameFolderAction_ = nullptr;
+    QAction* overviewAction_ = nullptr;
+    FilterEdit* filterEdit_ = nullptr;
+    QListWidget* characterList_ = nullptr;
+    LogView* logView_ = nullptr;
+    QLabel* orgTaxCaption_ = nullptr;
+    QSpinBox* orgTaxSpin_ = nullptr;
+    QLabel* percentCaption_ = nullptr;
+    QLabel* nameCaption_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QPushButton* renameButton_ = nullptr;
+    QLabel* incomeCaption_ = nullptr;
+    QLabel* incomeLabel_ = nullptr;
+    QLabel* orgShareCaption_ = nullptr;
+    QLabel* orgShareLabel_ = nullptr;
+    QFrame* profitRule_ = nullptr;
+    QLabel* profitCaption_ = nullptr;
+    QLabel* profitLabel_ = nullptr;
+
+    Anchors* anchors_ = nullptr;
     // Reads what the log view shows and keeps it up to date.
-    quorvane::app::LogFollower* follower_ = nullptr;
-    QPointer<quorvane::app::OverviewWindow> overview_;
+    LogFollower* follower_ = nullptr;
+    QPointer<OverviewWindow> overview_;
 };
+
+}  // namespace quorvane::app

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <QString>
-#include <QStyledItemDelegate>
-#include <QTimer>
+#include <QStringList>
 #include <QWidget>
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "shoplog/figures.h"
-#include "shoplog/overview.h"
+#include "common/character.h"
 
-class MainWindow;
 class QPushButton;
 class QTableView;
 
@@ -23,100 +15,56 @@ namespace quorvane::app {
 
 class Dialogs;
 class LogFollower;
+class OverviewModel;
 
-// The overview's table: one row per list entry, "Andere" when some log belongs to no listed
-// character, and "Alle"; columns name, sales and the three figures. Sorts by value; the rows
-// "Andere" and "Alle" stay at the end.
-class OverviewModel : public QAbstractTableModel {
-    Q_OBJECT
-
-  public:
-    enum Column { Name, Sales, Income, OrgShare, Profit, ColumnCount };
-    enum class Kind { Character, Others, All };
-    // The role sorting uses: a number for the figures (qlonglong or double), the name's text.
-    static constexpr int SortRole = Qt::UserRole;
-    // The income as a share of the highest character's income, 0 to 1; for the bar.
-    static constexpr int BarRole = Qt::UserRole + 1;
-
-    struct Row {
-        QString name;
-        Kind kind = Kind::Character;
-        std::size_t sales = 0;
-        // None when a number too large made the total unknown.
-        std::optional<shoplog::Figures> figures;
-    };
-
-    explicit OverviewModel(QObject* parent = nullptr);
-
-    // Shows these rows, given in list order, sorted as before.
-    void setRows(std::vector<Row> rows);
-    // The row shown at position i.
-    const Row& shownRow(int i) const { return rows_[order_[static_cast<std::size_t>(i)]]; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-    // Column -1 gives list order.
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
-    // The table as CSV: ';' between fields, numbers without separators, CR LF line ends, UTF-8
-    // with a byte-order mark; rows in the order shown.
-    QByteArray csv() const;
-
-  private:
-    void applySort();
-    QString text(const Row& row, int column) const;
-    QVariant sortValue(const Row& row, int column) const;
-
-    std::vector<Row> rows_;
-    std::vector<std::size_t> order_;
-    long double highestIncome_ = 0;
-    int sortColumn_ = -1;
-    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-};
-
-// Draws the income's bar behind the cell's text.
-class IncomeBarDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+// The main window's list as the overview is told of it.
+struct ListedCharacters {
+    // Ends in the separator; empty while no game folder is known.
+    std::string gameDir;
+    // In list order.
+    common::CharacterList characters;
+    // What the list shows for each character, entries[i] for characters[i].
+    QStringList entries;
 };
 
 // The window "Übersicht": the figures of every character at once, following the org tax, the
-// filter and the live log. A window of its own beside the main window, which owns it and closes
-// it when it closes.
+// filter and the live log. A window of its own beside its owner, the main window, which closes
+// it when it closes. The table is named "overviewTable", its button "saveCsvButton".
 class OverviewWindow : public QWidget {
     Q_OBJECT
 
   public:
-    OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs& dialogs);
+    // Shows list at orgTax percent and follows every log below list.gameDir's Prefs through
+    // follower while it lives; questions go through dialogs.
+    OverviewWindow(const ListedCharacters& list, int orgTax, LogFollower& follower,
+                   Dialogs& dialogs, QWidget* owner);
     ~OverviewWindow() override;
 
-    QTableView* table_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
-    OverviewModel* model_ = nullptr;
-
-    // Asks for a file and writes the table to it as CSV.
-    void onSaveRequested();
-    // Shows the rows anew from the logs, the list and the org tax.
-    void showRows();
+    // The main window's list changed: its game folder, its characters or their entries.
+    void showList(const ListedCharacters& list);
+    // The org tax changed.
+    void showOrgTax(int orgTax);
 
   private:
-    // Follows the game folder the main window has now.
+    void createControls();
+    // Asks for a file and writes the table to it as CSV.
+    void onSaveRequested();
+    // Shows the rows anew from the followed logs, the list and the org tax.
+    void showRows();
+    // Follows the logs of list_'s game folder.
     void followGameFolder();
     void fitToRows();
+    void placeBeside(const QWidget& owner);
 
-    MainWindow& form_;
     // The main window's; it may go first when the main window is destroyed.
     QPointer<LogFollower> follower_;
     Dialogs& dialogs_;
+    ListedCharacters list_;
+    int orgTax_ = 0;
     std::string followedDir_;
-    QTimer rowsDue_;
+    OverviewModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
 };
 
 }  // namespace quorvane::app

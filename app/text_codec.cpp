@@ -79,6 +79,16 @@ std::string toWin1252(QStringView text) {
     return bytes;
 }
 
+bool fitsWin1252(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80 && (unit < 0xA0 || unit > 0xFF) && encodeSpecial(unit) == kUnmappable) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString fileNameText(std::string_view name) {
     return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
 }

@@ -16,6 +16,9 @@ QString fromWin1252(std::string_view bytes);
 // surrogate pair (or a lone surrogate) one "?". Exactly the inverse of fromWin1252 otherwise.
 std::string toWin1252(QStringView text);
 
+// True when Windows-1252 holds every character of text, so that toWin1252 makes none a "?".
+bool fitsWin1252(QStringView text);
+
 // A path or file name of the system as Unicode, as the system encodes it: by the locale on
 // Linux, in the ANSI code page on Windows, where the core's file functions take that; and back.
 QString fileNameText(std::string_view name);

@@ -37,6 +37,7 @@
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
+#include "app/overview_model.h"
 #include "app/overview_window.h"
 #include "app/text_codec.h"
 #include "bench/bench_support.h"
@@ -87,11 +88,51 @@ std::string writeSettings(const std::string& name, const std::string& gameDir,
     return folder;
 }
 
+// The control of form named name, found by its object name as the tests find it.
+template <typename T>
+T& control(const app::MainWindow& form, const char* name) {
+    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {
+        throw std::runtime_error(std::string("the window has no ") + name);
+    }
+    return *found;
+}
+
+// The main window and the controls the benchmarks drive, found once, outside the timed loops.
+struct Form {
+    explicit Form(app::MainWindow& window)
+        : window(window),
+          list(control<QListWidget>(window, "characterList")),
+          view(control<app::LogView>(window, "logView")),
+          filter(control<app::FilterEdit>(window, "filterEdit")),
+          orgTax(control<QSpinBox>(window, "orgTaxSpin")),
+          income(control<QLabel>(window, "incomeLabel")),
+          orgShare(control<QLabel>(window, "orgShareLabel")),
+          overviewAction(control<QAction>(window, "overviewAction")),
+          follower(control<app::LogFollower>(window, "logFollower")) {}
+
+    // The overview while it is open; null otherwise.
+    app::OverviewWindow* overview() const {
+        return window.findChild<app::OverviewWindow*>(QStringLiteral("overviewWindow"));
+    }
+
+    app::MainWindow& window;
+    QListWidget& list;
+    app::LogView& view;
+    app::FilterEdit& filter;
+    QSpinBox& orgTax;
+    QLabel& income;
+    QLabel& orgShare;
+    QAction& overviewAction;
+    app::LogFollower& follower;
+};
+
 // A started and shown window, with dialogs that answer without blocking.
 struct Window {
     explicit Window(const std::string& settingsFolder)
-        : form(std::make_unique<MainWindow>(settingsFolder, dialogs)) {
-        form->show();
+        : mainWindow(std::make_unique<app::MainWindow>(settingsFolder, dialogs)),
+          form(*mainWindow) {
+        mainWindow->show();
         QCoreApplication::processEvents();
     }
 
@@ -104,7 +145,8 @@ struct Window {
     }
 
     quorvane::testing::ScriptedDialogs dialogs;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<app::MainWindow> mainWindow;
+    Form form;
 };
 
 // A window over game whose settings, named settingsName, store no characters: start-up finds them.
@@ -121,25 +163,24 @@ std::unique_ptr<Window> windowOver(const std::string& set) {
 
 // The click on "Alle", the last entry, as a user's click reaches the list: a change of its
 // selection. The selection is dropped first, quietly, so that the click is one again.
-void clickAlle(MainWindow& form) {
+void clickAlle(const Form& form) {
     {
-        const QSignalBlocker quiet(form.characterList_);
-        form.characterList_->clearSelection();
+        const QSignalBlocker quiet(form.list);
+        form.list.clearSelection();
     }
-    form.characterList_->setCurrentRow(form.characterList_->count() - 1);
+    form.list.setCurrentRow(form.list.count() - 1);
 }
 
 // Where the bytes of the first log shown lie: the same after a click that reused the buffers.
-const char* firstLogBytes(const MainWindow& form) {
-    const auto& parts = form.logView_->lines()->parts();
+const char* firstLogBytes(const Form& form) {
+    const auto& parts = form.view.lines()->parts();
     return parts.empty() || parts.front() == nullptr ? nullptr : parts.front()->bytes().data();
 }
 
-void expectAlleShown(const MainWindow& form, const std::map<std::string, std::int64_t>& summary) {
-    bench::expectEqual(static_cast<std::int64_t>(form.logView_->lineCount()), summary.at("lines"),
+void expectAlleShown(const Form& form, const std::map<std::string, std::int64_t>& summary) {
+    bench::expectEqual(static_cast<std::int64_t>(form.view.lineCount()), summary.at("lines"),
                        "the number of lines shown");
-    bench::expectEqual(digitsOf(form.incomeLabel_->text()), summary.at("total"),
-                       "the income shown");
+    bench::expectEqual(digitsOf(form.income.text()), summary.at("total"), "the income shown");
 }
 
 // The set-up of the benchmarks on "Alle": reads set's summary into summary, starts a window over
@@ -151,8 +192,8 @@ std::unique_ptr<Window> windowShowingAlle(const std::string& set,
                                           const std::string& settingsName) {
     summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
     auto window = windowOver(game, settingsName);
-    clickAlle(*window->form);
-    expectAlleShown(*window->form, summary);
+    clickAlle(window->form);
+    expectAlleShown(window->form, summary);
     return window;
 }
 
@@ -188,24 +229,24 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
     if (!bench::verified(state, [&] {
             window = windowShowingAlle(set, summary);
             // A click must fill the view afresh, or the loop below would time nothing.
-            const char* firstBytes = firstLogBytes(*window->form);
-            window->form->logView_->clear();
-            clickAlle(*window->form);
-            expectAlleShown(*window->form, summary);
+            const char* firstBytes = firstLogBytes(window->form);
+            window->form.view.clear();
+            clickAlle(window->form);
+            expectAlleShown(window->form, summary);
             // The reused rounds are to time the reuse: the second click reads into the buffers
             // of the first.
-            if (memory == Memory::Reused && firstLogBytes(*window->form) != firstBytes) {
+            if (memory == Memory::Reused && firstLogBytes(window->form) != firstBytes) {
                 throw std::runtime_error("a repeated click did not reuse the log's buffers");
             }
             window->expectQuiet();
         })) {
         return;
     }
-    MainWindow& form = *window->form;
+    const Form& form = window->form;
     for (auto _ : state) {
         if (memory == Memory::Fresh) {
             state.PauseTiming();
-            form.characterList_->setCurrentRow(0);
+            form.list.setCurrentRow(0);
             bench::returnFreedMemory();
             state.ResumeTiming();
         }
@@ -214,7 +255,7 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
         if (paint == Paint::Paused) {
             state.PauseTiming();
         }
-        form.logView_->repaint();
+        form.view.repaint();
         if (paint == Paint::Paused) {
             state.ResumeTiming();
         }
@@ -246,12 +287,12 @@ void FirstPaint(benchmark::State& state, const std::string& set) {
         })) {
         return;
     }
-    MainWindow& form = *window->form;
+    const Form& form = window->form;
     for (auto _ : state) {
         state.PauseTiming();
         clickAlle(form);
         state.ResumeTiming();
-        form.logView_->repaint();
+        form.view.repaint();
     }
 }
 
@@ -335,19 +376,19 @@ void OrgTax(benchmark::State& state, const std::string& set) {
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
             window = windowShowingAlle(set, summary);
-            window->form->logView_->repaint();
-            window->form->orgTaxSpin_->setValue(50);
-            bench::expectEqual(digitsOf(window->form->orgShareLabel_->text()),
+            window->form.view.repaint();
+            window->form.orgTax.setValue(50);
+            bench::expectEqual(digitsOf(window->form.orgShare.text()),
                                (summary.at("total") * 50 + 50) / 100, "the org share at 50 %");
             window->expectQuiet();
         })) {
         return;
     }
-    MainWindow& form = *window->form;
+    const Form& form = window->form;
     int value = 10;
     for (auto _ : state) {
         value = value == 10 ? 20 : 10;
-        form.orgTaxSpin_->setValue(value);
+        form.orgTax.setValue(value);
         QCoreApplication::processEvents();
     }
     state.counters["lines"] = static_cast<double>(summary.at("lines"));
@@ -363,25 +404,25 @@ void FilterAlle(benchmark::State& state, const std::string& set) {
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
             window = windowShowingAlle(set, summary);
-            window->form->filterEdit_->setText(kFilterText);
-            const std::size_t shown = window->form->logView_->lineCount();
+            window->form.filter.setText(kFilterText);
+            const std::size_t shown = window->form.view.lineCount();
             if (shown == 0 || static_cast<std::int64_t>(shown) >= summary.at("lines")) {
                 throw std::runtime_error("the filter shows " + std::to_string(shown) + " lines");
             }
-            bench::expectEqual(digitsOf(window->form->incomeLabel_->text()),
-                               window->form->logFollower().total(), "the income shown");
-            window->form->filterEdit_->clear();
-            expectAlleShown(*window->form, summary);
+            bench::expectEqual(digitsOf(window->form.income.text()), window->form.follower.total(),
+                               "the income shown");
+            window->form.filter.clear();
+            expectAlleShown(window->form, summary);
             window->expectQuiet();
         })) {
         return;
     }
-    MainWindow& form = *window->form;
+    const Form& form = window->form;
     for (auto _ : state) {
-        form.filterEdit_->setText(kFilterText);
-        form.logView_->repaint();
+        form.filter.setText(kFilterText);
+        form.view.repaint();
         state.PauseTiming();
-        form.filterEdit_->clear();
+        form.filter.clear();
         state.ResumeTiming();
     }
     state.counters["lines"] = static_cast<double>(summary.at("lines"));
@@ -440,31 +481,31 @@ void LiveAppend(benchmark::State& state, const std::string& set) {
             log = paths.at(paths.size() / 2);
             size = std::filesystem::file_size(log);
             appendTo(log, appended.bytes);
-            window->form->logFollower().refresh();
-            bench::expectEqual(static_cast<std::int64_t>(window->form->logView_->lineCount()),
+            window->form.follower.refresh();
+            bench::expectEqual(static_cast<std::int64_t>(window->form.view.lineCount()),
                                summary.at("lines") + static_cast<std::int64_t>(Appended::kLines),
                                "the lines after the append");
-            bench::expectEqual(digitsOf(window->form->incomeLabel_->text()),
+            bench::expectEqual(digitsOf(window->form.income.text()),
                                summary.at("total") + appended.total, "the income after it");
             std::filesystem::resize_file(log, size);
-            window->form->logFollower().refresh();
-            expectAlleShown(*window->form, summary);
+            window->form.follower.refresh();
+            expectAlleShown(window->form, summary);
             window->expectQuiet();
         })) {
         return;
     }
-    MainWindow& form = *window->form;
+    const Form& form = window->form;
     int rounds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (++rounds % 50 == 0) {
             std::filesystem::resize_file(log, size);
-            form.logFollower().refresh();
+            form.follower.refresh();
         }
         appendTo(log, appended.bytes);
         state.ResumeTiming();
-        form.logFollower().refresh();
-        form.logView_->repaint();
+        form.follower.refresh();
+        form.view.repaint();
     }
     state.counters["lines"] = static_cast<double>(summary.at("lines"));
 }
@@ -476,35 +517,39 @@ void LiveAppend(benchmark::State& state, const std::string& set) {
 void OverviewOpen(benchmark::State& state, const std::string& set) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
-    const auto alleIncome = [](const MainWindow& form) {
-        const app::OverviewModel& model = *form.overviewWindow()->model_;
+    // The overview's model, as its table shows it.
+    const auto model = [](const Form& form) -> const QAbstractItemModel& {
+        return *control<QTableView>(form.window, "overviewTable").model();
+    };
+    const auto alleIncome = [&model](const Form& form) {
+        const QAbstractItemModel& rows = model(form);
         return digitsOf(
-            model.data(model.index(model.rowCount() - 1, app::OverviewModel::Income)).toString());
+            rows.data(rows.index(rows.rowCount() - 1, app::OverviewModel::Income)).toString());
     };
     if (!bench::verified(state, [&] {
             summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
             window = windowOver(set);
-            window->form->characterList_->setCurrentRow(0);
-            window->form->overviewAction_->trigger();
-            bench::expectEqual(window->form->overviewWindow()->model_->rowCount(),
-                               window->form->characterList_->count(), "the overview's rows");
-            bench::expectEqual(alleIncome(*window->form), summary.at("total"),
+            window->form.list.setCurrentRow(0);
+            window->form.overviewAction.trigger();
+            bench::expectEqual(model(window->form).rowCount(), window->form.list.count(),
+                               "the overview's rows");
+            bench::expectEqual(alleIncome(window->form), summary.at("total"),
                                "the overview's income of all");
-            window->form->overviewWindow()->close();
+            window->form.overview()->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             window->expectQuiet();
         })) {
         return;
     }
-    MainWindow& form = *window->form;
+    const Form& form = window->form;
     for (auto _ : state) {
         state.PauseTiming();
         bench::returnFreedMemory();
         state.ResumeTiming();
-        form.overviewAction_->trigger();
-        form.overviewWindow()->repaint();
+        form.overviewAction.trigger();
+        form.overview()->repaint();
         state.PauseTiming();
-        form.overviewWindow()->close();
+        form.overview()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
@@ -514,7 +559,7 @@ void OverviewOpen(benchmark::State& state, const std::string& set) {
 // The characters start-up finds in set's game folder, in list order.
 common::CharacterList charactersOf(const std::string& game) {
     common::CharacterList list;
-    discovery::mergeNewCharacters(list, discovery::scanGameFolder(game));
+    discovery::mergeNewCharacters(list, discovery::scanStorableCharacters(game));
     return list;
 }
 
@@ -536,7 +581,7 @@ void Startup(benchmark::State& state, const std::string& set, bool stored) {
             Window window(settings);
             window.expectQuiet();
             // The list shows every character once and "Alle".
-            bench::expectEqual(window.form->characterList_->count(), summary.at("characters") + 1,
+            bench::expectEqual(window.form.list.count(), summary.at("characters") + 1,
                                "the number of list entries");
         })) {
         return;
@@ -584,10 +629,10 @@ int measureMemory(const std::string& which) {
     // The peak of what follows alone, not of preparing the text.
     const bool reset = bench::resetPeak();
     if (which == "alle") {
-        clickAlle(*window->form);
-        window->form->logView_->repaint();
+        clickAlle(window->form);
+        window->form.view.repaint();
         QCoreApplication::processEvents();
-        expectAlleShown(*window->form, summary);
+        expectAlleShown(window->form, summary);
     } else if (which == "plain") {
         edit->setPlainText(text);
         edit->repaint();

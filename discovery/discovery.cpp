@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "common/file_system.h"
+#include "common/line_break.h"
 #include "common/text_pattern.h"
 
 namespace quorvane::discovery {
@@ -99,6 +100,20 @@ common::CharacterList scanPrefsTree(const common::PrefsTree& tree, const PathHoo
 
 common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
     return scanPrefsTree(common::prefsTreeOf(gameDir), onPath);
+}
+
+common::CharacterList scanStorableCharacters(const std::string& gameDir,
+                                             const ScanProgress& progress) {
+    const std::vector<std::string> paths = collectPrefsFiles(gameDir);
+    if (progress.collected) {
+        progress.collected(paths.size());
+    }
+    common::CharacterList found = charactersFromPaths(gameDir, paths, progress.onPath);
+    std::erase_if(found, [](const common::Character& character) {
+        return common::holdsLineBreak(character.characterFolder) ||
+               common::holdsLineBreak(character.accountFolder);
+    });
+    return found;
 }
 
 std::size_t mergeNewCharacters(common::CharacterList& list, const common::CharacterList& found) {

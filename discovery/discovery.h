@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,19 @@ std::vector<std::string> collectShopLogs(const std::string& gameDir);
 common::CharacterList scanPrefsTree(const common::PrefsTree& tree, const PathHook& onPath = {});
 // scanPrefsTree of common::prefsTreeOf(gameDir).
 common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath = {});
+
+// What a window is told while it waits for a scan: how many paths the walk collected, once,
+// before they are examined; and onPath once per examined path.
+struct ScanProgress {
+    std::function<void(std::size_t paths)> collected;
+    PathHook onPath;
+};
+
+// scanGameFolder without the characters whose account or character folder name holds a line
+// break (common::holdsLineBreak): the settings file could not store them, though their logs are
+// still below Prefs. The scan the start-up and the game-folder command run.
+common::CharacterList scanStorableCharacters(const std::string& gameDir,
+                                             const ScanProgress& progress = {});
 
 // Appends to list, in order, each found character whose characterFolder (exact) is not yet in it;
 // a new entry has no displayName. Returns how many were appended.

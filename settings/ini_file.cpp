@@ -16,6 +16,7 @@
 #include "common/ascii.h"
 #include "common/error.h"
 #include "common/file_system.h"
+#include "common/line_break.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -441,15 +442,10 @@ void saveIniFile(const std::string& path, const IniDocument& document) {
     removeStaleTemporaries(path);
 }
 
-bool holdsLineBreak(std::string_view text) {
-    // It would come back as a cut value and a stray line.
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 void refuseLineBreaks(const std::string& path, const std::vector<IniWrite>& writes) {
     for (const IniWrite& entry : writes) {
-        if (holdsLineBreak(entry.section) || holdsLineBreak(entry.key) ||
-            holdsLineBreak(entry.value)) {
+        if (common::holdsLineBreak(entry.section) || common::holdsLineBreak(entry.key) ||
+            common::holdsLineBreak(entry.value)) {
             throw common::WriteError(path);
         }
     }

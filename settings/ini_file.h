@@ -62,11 +62,8 @@ IniDocument loadIniFile(const std::string& path);
 // the old file as it was when any step fails.
 void saveIniFile(const std::string& path, const IniDocument& document);
 
-// True when text holds CR or LF, which would end its line early in the file: no section, key
-// or value can hold one.
-bool holdsLineBreak(std::string_view text);
-
-// Throws common::WriteError for path when a section, key or value of writes holds a line break.
+// Throws common::WriteError for path when a section, key or value of writes holds a line break
+// (common::holdsLineBreak), which would end its line early in the file.
 void refuseLineBreaks(const std::string& path, const std::vector<IniWrite>& writes);
 
 // Reads the file, applies the writes in order, and replaces it once. Throws as loadIniFile and

@@ -55,23 +55,28 @@ enum class Follows { LeftBottom, RightBottom, GrowsDown, GrowsBoth };
 TEST_P(ResizeTest, ListAndLogGrowWithTheWindowAndTheControlsBelowStayAtTheirEdges) {
     auto form = startWithFigures();
     QWidget* client = form->centralWidget();
-    const std::vector<std::pair<QWidget*, Follows>> controls = {
-        {form->characterList_, Follows::GrowsDown},
-        {form->logView_, Follows::GrowsBoth},
-        {form->orgTaxCaption_, Follows::LeftBottom},
-        {form->orgTaxSpin_, Follows::LeftBottom},
-        {form->percentCaption_, Follows::LeftBottom},
-        {form->nameCaption_, Follows::LeftBottom},
-        {form->nameEdit_, Follows::LeftBottom},
-        {form->renameButton_, Follows::LeftBottom},
-        {form->incomeCaption_, Follows::RightBottom},
-        {form->incomeLabel_, Follows::RightBottom},
-        {form->orgShareCaption_, Follows::RightBottom},
-        {form->orgShareLabel_, Follows::RightBottom},
-        {form->profitRule_, Follows::RightBottom},
-        {form->profitCaption_, Follows::RightBottom},
-        {form->profitLabel_, Follows::RightBottom},
+    // Each control by its object name, and how its place follows the window.
+    const std::pair<const char*, Follows> placed[] = {
+        {"characterList", Follows::GrowsDown},
+        {"logView", Follows::GrowsBoth},
+        {"orgTaxCaption", Follows::LeftBottom},
+        {"orgTaxSpin", Follows::LeftBottom},
+        {"percentCaption", Follows::LeftBottom},
+        {"nameCaption", Follows::LeftBottom},
+        {"nameEdit", Follows::LeftBottom},
+        {"renameButton", Follows::LeftBottom},
+        {"incomeCaption", Follows::RightBottom},
+        {"incomeLabel", Follows::RightBottom},
+        {"orgShareCaption", Follows::RightBottom},
+        {"orgShareLabel", Follows::RightBottom},
+        {"profitRule", Follows::RightBottom},
+        {"profitCaption", Follows::RightBottom},
+        {"profitLabel", Follows::RightBottom},
     };
+    std::vector<std::pair<QWidget*, Follows>> controls;
+    for (const auto& [name, follows] : placed) {
+        controls.emplace_back(&child<QWidget>(*form, name), follows);
+    }
     const QSize first = client->size();
     std::vector<QRect> before;
     for (const auto& [control, follows] : controls) {
@@ -115,18 +120,14 @@ TEST_P(ResizeTest, ListAndLogGrowWithTheWindowAndTheControlsBelowStayAtTheirEdge
     // Nothing reaches out of the window, and the controls below stay clear of the list and the
     // log, down to the smallest size.
     const QRect area = client->rect();
-    for (QWidget* control :
-         {static_cast<QWidget*>(form->characterList_), static_cast<QWidget*>(form->logView_),
-          static_cast<QWidget*>(form->orgTaxSpin_), static_cast<QWidget*>(form->nameEdit_),
-          static_cast<QWidget*>(form->renameButton_), static_cast<QWidget*>(form->profitRule_)}) {
-        EXPECT_TRUE(area.contains(control->geometry())) << control->objectName().toStdString();
+    for (const char* name :
+         {"characterList", "logView", "orgTaxSpin", "nameEdit", "renameButton", "profitRule"}) {
+        EXPECT_TRUE(area.contains(child<QWidget>(*form, name).geometry())) << name;
     }
-    EXPECT_FALSE(form->characterList_->geometry().intersects(form->logView_->geometry()));
-    const int listBottom = form->characterList_->geometry().bottom();
-    for (QWidget* below :
-         {static_cast<QWidget*>(form->orgTaxCaption_), static_cast<QWidget*>(form->nameCaption_),
-          static_cast<QWidget*>(form->incomeCaption_)}) {
-        EXPECT_GT(below->geometry().top(), listBottom) << below->objectName().toStdString();
+    EXPECT_FALSE(characterList(*form).geometry().intersects(logView(*form).geometry()));
+    const int listBottom = characterList(*form).geometry().bottom();
+    for (const char* below : {"orgTaxCaption", "nameCaption", "incomeCaption"}) {
+        EXPECT_GT(label(*form, below).geometry().top(), listBottom) << below;
     }
 }
 
@@ -141,20 +142,22 @@ TEST_F(LayoutTest, FiguresEndAtTheRuleShowTheWholeNumberAndAWiderOneGrowsToTheLe
     auto form = start();
     click(*form, 0);
     EXPECT_EQ(figures(*form), (QStringList{"15 Credits", "2 Credits", "14 Credits"}));
-    const int ruleRight = form->profitRule_->geometry().right();
-    for (QLabel* label : {form->incomeLabel_, form->orgShareLabel_, form->profitLabel_}) {
-        EXPECT_EQ(label->geometry().right(), ruleRight) << label->objectName().toStdString();
-        EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+    const int ruleRight = child<QFrame>(*form, "profitRule").geometry().right();
+    for (const char* name : {"incomeLabel", "orgShareLabel", "profitLabel"}) {
+        const QLabel& figure = label(*form, name);
+        EXPECT_EQ(figure.geometry().right(), ruleRight) << name;
+        EXPECT_GE(figure.width(), figure.sizeHint().width()) << name;
     }
-    const QRect narrow = form->incomeLabel_->geometry();
+    const QLabel& income = label(*form, "incomeLabel");
+    const QRect narrow = income.geometry();
 
     click(*form, 3);
 
     EXPECT_EQ(figures(*form).front(), QStringLiteral("4.000.000.015 Credits"));
-    const QRect wide = form->incomeLabel_->geometry();
+    const QRect wide = income.geometry();
     EXPECT_EQ(wide.right(), narrow.right());
     EXPECT_LT(wide.left(), narrow.left());
-    EXPECT_GE(wide.width(), form->incomeLabel_->sizeHint().width());
+    EXPECT_GE(wide.width(), income.sizeHint().width());
 }
 
 // The accessible object with that role and name, searched below root; null when none.
@@ -181,29 +184,30 @@ TEST_F(LayoutTest, AScreenReaderFindsEveryControlByItsRoleAndName) {
     const struct {
         QAccessible::Role role;
         QString name;
-        QObject* control;
+        const char* control;
     } expected[] = {
-        {QAccessible::List, QStringLiteral("Chars"), form->characterList_},
-        {QAccessible::EditableText, QStringLiteral("Playershoplog"), form->logView_},
-        {QAccessible::SpinBox, QStringLiteral("Orgsteuer:"), form->orgTaxSpin_},
-        {QAccessible::EditableText, QStringLiteral("Charname:"), form->nameEdit_},
-        {QAccessible::Button, QStringLiteral("Ok"), form->renameButton_},
-        {QAccessible::MenuBar, QString(), form->menuBar_},
+        {QAccessible::List, QStringLiteral("Chars"), "characterList"},
+        {QAccessible::EditableText, QStringLiteral("Playershoplog"), "logView"},
+        {QAccessible::SpinBox, QStringLiteral("Orgsteuer:"), "orgTaxSpin"},
+        {QAccessible::EditableText, QStringLiteral("Charname:"), "nameEdit"},
+        {QAccessible::Button, QStringLiteral("Ok"), "renameButton"},
+        {QAccessible::MenuBar, QString(), "menuBar"},
     };
     for (const auto& [role, name, control] : expected) {
         QAccessibleInterface* found = findAccessible(window, role, name);
         ASSERT_NE(found, nullptr) << name.toStdString();
-        EXPECT_EQ(found->object(), control) << name.toStdString();
+        EXPECT_EQ(found->object(), &child<QWidget>(*form, control)) << name.toStdString();
     }
     // Each figure is read with the caption before it.
-    for (QLabel* figure : {form->incomeLabel_, form->orgShareLabel_, form->profitLabel_}) {
+    for (const char* name : {"incomeLabel", "orgShareLabel", "profitLabel"}) {
+        QLabel& figure = label(*form, name);
         QAccessibleInterface* found =
-            findAccessible(window, QAccessible::StaticText, figure->text());
-        ASSERT_NE(found, nullptr) << figure->objectName().toStdString();
-        EXPECT_EQ(found->object(), figure);
+            findAccessible(window, QAccessible::StaticText, figure.text());
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->object(), &figure);
         EXPECT_FALSE(found->text(QAccessible::Description).isEmpty());
     }
-    EXPECT_EQ(findAccessible(window, QAccessible::StaticText, form->incomeLabel_->text())
+    EXPECT_EQ(findAccessible(window, QAccessible::StaticText, label(*form, "incomeLabel").text())
                   ->text(QAccessible::Description),
               QStringLiteral("Einnahmen:"));
 }

@@ -44,7 +44,6 @@ TEST_F(MainWindowTest, FirstRunWithPickedFolderStoresItAtOnceAndListsEveryCharac
     EXPECT_EQ(request.matchName, QStringLiteral("Anarchy.exe"));
     EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + gameDir() + "\r\n");
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Beta", "Gamma", "Alle"}));
-    EXPECT_EQ(form->gameDir(), gameDir());
 }
 
 TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForTheFolder) {
@@ -53,7 +52,7 @@ TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForT
 
     auto form = start();
     EXPECT_EQ(dialogs.messages(), (QStringList{kPickFolder, kFirstRunCancelled}));
-    EXPECT_EQ(form->characterList_->count(), 0);
+    EXPECT_EQ(characterList(*form).count(), 0);
     close(*form);
     EXPECT_EQ(settingsBytes(),
               "[ProgrammIntern]\r\nFirstrun=0\r\n[Charcount]\r\nChars=0\r\n"
@@ -63,7 +62,7 @@ TEST_F(MainWindowTest, FirstRunCancelledShowsBothMessagesAndTheNextStartAsksForT
     auto second = start();
     EXPECT_EQ(dialogs.messages(), QStringList{kNoFolderYet});
     EXPECT_TRUE(dialogs.fileRequests().empty());
-    EXPECT_EQ(second->characterList_->count(), 0);
+    EXPECT_EQ(characterList(*second).count(), 0);
 }
 
 TEST_F(MainWindowTest, CloseWritesEverythingInOrder) {
@@ -71,7 +70,7 @@ TEST_F(MainWindowTest, CloseWritesEverythingInOrder) {
     addCharacter("AccountB", "Beta");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->orgTaxSpin_->setValue(15);
+    typeOrgTax(*form, 15);
     close(*form);
 
     EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + gameDir() +
@@ -86,7 +85,7 @@ TEST_F(MainWindowTest, RestartRemembersFolderCharactersAndOrgTaxWithoutAsking) {
     addCharacter("AccountA", "Alpha");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->orgTaxSpin_->setValue(20);
+    typeOrgTax(*form, 20);
     close(*form);
     form.reset();
 
@@ -94,8 +93,9 @@ TEST_F(MainWindowTest, RestartRemembersFolderCharactersAndOrgTaxWithoutAsking) {
     auto second = start();
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(listEntries(*second), (QStringList{"Alpha", "Alle"}));
-    EXPECT_EQ(second->orgTaxSpin_->value(), 20);
-    EXPECT_EQ(second->orgTax(), 20);
+    EXPECT_EQ(orgTaxSpin(*second).value(), 20);
+    close(*second);
+    EXPECT_NE(settingsBytes().find("Orgsteuer=20\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, StoredFolderThatNoLongerExistsListsStoredCharactersWithoutMessage) {
@@ -124,13 +124,14 @@ TEST_F(MainWindowTest, GameFolderCommandCancelledKeepsListAndFolder) {
     dialogs.clearShown();
     dialogs.queueCancel();
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
     ASSERT_EQ(dialogs.fileRequests().size(), 1u);
     EXPECT_EQ(dialogs.fileRequests().front().fileName, exePath());
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
-    EXPECT_EQ(form->gameDir(), gameDir());
+    close(*form);
+    EXPECT_NE(settingsBytes().find("Verzeichnis=" + gameDir() + "\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder) {
@@ -144,10 +145,9 @@ TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder
     auto form = start();
     dialogs.queuePick(QString::fromStdString((other.path() / "anarchy.exe").string()));
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     EXPECT_EQ(listEntries(*form), (QStringList{"Bea", "Bea", "Gamma", "Alle"}));
-    EXPECT_EQ(form->gameDir(), other.folder());
     // The command itself writes nothing; the close saves the new folder and list.
     EXPECT_EQ(settingsBytes().find(other.folder()), std::string::npos);
     close(*form);
@@ -213,43 +213,91 @@ TEST_F(MainWindowTest, EndOfSessionSavesAsTheCloseDoes) {
     addCharacter("AccountA", "Alpha");
     dialogs.queuePick(exePath());
     auto form = start();
-    form->onSessionEnding();
+    form->saveForSessionEnd();
     EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Alpha,AccountA,\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     dialogs.queueCancel();
     auto form = start();
-    form->quitAction_->trigger();
+    trigger(*form, "quitAction");
     EXPECT_FALSE(form->isVisible());
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, WindowOpensAtTheTopLeftWithItsTitleMenusAndFirstTexts) {
+TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithThreeMenusOfOneCommandEach) {
     dialogs.queueCancel();
     auto form = start();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
-    EXPECT_EQ(form->renameButton_->text(), QStringLiteral("Ok"));
-    EXPECT_EQ(form->incomeLabel_->text(), QStringLiteral("LEinnahmen"));
-    EXPECT_EQ(form->orgShareCaption_->text(), QStringLiteral("An die Org gehen:"));
+    const QMenuBar& bar = child<QMenuBar>(*form, "menuBar");
+    ASSERT_EQ(bar.actions().size(), 3);
+    const char* const menus[][2] = {{"fileMenu", "quitAction"},
+                                    {"optionsMenu", "gameFolderAction"},
+                                    {"viewMenu", "overviewAction"}};
+    for (int i = 0; i < 3; ++i) {
+        const QMenu& menu = child<QMenu>(*form, menus[i][0]);
+        EXPECT_EQ(bar.actions()[i]->menu(), &menu) << menus[i][0];
+        EXPECT_EQ(menu.actions(), QList<QAction*>{&child<QAction>(*form, menus[i][1])})
+            << menus[i][0];
+    }
+    EXPECT_EQ(child<QAction>(*form, "overviewAction").shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+U")));
     // Rename controls wait for a click on a character.
-    EXPECT_FALSE(form->nameEdit_->isVisible());
-    EXPECT_FALSE(form->renameButton_->isVisible());
+    EXPECT_FALSE(nameEdit(*form).isVisible());
+    EXPECT_FALSE(renameButton(*form).isVisible());
+}
 
-    ASSERT_EQ(form->menuBar_->actions().size(), 3);
-    EXPECT_EQ(form->fileMenu_->title(), QStringLiteral("&Datei"));
-    EXPECT_EQ(form->fileMenu_->actions(), QList<QAction*>{form->quitAction_});
-    EXPECT_EQ(form->quitAction_->text(), QStringLiteral("&Beenden"));
-    EXPECT_EQ(form->optionsMenu_->title(), QStringLiteral("&Optionen"));
-    EXPECT_EQ(form->optionsMenu_->actions(), QList<QAction*>{form->gameFolderAction_});
-    EXPECT_EQ(form->gameFolderAction_->text(), QStringLiteral("Anarchy Online Verzeichnis"));
-    EXPECT_EQ(form->menuBar_->actions()[2]->menu(), form->viewMenu_);
-    EXPECT_EQ(form->viewMenu_->title(), QStringLiteral("&Ansicht"));
-    EXPECT_EQ(form->viewMenu_->actions(), QList<QAction*>{form->overviewAction_});
-    EXPECT_EQ(form->overviewAction_->text(), QStringLiteral("Übersicht je Charakter"));
-    EXPECT_EQ(form->overviewAction_->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+// A text the windows show: the object's name and the property that holds the text.
+struct ShownText {
+    const char* object;
+    const char* property;
+    QString text;
+};
+
+// Every text of the main window and the overview before the first click, as the user and a
+// screen reader meet it. The messages are checked where they are shown.
+const ShownText kShownTexts[] = {
+    {"mainWindow", "windowTitle", QStringLiteral("Quorvane")},
+    {"fileMenu", "title", QStringLiteral("&Datei")},
+    {"quitAction", "text", QStringLiteral("&Beenden")},
+    {"optionsMenu", "title", QStringLiteral("&Optionen")},
+    {"gameFolderAction", "text", QStringLiteral("Anarchy Online Verzeichnis")},
+    {"viewMenu", "title", QStringLiteral("&Ansicht")},
+    {"overviewAction", "text", QStringLiteral("Übersicht je Charakter")},
+    {"characterList", "accessibleName", QStringLiteral("Chars")},
+    {"logView", "accessibleName", QStringLiteral("Playershoplog")},
+    {"filterEdit", "placeholderText", QStringLiteral("Filter")},
+    {"filterEdit", "accessibleName", QStringLiteral("Filter")},
+    {"orgTaxCaption", "text", QStringLiteral("Orgsteuer:")},
+    {"orgTaxSpin", "accessibleName", QStringLiteral("Orgsteuer:")},
+    {"percentCaption", "text", QStringLiteral("%")},
+    {"nameCaption", "text", QStringLiteral("Charname:")},
+    {"nameEdit", "accessibleName", QStringLiteral("Charname:")},
+    {"renameButton", "text", QStringLiteral("Ok")},
+    {"incomeCaption", "text", QStringLiteral("Einnahmen:")},
+    {"incomeLabel", "text", QStringLiteral("LEinnahmen")},
+    {"incomeLabel", "accessibleDescription", QStringLiteral("Einnahmen:")},
+    {"orgShareCaption", "text", QStringLiteral("An die Org gehen:")},
+    {"orgShareLabel", "text", QStringLiteral("LAndieorg")},
+    {"orgShareLabel", "accessibleDescription", QStringLiteral("An die Org gehen:")},
+    {"profitCaption", "text", QStringLiteral("Gewinn:")},
+    {"profitLabel", "text", QStringLiteral("LGewinn")},
+    {"profitLabel", "accessibleDescription", QStringLiteral("Gewinn:")},
+    {"overviewWindow", "windowTitle", QStringLiteral("Übersicht")},
+    {"overviewTable", "accessibleName", QStringLiteral("Übersicht")},
+    {"saveCsvButton", "text", QStringLiteral("Als CSV speichern …")},
+};
+
+TEST_F(MainWindowTest, EveryTextOfTheWindowsIsTheProgramsOwnAsTheUserAndScreenReadersMeetIt) {
+    dialogs.queueCancel();
+    auto form = start();
+    trigger(*form, "overviewAction");
+    for (const auto& [object, property, text] : kShownTexts) {
+        const QObject& shown =
+            form->objectName() == QLatin1String(object) ? *form : child<QObject>(*form, object);
+        EXPECT_EQ(shown.property(property).toString(), text) << object << "." << property;
+    }
 }
 
 }  // namespace

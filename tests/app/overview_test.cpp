@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/filter_edit.h"
+#include "app/overview_model.h"
 #include "app/overview_window.h"
 #include "tests/app/window_fixture.h"
 
@@ -39,15 +40,32 @@ class OverviewTest : public WindowTest {
     }
 
     // Opens the overview as its command does; null when the command shows none.
-    static OverviewWindow* open(MainWindow& form) {
-        form.overviewAction_->trigger();
-        return form.overviewWindow();
+    static OverviewWindow* open(const MainWindow& form) {
+        trigger(form, "overviewAction");
+        return overviewOf(form);
+    }
+
+    // The overview while it is open; null otherwise.
+    static OverviewWindow* overviewOf(const MainWindow& form) {
+        return form.findChild<OverviewWindow*>(QStringLiteral("overviewWindow"));
+    }
+
+    static QTableView& table(const OverviewWindow& overview) {
+        return child<QTableView>(overview, "overviewTable");
+    }
+
+    static QAbstractItemModel& model(const OverviewWindow& overview) {
+        return *table(overview).model();
+    }
+
+    static QPushButton& saveButton(const OverviewWindow& overview) {
+        return child<QPushButton>(overview, "saveCsvButton");
     }
 
     // The table as shown, row by row, each cell's text joined by " | ".
     static QStringList rows(const OverviewWindow& overview) {
         QStringList lines;
-        const OverviewModel& model = *overview.model_;
+        const QAbstractItemModel& model = OverviewTest::model(overview);
         for (int row = 0; row < model.rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < model.columnCount(); ++column) {
@@ -60,8 +78,9 @@ class OverviewTest : public WindowTest {
 
     static QStringList names(const OverviewWindow& overview) {
         QStringList shown;
-        for (int row = 0; row < overview.model_->rowCount(); ++row) {
-            shown << overview.model_->data(overview.model_->index(row, 0)).toString();
+        const QAbstractItemModel& model = OverviewTest::model(overview);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shown << model.data(model.index(row, 0)).toString();
         }
         return shown;
     }
@@ -72,7 +91,7 @@ class OverviewTest : public WindowTest {
 TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
+    OverviewWindow& overview = *overviewOf(*form);
     EXPECT_EQ(overview.windowTitle(), QStringLiteral("Übersicht"));
     EXPECT_TRUE(overview.isVisible());
     EXPECT_TRUE(overview.isWindow());
@@ -82,8 +101,8 @@ TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt)
     click(*form, 1);
     EXPECT_EQ(shownLines(*form), QStringList{"10 credits: Nano Crystal"});
 
-    form->overviewAction_->trigger();
-    EXPECT_EQ(form->overviewWindow(), &overview);
+    trigger(*form, "overviewAction");
+    EXPECT_EQ(overviewOf(*form), &overview);
     EXPECT_EQ(form->findChildren<OverviewWindow*>().size(), 1);
 
     // Closing the main window ends the program's event loop, as closing its last window does.
@@ -100,7 +119,7 @@ TEST_F(OverviewTest, MenuCommandOpensOneOverviewBesideTheWindowThatClosesWithIt)
 TEST_F(OverviewTest, RowsShowEveryEntryTheOtherLogsAndAllWithTheFiguresOfTheMainWindow) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
+    OverviewWindow& overview = *overviewOf(*form);
     EXPECT_EQ(rows(overview), (QStringList{
                                   "Mirela | 3 | 1.010 Credits | 101 Credits | 909 Credits",
                                   "Beta | 1 | 10 Credits | 1 Credits | 9 Credits",
@@ -110,7 +129,7 @@ TEST_F(OverviewTest, RowsShowEveryEntryTheOtherLogsAndAllWithTheFiguresOfTheMain
     const QStringList headers = [&] {
         QStringList titles;
         for (int column = 0; column < OverviewModel::ColumnCount; ++column) {
-            titles << overview.model_->headerData(column, Qt::Horizontal).toString();
+            titles << model(overview).headerData(column, Qt::Horizontal).toString();
         }
         return titles;
     }();
@@ -125,14 +144,14 @@ TEST_F(OverviewTest, AndereRowIsThereOnlyWhenSomeLogBelongsToNoListedCharacter) 
     std::filesystem::remove(game.path() / "Prefs/Gone/Char7/Playershoplog.html");
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    EXPECT_EQ(names(*form->overviewWindow()), (QStringList{"Mirela", "Beta", "Alle"}));
+    EXPECT_EQ(names(*overviewOf(*form)), (QStringList{"Mirela", "Beta", "Alle"}));
 }
 
 TEST_F(OverviewTest, SortsEveryColumnByValueWithAndereAndAlleLast) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
-    QTableView& table = *overview.table_;
+    OverviewWindow& overview = *overviewOf(*form);
+    QTableView& table = OverviewTest::table(overview);
     // As text "9 Credits" would come after "10 Credits" and "1.010 Credits".
     table.sortByColumn(OverviewModel::Income, Qt::AscendingOrder);
     EXPECT_EQ(names(overview), (QStringList{"Beta", "Mirela", "Andere", "Alle"}));
@@ -145,37 +164,32 @@ TEST_F(OverviewTest, SortsEveryColumnByValueWithAndereAndAlleLast) {
     table.sortByColumn(OverviewModel::Profit, Qt::DescendingOrder);
     EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
 
-    const QModelIndex income = overview.model_->index(0, OverviewModel::Income);
-    EXPECT_EQ(overview.model_->data(income, OverviewModel::SortRole).toDouble(), 1010.0);
-    EXPECT_EQ(overview.model_
-                  ->data(overview.model_->index(0, OverviewModel::Sales), OverviewModel::SortRole)
-                  .toULongLong(),
-              3u);
+    const QAbstractItemModel& cells = model(overview);
+    const auto cell = [&](int row, int column, int role) {
+        return cells.data(cells.index(row, column), role);
+    };
+    EXPECT_EQ(cell(0, OverviewModel::Income, OverviewModel::SortRole).toDouble(), 1010.0);
+    EXPECT_EQ(cell(0, OverviewModel::Sales, OverviewModel::SortRole).toULongLong(), 3u);
     // The best earner's bar is the longest; "Alle" has none.
-    EXPECT_EQ(overview.model_->data(income, OverviewModel::BarRole).toDouble(), 1.0);
-    EXPECT_NEAR(overview.model_
-                    ->data(overview.model_->index(1, OverviewModel::Income), OverviewModel::BarRole)
-                    .toDouble(),
-                10.0 / 1010.0, 1e-9);
-    EXPECT_FALSE(
-        overview.model_
-            ->data(overview.model_->index(3, OverviewModel::Income), OverviewModel::BarRole)
-            .isValid());
+    EXPECT_EQ(cell(0, OverviewModel::Income, OverviewModel::BarRole).toDouble(), 1.0);
+    EXPECT_NEAR(cell(1, OverviewModel::Income, OverviewModel::BarRole).toDouble(), 10.0 / 1010.0,
+                1e-9);
+    EXPECT_FALSE(cell(3, OverviewModel::Income, OverviewModel::BarRole).isValid());
 
     // The sort stays when the figures change.
-    form->orgTaxSpin_->setValue(50);
+    typeOrgTax(*form, 50);
     EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
 }
 
 TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
-    form->orgTaxSpin_->setValue(50);
+    OverviewWindow& overview = *overviewOf(*form);
+    typeOrgTax(*form, 50);
     EXPECT_EQ(rows(overview).front(),
               QStringLiteral("Mirela | 3 | 1.010 Credits | 505 Credits | 505 Credits"));
 
-    form->filterEdit_->setText(QStringLiteral("nano"));
+    retype(filterEdit(*form), QStringLiteral("nano"));
     EXPECT_EQ(rows(overview), (QStringList{
                                   "Mirela | 1 | 1 Credits | 1 Credits | 1 Credits",
                                   "Beta | 1 | 10 Credits | 5 Credits | 5 Credits",
@@ -192,26 +206,21 @@ TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
     EXPECT_EQ(rows(overview).back(),
               QStringLiteral("Alle | 3 | 101 Credits | 51 Credits | 51 Credits"));
 
-    click(*form, 1);
-    form->nameEdit_->setText(QStringLiteral("Bärbel"));
-    form->renameButton_->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names(overview)[1] == QStringLiteral("Bärbel"); },
-                                kDeadlineMs))
-        << names(overview)[1].toStdString();
+    rename(*form, 1, QStringLiteral("Bärbel"));
+    EXPECT_EQ(names(overview)[1], QStringLiteral("Bärbel"));
 }
 
 TEST_F(OverviewTest, SaveWritesTheTableAsShownAsSemicolonSeparatedUtf8) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
-    overview.table_->sortByColumn(OverviewModel::Income, Qt::AscendingOrder);
+    OverviewWindow& overview = *overviewOf(*form);
+    table(overview).sortByColumn(OverviewModel::Income, Qt::AscendingOrder);
     const std::filesystem::path file = settingsFolder.path() / "Übersicht.csv";
     dialogs.queuePick(QString::fromStdString(file.string()));
-    overview.saveButton_->click();
+    QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
 
     ASSERT_EQ(dialogs.saveRequests().size(), 1u);
     EXPECT_EQ(dialogs.saveRequests().front().defaultSuffix, QStringLiteral("csv"));
-    EXPECT_EQ(overview.saveButton_->text(), QStringLiteral("Als CSV speichern …"));
     EXPECT_EQ(readFileBytes(file),
               "\xEF\xBB\xBF"
               "Charakter;Verk\xC3\xA4ufe;Einnahmen;An die Org;Gewinn\r\n"
@@ -223,7 +232,7 @@ TEST_F(OverviewTest, SaveWritesTheTableAsShownAsSemicolonSeparatedUtf8) {
 
     // A cancelled dialog writes nothing.
     std::filesystem::remove(file);
-    overview.saveButton_->click();
+    QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -233,10 +242,10 @@ TEST_F(OverviewTest, NamesWithTheSeparatorOrQuotesAreQuotedInTheFile) {
                                  "Ab;\"C\"\r\n"));
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
+    OverviewWindow& overview = *overviewOf(*form);
     const std::filesystem::path file = settingsFolder.path() / "out.csv";
     dialogs.queuePick(QString::fromStdString(file.string()));
-    overview.saveButton_->click();
+    QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
     const std::string bytes = readFileBytes(file);
     EXPECT_NE(bytes.find("\r\n\"Ab;\"\"C\"\"\";3;1010;0;1010\r\n"), std::string::npos) << bytes;
 }
@@ -244,10 +253,10 @@ TEST_F(OverviewTest, NamesWithTheSeparatorOrQuotesAreQuotedInTheFile) {
 TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteError) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
+    OverviewWindow& overview = *overviewOf(*form);
     const std::string folder = (settingsFolder.path() / "missing" / "x.csv").string();
     dialogs.queuePick(QString::fromStdString(folder));
-    overview.saveButton_->click();
+    QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
     EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Unable to write to ") +
                                             QString::fromStdString(folder) + QLatin1Char('.')});
 }
@@ -255,11 +264,11 @@ TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteError) {
 TEST_F(OverviewTest, ScreenReadersReadTheCellsTexts) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    OverviewWindow& overview = *form->overviewWindow();
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(overview.table_);
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Übersicht"));
-    QAccessibleTableInterface* cells = table->tableInterface();
+    OverviewWindow& overview = *overviewOf(*form);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&table(overview));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("Übersicht"));
+    QAccessibleTableInterface* cells = shown->tableInterface();
     ASSERT_NE(cells, nullptr);
     EXPECT_EQ(cells->rowCount(), 4);
     QAccessibleInterface* cell = cells->cellAt(0, OverviewModel::Income);
@@ -275,7 +284,7 @@ TEST_F(OverviewTest, OverviewWithoutAGameFolderShowsNoRows) {
     writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n");
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
-    EXPECT_EQ(form->overviewWindow()->model_->rowCount(), 0);
+    EXPECT_EQ(model(*overviewOf(*form)).rowCount(), 0);
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ class RenameTest : public WindowTest {
         writeSettings(storedSettings(gameDir()));
         return start();
     }
-
-    static void rename(MainWindow& form, int row, const QString& name) {
-        click(form, row);
-        form.nameEdit_->setText(name);
-        form.renameButton_->click();
-    }
 };
 
 // A name confirmed for Beta, what the list shows, and whether renaming is offered again on the
@@ -75,24 +69,24 @@ TEST_P(RenameCaseTest, NameIsShownAtOnceAndStoredAcrossRuns) {
     addCharacter("Acc", "Alpha");
     addCharacter("Acc", "Beta");
     auto form = startInGame();
-    RenameTest::rename(*form, 1, rename.newName);
+    testing::rename(*form, 1, rename.newName);
 
     EXPECT_EQ(listEntries(*form), rename.shown);
-    EXPECT_TRUE(form->characterList_->item(1)->isSelected());
-    EXPECT_FALSE(form->nameEdit_->isVisible());
-    EXPECT_FALSE(form->renameButton_->isEnabled());
+    EXPECT_TRUE(characterList(*form).item(1)->isSelected());
+    EXPECT_FALSE(nameEdit(*form).isVisible());
+    EXPECT_FALSE(renameButton(*form).isEnabled());
     // The edit keeps the text for the next time it is offered.
-    EXPECT_EQ(form->nameEdit_->text(), rename.newName);
+    EXPECT_EQ(nameEdit(*form).text(), rename.newName);
     click(*form, 1);
-    EXPECT_EQ(form->nameEdit_->isVisible(), rename.offeredAgain);
-    EXPECT_EQ(form->renameButton_->isEnabled(), rename.offeredAgain);
+    EXPECT_EQ(nameEdit(*form).isVisible(), rename.offeredAgain);
+    EXPECT_EQ(renameButton(*form).isEnabled(), rename.offeredAgain);
     close(*form);
     EXPECT_NE(settingsBytes().find(rename.storedLine), std::string::npos) << settingsBytes();
 
     auto second = start();
     EXPECT_EQ(listEntries(*second), rename.shownAfterRestart);
     click(*second, 1);
-    EXPECT_EQ(second->nameEdit_->isVisible(), rename.offeredAfterRestart);
+    EXPECT_EQ(nameEdit(*second).isVisible(), rename.offeredAfterRestart);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenameCaseTest, ::testing::ValuesIn(kRenames), CaseName());
@@ -117,14 +111,15 @@ TEST_F(RenameTest, EnterConfirmsWhileTheButtonIsOfferedAndDoesNothingOtherwise) 
     addCharacter("Acc", "Alpha");
     auto form = startInGame();
     click(*form, 0);
-    form->nameEdit_->setText(QStringLiteral("Al"));
-    QTest::keyClick(form->nameEdit_, Qt::Key_Return);
-    QTest::qWait(200);  // the default button's press animation
+    retype(nameEdit(*form), QStringLiteral("Al"));
+    QTest::keyClick(&nameEdit(*form), Qt::Key_Return);
+    // The button is clicked at the end of its press animation.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listEntries(*form).front() == "Al"; }, kDeadlineMs));
     EXPECT_EQ(listEntries(*form), (QStringList{"Al", "Alle"}));
 
     click(*form, 1);
-    QTest::keyClick(form->characterList_, Qt::Key_Return);
-    QTest::qWait(200);
+    QTest::keyClick(&characterList(*form), Qt::Key_Return);
+    EXPECT_FALSE(renameButton(*form).isDown());
     EXPECT_EQ(listEntries(*form), (QStringList{"Al", "Alle"}));
 }
 
@@ -162,27 +157,29 @@ TEST_P(RebuiltListRenameTest, GameFolderCommandHidesRenamingUntilACharacterIsCli
     rebuilt << "Alle";
     auto form = startInGame();
     click(*form, GetParam().clickedRow);
-    ASSERT_TRUE(form->renameButton_->isVisible());
-    form->nameEdit_->setText(QStringLiteral("Nobody"));
+    ASSERT_TRUE(renameButton(*form).isVisible());
+    retype(nameEdit(*form), QStringLiteral("Nobody"));
     dialogs.queuePick(exePathIn(other.path()));
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     ASSERT_EQ(listEntries(*form), rebuilt);
-    EXPECT_FALSE(form->nameCaption_->isVisible());
-    EXPECT_FALSE(form->nameEdit_->isVisible());
-    EXPECT_FALSE(form->renameButton_->isVisible());
-    EXPECT_FALSE(form->renameButton_->isEnabled());
-    form->renameButton_->click();
-    form->onRenameConfirmed();
+    EXPECT_FALSE(label(*form, "nameCaption").isVisible());
+    EXPECT_FALSE(nameEdit(*form).isVisible());
+    EXPECT_FALSE(renameButton(*form).isVisible());
+    EXPECT_FALSE(renameButton(*form).isEnabled());
+    QTest::mouseClick(&renameButton(*form), Qt::LeftButton);
+    QTest::keyClick(&nameEdit(*form), Qt::Key_Return);
+    QTest::keyClick(&characterList(*form), Qt::Key_Return);
+    EXPECT_FALSE(renameButton(*form).isDown());
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(listEntries(*form), rebuilt);
-    for (const auto& character : form->characters()) {
-        EXPECT_TRUE(character.displayName.empty()) << character.characterFolder;
-    }
 
     click(*form, 0);
-    EXPECT_TRUE(form->renameButton_->isVisible());
+    EXPECT_TRUE(renameButton(*form).isVisible());
+    close(*form);
+    // No character got the name.
+    EXPECT_EQ(settingsBytes().find("Nobody"), std::string::npos) << settingsBytes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, RebuiltListRenameTest, ::testing::ValuesIn(kRebuilt), CaseName());

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -55,36 +54,37 @@ TEST_F(ScanTest, InputDuringTheGameFolderScanIsIgnoredAndASecondCommandDoesNotSt
     auto form = startOnTwo();
     click(*form, 1);
     ASSERT_EQ(shownLines(*form), QStringList{"20 b"});
-    form->nameEdit_->setText(QStringLiteral("Bea"));
+    retype(nameEdit(*form), QStringLiteral("Bea"));
     dialogs.queuePick(otherExe());
     dialogs.queuePick(exePath());
     bool ranInsideTheScan = false;
     bool controlsKept = false;
     onNextEvents([&] {
-        ranInsideTheScan = form->characterList_->count() == 3;
+        ranInsideTheScan = characterList(*form).count() == 3;
         click(*form, 0);
-        QTest::keyClick(form->orgTaxSpin_, Qt::Key_Up);
-        QTest::mouseClick(form->renameButton_, Qt::LeftButton);
-        QTest::keyClicks(form->nameEdit_, QStringLiteral("x"));
-        form->gameFolderAction_->trigger();
-        controlsKept = form->characterList_->currentRow() == 1 && form->orgTaxSpin_->value() == 0 &&
-                       form->nameEdit_->text() == QStringLiteral("Bea");
+        QTest::keyClick(&orgTaxSpin(*form), Qt::Key_Up);
+        QTest::mouseClick(&renameButton(*form), Qt::LeftButton);
+        QTest::keyClicks(&nameEdit(*form), QStringLiteral("x"));
+        trigger(*form, "gameFolderAction");
+        controlsKept = characterList(*form).currentRow() == 1 && orgTaxSpin(*form).value() == 0 &&
+                       nameEdit(*form).text() == QStringLiteral("Bea");
     });
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     EXPECT_TRUE(ranInsideTheScan);
     EXPECT_TRUE(controlsKept);
     EXPECT_EQ(dialogs.fileRequests().size(), 1u);
-    EXPECT_EQ(form->gameDir(), other.folder());
-    EXPECT_EQ(form->characterList_->count(), kOtherCount + 1);
+    EXPECT_EQ(characterList(*form).count(), kOtherCount + 1);
     EXPECT_EQ(shownLines(*form), QStringList{"20 b"});
-    EXPECT_EQ(form->orgTaxSpin_->value(), 0);
-    EXPECT_EQ(form->orgTax(), 0);
-    for (const auto& character : form->characters()) {
-        EXPECT_TRUE(character.displayName.empty()) << character.characterFolder;
-    }
+    EXPECT_EQ(orgTaxSpin(*form).value(), 0);
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+    close(*form);
+    // The new folder, no name given, and the org tax as it was.
+    const std::string stored = settingsBytes();
+    EXPECT_NE(stored.find("Verzeichnis=" + other.folder() + "\r\n"), std::string::npos);
+    EXPECT_EQ(stored.find("Bea"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Orgsteuer=0\r\n"), std::string::npos) << stored;
 }
 
 TEST_F(ScanTest, CloseDuringTheGameFolderScanWaitsForItThenSavesTheNewList) {
@@ -96,7 +96,7 @@ TEST_F(ScanTest, CloseDuringTheGameFolderScanWaitsForItThenSavesTheNewList) {
         stayedOpen = form->isVisible();
     });
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_TRUE(stayedOpen);
     QCoreApplication::sendPostedEvents();
 
@@ -138,26 +138,33 @@ TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) 
         int value = -1;
         bool cancelButton = true;
     } seen;
-    bool waited = false;
+    const auto shownProgress = [&]() -> QProgressDialog* {
+        for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
+            if (progress->isVisible()) {
+                return progress;
+            }
+        }
+        return nullptr;
+    };
+    bool held = false;
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!waited) {
-            // Makes this scan last longer than the half second.
-            QThread::msleep(600);
-            waited = true;
+        if (!held) {
+            // Holds the scan at its first path until its half second has passed and the
+            // progress shows; the next path sets its value.
+            held = true;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownProgress() != nullptr; }, kDeadlineMs));
             return;
         }
-        for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
-            if (progress->isVisible() && !seen.shown) {
-                seen = {true, progress->labelText(), progress->maximum(), progress->value(),
-                        progress->findChild<QPushButton*>() != nullptr};
-            }
+        if (QProgressDialog* progress = shownProgress(); progress != nullptr && !seen.shown) {
+            seen = {true, progress->labelText(), progress->maximum(), progress->value(),
+                    progress->findChild<QPushButton*>() != nullptr};
         }
     });
     watcher.start();
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     watcher.stop();
 
     ASSERT_TRUE(seen.shown);
@@ -169,7 +176,7 @@ TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) 
     for (QProgressDialog* progress : form->findChildren<QProgressDialog*>()) {
         EXPECT_FALSE(progress->isVisible());
     }
-    EXPECT_EQ(form->characterList_->count(), kOtherCount + 1);
+    EXPECT_EQ(characterList(*form).count(), kOtherCount + 1);
 }
 
 }  // namespace

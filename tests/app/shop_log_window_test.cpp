@@ -39,11 +39,11 @@ TEST_F(ShopLogWindowTest, ClickOnCharacterShowsCleanedLinesAndTheirFigures) {
               (QStringList{QStringLiteral("1001 credits: Nano Crystal bought by Jäger"),
                            QStringLiteral("<DIV indent=wrapped>kept markup</DIV>")}));
     EXPECT_EQ(figures(*form), (QStringList{"1.001 Credits", "501 Credits", "501 Credits"}));
-    const QString caption = form->incomeLabel_->text();
+    const QString caption = label(*form, "incomeLabel").text();
     EXPECT_EQ(caption.size(), 100 + 8);
     EXPECT_TRUE(caption.endsWith(QStringLiteral("1.001 Credits")));
-    EXPECT_TRUE(form->nameEdit_->isVisible());
-    EXPECT_TRUE(form->renameButton_->isEnabled());
+    EXPECT_TRUE(nameEdit(*form).isVisible());
+    EXPECT_TRUE(renameButton(*form).isEnabled());
 }
 
 TEST_F(ShopLogWindowTest, CharacterWithoutLogShowsNoticeThatCountsNothing) {
@@ -52,7 +52,7 @@ TEST_F(ShopLogWindowTest, CharacterWithoutLogShowsNoticeThatCountsNothing) {
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Char4711 hat nichts verkauft"});
     EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
-    form->orgTaxSpin_->setValue(40);
+    typeOrgTax(*form, 40);
     EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
 }
 
@@ -67,7 +67,7 @@ TEST_F(ShopLogWindowTest, AlleJoinsEveryLogBelowPrefsInCollectionOrder) {
 
     EXPECT_EQ(shownLines(*form), (QStringList{"100 a", "3 nested", "20 zero", "4 unlisted"}));
     EXPECT_EQ(figures(*form).front(), QStringLiteral("127 Credits"));
-    EXPECT_FALSE(form->nameEdit_->isVisible());
+    EXPECT_FALSE(nameEdit(*form).isVisible());
 }
 
 TEST_F(ShopLogWindowTest, AlleSumsBeyondTheThirtyTwoBitRange) {
@@ -131,9 +131,9 @@ TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTh
               QStringList{"Cannot open file \"" + QString::fromStdString(gameDir()) +
                           QString::fromStdString(nativePath("Prefs/Acc/Beta/Playershoplog.html")) +
                           "\". " + reason + "."});
-    EXPECT_EQ(form->logView_->lineCount(), 0u);
+    EXPECT_EQ(logView(*form).lineCount(), 0u);
     EXPECT_EQ(figures(*form), before);
-    EXPECT_EQ(form->nameEdit_->isVisible(), GetParam().renameOffered);
+    EXPECT_EQ(nameEdit(*form).isVisible(), GetParam().renameOffered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, UnreadableLogTest, ::testing::ValuesIn(kUnreadableLogs),
@@ -147,7 +147,7 @@ TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeeps
     dialogs.clearShown();
     click(*form, 1);
     EXPECT_EQ(dialogs.errors(), QStringList{"'2147483648' is not a valid integer value."});
-    EXPECT_EQ(form->logView_->lineCount(), 2u);
+    EXPECT_EQ(logView(*form).lineCount(), 2u);
     EXPECT_EQ(figures(*form).front(), QStringLiteral("9 Credits"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(ShopLogWindowTest, FiguresFollowTheLiveLogWithoutAClickAndKeepTheirValues
     EXPECT_EQ(figures(*form), (QStringList{"1.200 Credits", "120 Credits", "1.080 Credits"}));
 
     append("2147483648 too much\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->logView_->lineCount() == 3; }, kDeadlineMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logView(*form).lineCount() == 3; }, kDeadlineMs));
     EXPECT_EQ(figures(*form).front(), QStringLiteral("1.200 Credits"));
     EXPECT_TRUE(dialogs.shown().empty());
 }
@@ -175,11 +175,10 @@ TEST_F(ShopLogWindowTest, OrgTaxChangeRecomputesFromShownLinesEvenAfterTheLogIsG
     click(*form, 0);
     std::filesystem::remove(game.path() / "Prefs/Acc/Alpha/Playershoplog.html");
 
-    form->orgTaxSpin_->setValue(25);
+    typeOrgTax(*form, 25);
 
     EXPECT_EQ(shownLines(*form), QStringList{"200 a"});
     EXPECT_EQ(figures(*form), (QStringList{"200 Credits", "50 Credits", "150 Credits"}));
-    EXPECT_EQ(form->orgTax(), 25);
 }
 
 TEST_F(ShopLogWindowTest, StoredOrgTaxWithoutGameFolderSetsZeroFiguresWithoutError) {
@@ -187,18 +186,20 @@ TEST_F(ShopLogWindowTest, StoredOrgTaxWithoutGameFolderSetsZeroFiguresWithoutErr
     auto form = start();
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(figures(*form), (QStringList{"0 Credits", "0 Credits", "0 Credits"}));
-    EXPECT_EQ(form->orgTaxSpin_->value(), 30);
+    EXPECT_EQ(orgTaxSpin(*form).value(), 30);
 }
 
 TEST_F(ShopLogWindowTest, StoredOrgTaxOutsideTheBoxRangeIsHeldToIt) {
     addCharacter("Acc", "Alpha", "100 a\r\n");
     for (const auto& [stored, shown] : {std::pair{150, 100}, std::pair{-5, 0}}) {
         auto form = startWith("", stored);
-        EXPECT_EQ(form->orgTaxSpin_->value(), shown);
-        EXPECT_EQ(form->orgTax(), shown);
+        EXPECT_EQ(orgTaxSpin(*form).value(), shown);
         click(*form, 0);
         const QString share = QString::number(shown) + QStringLiteral(" Credits");
         EXPECT_EQ(figures(*form)[1], share);
+        close(*form);
+        EXPECT_NE(settingsBytes().find("Orgsteuer=" + std::to_string(shown) + "\r\n"),
+                  std::string::npos);
     }
 }
 
@@ -210,11 +211,11 @@ TEST_F(ShopLogWindowTest, SpinChangeAfterTheListShrankShowsTheShownLinesTotal) {
     auto form = startWith("");
     click(*form, 2);
     dialogs.queuePick(exePathIn(other.path()));
-    form->gameFolderAction_->trigger();
-    ASSERT_EQ(form->characterList_->count(), 2);
+    trigger(*form, "gameFolderAction");
+    ASSERT_EQ(characterList(*form).count(), 2);
     dialogs.clearShown();
 
-    form->orgTaxSpin_->setValue(50);
+    typeOrgTax(*form, 50);
 
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(figures(*form), (QStringList{"30 Credits", "15 Credits", "15 Credits"}));

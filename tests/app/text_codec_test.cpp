@@ -48,20 +48,26 @@ TEST(TextCodecTest, EncodesWhatTheCodePageHoldsAndQuestionMarksTheRest) {
     struct Case {
         std::u16string_view text;
         std::string_view bytes;
+        // Whether the code page holds every character.
+        bool fits;
     };
     const Case cases[] = {
-        {u"", ""},
-        {u"Müller 1.000 Credits", "M\xFCller 1.000 Credits"},
-        {u"\u20AC \u201E\u201C \u2122 \u0178", "\x80 \x84\x93 \x99 \x9F"},
-        {u"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
-        {u"\u0080\u009F", "??"},         // C1 controls the table gives other characters
-        {u"\u0100\u4E2D\uFFFD", "???"},  // beyond the code page
-        {u"a\U0001F600b", "a?b"},        // a surrogate pair is one character
-        {u"\xD83D", "?"},                // lone high surrogate at the end
-        {u"\xDE00x\xD83Dy", "?x?y"},     // lone surrogates inside
+        {u"", "", true},
+        {u"Müller 1.000 Credits", "M\xFCller 1.000 Credits", true},
+        {u"\u20AC \u201E\u201C \u2122 \u0178", "\x80 \x84\x93 \x99 \x9F", true},
+        {u"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D", true},
+        {u"Was?", "Was?", true},
+        {u"\u0080\u009F", "??", false},         // C1 controls the table gives other characters
+        {u"\u0100\u4E2D\uFFFD", "???", false},  // beyond the code page
+        {u"\u03A9", "?", false},                // Omega
+        {u"a\U0001F600b", "a?b", false},        // a surrogate pair is one character
+        {u"\xD83D", "?", false},                // lone high surrogate at the end
+        {u"\xDE00x\xD83Dy", "?x?y", false},     // lone surrogates inside
     };
     for (const Case& c : cases) {
+        const QStringView text(c.text.data(), static_cast<qsizetype>(c.text.size()));
         EXPECT_EQ(encoded(c.text), c.bytes);
+        EXPECT_EQ(app::fitsWin1252(text), c.fits) << c.bytes;
     }
 }
 

@@ -1,8 +1,36 @@
 #include "tests/app/window_fixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 
 namespace quorvane::testing {
+
+void type(QWidget& widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, length));
+        QApplication::sendEvent(&widget, &press);
+        i += length - 1;
+    }
+}
+
+void retype(QWidget& edit, const QString& text) {
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    type(edit, text);
+}
+
+void typeOrgTax(const MainWindow& form, int percent) {
+    retype(orgTaxSpin(form), QString::number(percent));
+}
+
+void rename(const MainWindow& form, int row, const QString& name) {
+    click(form, row);
+    retype(nameEdit(form), name);
+    QTest::mouseClick(&renameButton(form), Qt::LeftButton);
+}
 
 std::unique_ptr<MainWindow> WindowTest::start() {
     auto form = std::make_unique<MainWindow>(settingsFolder.folder(), dialogs);
@@ -41,8 +69,9 @@ void WindowTest::writeSettings(std::string_view bytes) const {
 
 QStringList WindowTest::listEntries(const MainWindow& form) {
     QStringList entries;
-    for (int i = 0; i < form.characterList_->count(); ++i) {
-        entries << form.characterList_->item(i)->text();
+    const QListWidget& list = characterList(form);
+    for (int i = 0; i < list.count(); ++i) {
+        entries << list.item(i)->text();
     }
     return entries;
 }

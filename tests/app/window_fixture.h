@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "app/filter_edit.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
 #include "tests/app/qt_helpers.h"
@@ -21,25 +27,78 @@
 
 namespace quorvane::testing {
 
+using app::MainWindow;
+
+// The control, menu or command below root named name, as a screen reader or a user's script
+// finds it; throws, failing the test, when there is none of that type.
+template <typename T>
+T& child(const QObject& root, const char* name) {
+    T* found = root.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {
+        throw std::logic_error(std::string("no control named ") + name);
+    }
+    return *found;
+}
+
+// The main window's controls, by their object names.
+inline QListWidget& characterList(const MainWindow& form) {
+    return child<QListWidget>(form, "characterList");
+}
+inline app::LogView& logView(const MainWindow& form) {
+    return child<app::LogView>(form, "logView");
+}
+inline app::FilterEdit& filterEdit(const MainWindow& form) {
+    return child<app::FilterEdit>(form, "filterEdit");
+}
+inline QSpinBox& orgTaxSpin(const MainWindow& form) {
+    return child<QSpinBox>(form, "orgTaxSpin");
+}
+inline QLineEdit& nameEdit(const MainWindow& form) {
+    return child<QLineEdit>(form, "nameEdit");
+}
+inline QPushButton& renameButton(const MainWindow& form) {
+    return child<QPushButton>(form, "renameButton");
+}
+inline QLabel& label(const MainWindow& form, const char* name) {
+    return child<QLabel>(form, name);
+}
+
+// Runs the menu command named name, as its menu entry or shortcut does.
+inline void trigger(const MainWindow& form, const char* name) {
+    child<QAction>(form, name).trigger();
+}
+
 // Clicks the list's entry at row with the mouse, scrolled into view first. The window must be
 // shown.
-inline void click(MainWindow& form, int row) {
-    QListWidget& list = *form.characterList_;
+inline void click(const MainWindow& form, int row) {
+    QListWidget& list = characterList(form);
     QListWidgetItem* item = list.item(row);
     ASSERT_NE(item, nullptr) << "no entry at row " << row;
     list.scrollToItem(item);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(item).center());
 }
 
+// Types text into widget key by key, each character (a surrogate pair as one) as the keyboard
+// or an input method gives it.
+void type(QWidget& widget, const QString& text);
+// Replaces what the edit holds as a user does: all of it selected and deleted, text typed.
+void retype(QWidget& edit, const QString& text);
+// Types the percentage into the org-tax box over what it shows.
+void typeOrgTax(const MainWindow& form, int percent);
+// Names the character at row as a user does: a click on its entry, the name typed, a click on
+// Ok.
+void rename(const MainWindow& form, int row, const QString& name);
+
 // The lines the text view shows, one per log line.
 inline QStringList shownLines(const MainWindow& form) {
-    return shownLines(*form.logView_);
+    return shownLines(logView(form));
 }
 
 // Income, org share and profit as the labels show them, without the field's padding.
 inline QStringList figures(const MainWindow& form) {
-    return {form.incomeLabel_->text().trimmed(), form.orgShareLabel_->text().trimmed(),
-            form.profitLabel_->text().trimmed()};
+    return {label(form, "incomeLabel").text().trimmed(),
+            label(form, "orgShareLabel").text().trimmed(),
+            label(form, "profitLabel").text().trimmed()};
 }
 
 // The settings file of a program that ran before on gameDir, followed by more sections.

@@ -75,7 +75,6 @@ TEST_F(WindowOnWindows, FoldersNamedInTheAnsiCodePageAreListedOpenedAndStoredAsS
                       QString::fromStdWString(gameName) + QStringLiteral("/Anarchy.exe"));
 
     auto form = start();
-    EXPECT_EQ(form->gameDir(), gameFolder);
     EXPECT_EQ(listEntries(*form), (QStringList{QString::fromStdWString(characterName), "Alle"}));
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"7 g"});
@@ -138,7 +137,8 @@ TEST_F(WindowOnWindows, FirstRunTakesTheWindowsPathTypedIntoTheRealFileDialog) {
 
     EXPECT_EQ(user.seen(), (QStringList{"box: Bitte wählen Sie das Anarchy Online Verzeichnis aus",
                                         "dialog: Anarchy Online (Anarchy.exe)"}));
-    EXPECT_EQ(form.gameDir(), gameDir());
+    // The first run stores the folder at once.
+    EXPECT_NE(settingsBytes().find("Verzeichnis=" + gameDir() + "\r\n"), std::string::npos);
     EXPECT_EQ(listEntries(form), (QStringList{"Alpha", "Alle"}));
     click(form, 0);
     EXPECT_EQ(shownLines(form), QStringList{"3 a"});

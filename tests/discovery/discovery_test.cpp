@@ -137,6 +137,24 @@ TEST(CharactersFromPaths, TestsEveryPathAndCallsHookForEach) {
     EXPECT_EQ(calls, 7);
 }
 
+TEST(StorableScan, LeavesOutFolderNamesWithLineBreaksAndTellsThePathsBeforeExaminingThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows allows no line break in a name";
+#endif
+    TempDir temp;
+    temp.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
+    temp.writeFile("Prefs/Acc/Be\nta/prefs.xml", "");
+    temp.writeFile("Prefs/Ac\rc/Gamma/prefs.xml", "");
+    temp.writeFile("Prefs/Acc/Delta/prefs.xml", "");
+    std::vector<std::string> told;
+    const ScanProgress progress{
+        [&told](std::size_t paths) { told.push_back("collected " + std::to_string(paths)); },
+        [&told] { told.push_back("path"); }};
+    const CharacterList found = scanStorableCharacters(temp.folder(), progress);
+    EXPECT_EQ(folderNames(found), (std::vector<std::string>{"Acc/Alpha", "Acc/Delta"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"collected 4", "path", "path", "path", "path"}));
+}
+
 TEST(CollectingFiles, AppendsWithoutClearing) {
     TempDir temp;
     temp.writeFile("top/prefs.xml", "");

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 
 const QString kCommandCancelled =
     QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
+const QString kPickFolder = QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus");
 const QStringList kZeroFigures = {"0 Credits", "0 Credits", "0 Credits"};
 
 // Windows on a game folder with German digit grouping.
@@ -75,7 +78,7 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReplacedShowsOneErrorAndLeavesNoTempor
     addCharacter("Acc", "Alpha");
     const std::string stored = storedSettings(gameDir());
     auto form = startWith("");
-    form->orgTaxSpin_->setValue(30);
+    typeOrgTax(*form, 30);
     ImmutableFile immutable(settingsPath());
     if (!immutable.ok()) {
         GTEST_SKIP() << "this file system has no immutable flag";
@@ -154,7 +157,7 @@ int closeOnFullDisk() {
         ScriptedDialogs dialogs;
         MainWindow form(settingsFolder.folder(), dialogs);
         form.show();
-        form.orgTaxSpin_->setValue(30);
+        typeOrgTax(form, 30);
         form.close();
         const QStringList expected = {"Unable to write to " +
                                       QString::fromStdString(settingsFile.string()) + "."};
@@ -217,6 +220,63 @@ TEST_P(NotAFileTest, LogThatIsNoFileShowsTheNoticeAndAlleLeavesItOut) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, NotAFileTest, ::testing::ValuesIn(kNotAFile), CaseName());
 
+// A settings folder below the user's config folder (as $XDG_CONFIG_HOME/Quorvane is) that cannot
+// be made: the config folder is a file, or a folder that takes no new entries.
+struct UnmakeableFolderCase {
+    const char* name;
+    // Makes the config folder; false where this system cannot.
+    bool (*make)(const fs::path& config, std::optional<ReadOnlyFolder>& readOnly);
+};
+
+const UnmakeableFolderCase kUnmakeableFolders[] = {
+    {"ConfigFolderIsAFile",
+     [](const fs::path& config, std::optional<ReadOnlyFolder>&) {
+         std::ofstream(config) << "not a folder";
+         return fs::is_regular_file(config);
+     }},
+    {"ConfigFolderIsReadOnly",
+     [](const fs::path& config, std::optional<ReadOnlyFolder>& readOnly) {
+         fs::create_directory(config);
+         return readOnly.emplace(config).ok();
+     }},
+};
+
+void PrintTo(const UnmakeableFolderCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class UnmakeableSettingsFolderTest : public FaultTest,
+                                     public ::testing::WithParamInterface<UnmakeableFolderCase> {};
+
+TEST_P(UnmakeableSettingsFolderTest, FirstRunShowsTheWriteErrorAndListsThePickedFoldersCharacters) {
+    addCharacter("Acc", "Alpha", "10 a\r\n");
+    addCharacter("Acc", "Beta");
+    const fs::path config = settingsFolder.path() / "config";
+    std::optional<ReadOnlyFolder> readOnly;
+    if (!GetParam().make(config, readOnly)) {
+        GTEST_SKIP() << "this file system cannot make a folder read-only";
+    }
+    const std::string settingsFile = (config / "Quorvane" / "QuorvaneCfg.ini").string();
+    dialogs.queuePick(exePath());
+
+    MainWindow form((config / "Quorvane").string(), dialogs);
+    form.show();
+
+    EXPECT_EQ(dialogs.messages(), QStringList{kPickFolder});
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{"Unable to write to " + QString::fromStdString(settingsFile) + "."});
+    EXPECT_EQ(listEntries(form), (QStringList{"Alpha", "Beta", "Alle"}));
+    click(form, 0);
+    EXPECT_EQ(shownLines(form), QStringList{"10 a"});
+    // The close tries again and tells of it again; the window closes.
+    form.close();
+    EXPECT_EQ(dialogs.errors().size(), 2);
+    EXPECT_FALSE(form.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnmakeableSettingsFolderTest,
+                         ::testing::ValuesIn(kUnmakeableFolders), CaseName());
+
 TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAtClose) {
     addCharacter("Acc", "Alpha", "10 a\r\n");
     addCharacter("Acc", "Beta", "20 b\r\n");
@@ -231,13 +291,13 @@ TEST_F(FaultTest, GameFolderRemovedWhileRunningShowsNoticesAndLosesNoCharacterAt
     click(*form, 1);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Beta hat nichts verkauft"});
     EXPECT_EQ(figures(*form), kZeroFigures);
-    EXPECT_TRUE(form->nameEdit_->isVisible());
+    EXPECT_TRUE(nameEdit(*form).isVisible());
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"Der Char Al hat nichts verkauft"});
     click(*form, 2);
     EXPECT_EQ(shownLines(*form), QStringList{});
     EXPECT_EQ(figures(*form), kZeroFigures);
-    form->orgTaxSpin_->setValue(40);
+    typeOrgTax(*form, 40);
     EXPECT_EQ(figures(*form), kZeroFigures);
     close(*form);
 
@@ -255,16 +315,16 @@ TEST_F(FaultTest, GameFolderCommandWorksAfterTheGameFolderWasRemoved) {
     fs::remove_all(game.path());
 
     dialogs.queueCancel();
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_EQ(dialogs.messages(), QStringList{kCommandCancelled});
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
 
     dialogs.queuePick(removedExe);
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_EQ(listEntries(*form), QStringList{"Alle"});
 
     dialogs.queuePick(exePathIn(other.path()));
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     EXPECT_EQ(listEntries(*form), (QStringList{"Gamma", "Alle"}));
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{"7 g"});
@@ -341,10 +401,10 @@ TEST_P(PrefsTreeTest, StartUpListsEveryCharacterOnceAndAlleShowsEveryLogOnce) {
     GetParam().build(game);
     auto form = startWith("");
     EXPECT_EQ(listEntries(*form), GetParam().list);
-    for (int row = 0; row < form->characterList_->count() - 1; ++row) {
+    for (int row = 0; row < characterList(*form).count() - 1; ++row) {
         click(*form, row);
     }
-    click(*form, form->characterList_->count() - 1);
+    click(*form, characterList(*form).count() - 1);
     EXPECT_EQ(shownLines(*form), GetParam().alleLines);
     close(*form);
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
@@ -366,7 +426,7 @@ TEST_F(FaultTest, FolderNamesThatAreNotUtf8ReachTheLogAndTheSettingsAsTheyAre) {
     auto form = startWith("");
     click(*form, 0);
     EXPECT_EQ(shownLines(*form), QStringList{QStringLiteral("3 Müller")});
-    EXPECT_TRUE(form->nameEdit_->isVisible());
+    EXPECT_TRUE(nameEdit(*form).isVisible());
     close(*form);
     EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Ch\xE4r\xFF,Acc\xE9,\r\n"), std::string::npos);
 }
@@ -390,7 +450,7 @@ TEST_F(FaultTest, TenThousandCharacterFoldersAreAllListedAndAlleAddsUpEveryLog) 
     auto form = startWith("");
     EXPECT_EQ(listEntries(*form), expected);
     click(*form, kCharacters);
-    EXPECT_EQ(form->logView_->lineCount(), std::size_t{kCharacters});
+    EXPECT_EQ(logView(*form).lineCount(), std::size_t{kCharacters});
     EXPECT_EQ(figures(*form).front(), QStringLiteral("10.000 Credits"));
     click(*form, kCharacters - 1);
     EXPECT_EQ(shownLines(*form), QStringList{"1 sale"});

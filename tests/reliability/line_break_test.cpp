@@ -66,23 +66,21 @@ TEST_P(NameWithLineBreakTest, IsRefusedWithAMessageAndNeitherShownNorStored) {
     const QString text = QString::fromLatin1(GetParam().text);
     if (GetParam().pasted) {
         QApplication::clipboard()->setText(text);
-        form->nameEdit_->setFocus();
-        QTest::keyClick(form->nameEdit_, Qt::Key_V, Qt::ControlModifier);
+        nameEdit(*form).setFocus();
+        QTest::keyClick(&nameEdit(*form), Qt::Key_V, Qt::ControlModifier);
     } else {
-        form->nameEdit_->setText(text);
+        nameEdit(*form).setText(text);
     }
     // The edit takes line breaks from setText, a paste and an input method alike.
-    ASSERT_EQ(form->nameEdit_->text(), text);
+    ASSERT_EQ(nameEdit(*form).text(), text);
 
-    form->renameButton_->click();
+    QTest::mouseClick(&renameButton(*form), Qt::LeftButton);
 
     EXPECT_EQ(dialogs.messages(), QStringList{kNameRefused});
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
-    ASSERT_EQ(form->characters().size(), 1u);
-    EXPECT_TRUE(form->characters().front().displayName.empty());
     // Still on offer, so the user can mend the name.
-    EXPECT_TRUE(form->nameEdit_->isVisible());
-    EXPECT_TRUE(form->renameButton_->isEnabled());
+    EXPECT_TRUE(nameEdit(*form).isVisible());
+    EXPECT_TRUE(renameButton(*form).isEnabled());
     close(*form);
     EXPECT_TRUE(onlyWholeLineBreaks(settingsBytes()));
     EXPECT_NE(settingsBytes().find("[Char1]\r\nChars=Alpha,Acc,\r\n"), std::string::npos);
@@ -131,10 +129,9 @@ TEST_P(FolderWithLineBreakTest, GameFolderCommandRefusesItWithAMessageAndKeepsTh
     auto form = start();
     dialogs.queuePick(brokenExe());
 
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
 
     EXPECT_EQ(dialogs.messages(), QStringList{kFolderRefused});
-    EXPECT_EQ(form->gameDir(), gameDir());
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
     close(*form);
     EXPECT_TRUE(onlyWholeLineBreaks(settingsBytes()));
@@ -147,8 +144,7 @@ TEST_P(FolderWithLineBreakTest, FirstRunRefusesItWithAMessageAndStoresNothing) {
     auto form = start();
 
     EXPECT_EQ(dialogs.messages(), (QStringList{kPickFolder, kFolderRefused}));
-    EXPECT_TRUE(form->gameDir().empty());
-    EXPECT_EQ(form->characterList_->count(), 0);
+    EXPECT_EQ(characterList(*form).count(), 0);
     EXPECT_FALSE(fs::exists(settingsPath()));
     close(*form);
     EXPECT_TRUE(onlyWholeLineBreaks(settingsBytes()));

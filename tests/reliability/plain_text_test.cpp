@@ -71,9 +71,8 @@ TEST_F(PlainTextTest, MarkupFromOutsideShowsAsItsCharactersInTheListTheViewAndTh
     click(*form, 1);
     EXPECT_EQ(shownLines(*form), QStringList{"7 credits: <b>Ring</b> bought by <img src=x>"});
     EXPECT_EQ(figures(*form).front(), QStringLiteral("7 Credits"));
-    form->nameEdit_->setText(kMarkup);
-    form->renameButton_->click();
-    EXPECT_EQ(form->characterList_->item(1)->text(), kMarkup);
+    rename(*form, 1, kMarkup);
+    EXPECT_EQ(characterList(*form).item(1)->text(), kMarkup);
     EXPECT_TRUE(dialogs.errors().isEmpty());
 
     click(*form, 2);

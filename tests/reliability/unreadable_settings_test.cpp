@@ -59,16 +59,35 @@ void PrintTo(const UnreadableCase& entry, std::ostream* out) {
     *out << entry.name;
 }
 
+// Each case meets the unreadable file as its user: the test is skipped where that user reads
+// it all the same.
 class UnreadableSettingsTest : public WindowTest,
                                public ::testing::WithParamInterface<UnreadableCase> {
   protected:
-    void SetUp() override { GetParam().make(settingsFolder, gameDir()); }
+    void SetUp() override {
+        GetParam().make(settingsFolder, gameDir());
+        before_ = stateOf(settingsPath());
+        if (GetParam().asUser) {
+            asUser_.emplace();
+        }
+        if (!unreadable()) {
+            GTEST_SKIP() << "this user reads the file regardless of its permissions";
+        }
+    }
 
     QString expectedError() const {
         return "Cannot open file \"" + QString::fromStdString(settingsPath()) + "\". " +
                GetParam().reason + ".";
     }
 
+    // Gives root's rights back, then checks that the file is as it was and alone in its folder.
+    void expectFileUntouched() {
+        asUser_.reset();
+        EXPECT_EQ(stateOf(settingsPath()), before_);
+        EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+    }
+
+  private:
     // False where this user reads the file all the same.
     bool unreadable() const {
         const int fd = ::open(settingsPath().c_str(), O_RDONLY | O_CLOEXEC);
@@ -80,71 +99,52 @@ class UnreadableSettingsTest : public WindowTest,
         ::close(fd);
         return failed;
     }
+
+    EntryState before_;
+    std::optional<WithoutFileOverrides> asUser_;
 };
 
 TEST_P(UnreadableSettingsTest, StartUpNamesTheFileAndTheReasonAsksNothingAndCloseLeavesItAlone) {
     addCharacter("Acc", "Alpha", "5 a\r\n");
-    const EntryState before = stateOf(settingsPath());
-    {
-        std::optional<WithoutFileOverrides> asUser;
-        if (GetParam().asUser) {
-            asUser.emplace();
-        }
-        if (!unreadable()) {
-            GTEST_SKIP() << "this user reads the file regardless of its permissions";
-        }
-        auto form = start();
-        EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
-        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(' ').toStdString();
-        EXPECT_TRUE(dialogs.fileRequests().empty());
-        EXPECT_EQ(form->characterList_->count(), 0);
+    auto form = start();
+    EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(' ').toStdString();
+    EXPECT_TRUE(dialogs.fileRequests().empty());
+    EXPECT_EQ(characterList(*form).count(), 0);
 
-        // The program goes on without the file.
-        dialogs.queuePick(exePath());
-        form->gameFolderAction_->trigger();
-        EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
-        form->orgTaxSpin_->setValue(30);
-        close(*form);
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
-    }
-    EXPECT_EQ(stateOf(settingsPath()), before);
-    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+    // The program goes on without the file.
+    dialogs.queuePick(exePath());
+    trigger(*form, "gameFolderAction");
+    EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
+    typeOrgTax(*form, 30);
+    close(*form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(dialogs.errors(), QStringList{expectedError()});
+    expectFileUntouched();
 }
 
 TEST_P(UnreadableSettingsTest, EveryOperationThrowsTheFileErrorAndNoWriteReplacesTheFile) {
-    const EntryState before = stateOf(settingsPath());
-    {
-        std::optional<WithoutFileOverrides> asUser;
-        if (GetParam().asUser) {
-            asUser.emplace();
+    settings::Settings stored(settingsFolder.folder());
+    const std::string message = expectedError().chopped(1).toStdString();
+    const auto expectFileError = [&message](auto operation, const char* what) {
+        try {
+            operation();
+            ADD_FAILURE() << what << " threw nothing";
+        } catch (const common::FileOpenError& error) {
+            EXPECT_EQ(error.what(), message) << what;
         }
-        if (!unreadable()) {
-            GTEST_SKIP() << "this user reads the file regardless of its permissions";
-        }
-        settings::Settings stored(settingsFolder.folder());
-        const std::string message = expectedError().chopped(1).toStdString();
-        const auto expectFileError = [&message](auto operation, const char* what) {
-            try {
-                operation();
-                ADD_FAILURE() << what << " threw nothing";
-            } catch (const common::FileOpenError& error) {
-                EXPECT_EQ(error.what(), message) << what;
-            }
-        };
-        expectFileError([&] { stored.isFirstRun(); }, "isFirstRun");
-        expectFileError([&] { stored.loadGameFolder(); }, "loadGameFolder");
-        expectFileError([&] { stored.loadCharacters(); }, "loadCharacters");
-        expectFileError([&] { stored.loadOrgTax(); }, "loadOrgTax");
-        expectFileError([&] { stored.storeGameFolder(gameDir()); }, "storeGameFolder");
-        expectFileError(
-            [&] {
-                stored.saveAll({common::CharacterList{}, 0, gameDir()});
-            },
-            "saveAll");
-    }
-    EXPECT_EQ(stateOf(settingsPath()), before);
-    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+    };
+    expectFileError([&] { stored.isFirstRun(); }, "isFirstRun");
+    expectFileError([&] { stored.loadGameFolder(); }, "loadGameFolder");
+    expectFileError([&] { stored.loadCharacters(); }, "loadCharacters");
+    expectFileError([&] { stored.loadOrgTax(); }, "loadOrgTax");
+    expectFileError([&] { stored.storeGameFolder(gameDir()); }, "storeGameFolder");
+    expectFileError(
+        [&] {
+            stored.saveAll({common::CharacterList{}, 0, gameDir()});
+        },
+        "saveAll");
+    expectFileUntouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, ::testing::ValuesIn(kUnreadable),

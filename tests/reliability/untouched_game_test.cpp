@@ -80,25 +80,23 @@ TEST_F(UntouchedGameTest, FullSessionOnTheDemoGameChangesNothingButTheSettingsFi
     const QStringList demoCharacters = {"Char290117", "Char733051", "Char482913",
                                         "Char617204", "Char101202", "Char555808"};
     ASSERT_EQ(listEntries(*form), demoCharacters + QStringList{"Alle"});
-    for (int row = 0; row < form->characterList_->count(); ++row) {
+    for (int row = 0; row < characterList(*form).count(); ++row) {
         click(*form, row);
-        EXPECT_GT(form->logView_->lineCount(), 0u) << row;
+        EXPECT_GT(logView(*form).lineCount(), 0u) << row;
     }
     for (const auto& [row, name] :
          {std::pair{0, QStringLiteral("Mira")}, std::pair{4, QStringLiteral("Händlerin")}}) {
-        click(*form, row);
-        form->nameEdit_->setText(name);
-        form->renameButton_->click();
+        rename(*form, row, name);
     }
-    form->orgTaxSpin_->setValue(12);
+    typeOrgTax(*form, 12);
     dialogs.queuePick(QString::fromStdString((two / "anarchy.exe").string()));
-    form->gameFolderAction_->trigger();
+    trigger(*form, "gameFolderAction");
     // The rebuilt list holds a character once per prefs.xml in its folder's tree.
     ASSERT_EQ(listEntries(*form),
               (QStringList{"Mira", "Char733051", "Char733051", "Char733051", "Char482913",
                            "Char482913", "Char617204", QStringLiteral("Händlerin"), "Char555808",
                            "Char555808", "Alle"}));
-    for (int row = 0; row < form->characterList_->count(); ++row) {
+    for (int row = 0; row < characterList(*form).count(); ++row) {
         click(*form, row);
     }
     close(*form);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "shoplog/figures.h"
+#include "shoplog/overview.h"
+
+namespace quorvane::app {
+
+// The overview's table: one row per list entry, "Andere" when some log belongs to no listed
+// character, and "Alle"; columns name, sales and the three figures. Sorts by value; the rows
+// "Andere" and "Alle" stay at the end.
+class OverviewModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    enum Column { Name, Sales, Income, OrgShare, Profit, ColumnCount };
+    enum class Kind { Character, Others, All };
+    // The role sorting uses: a number for the figures (qlonglong or double), the name's text.
+    static constexpr int SortRole = Qt::UserRole;
+    // The income as a share of the highest character's income, 0 to 1; for the bar.
+    static constexpr int BarRole = Qt::UserRole + 1;
+
+    struct Row {
+        QString name;
+        Kind kind = Kind::Character;
+        std::size_t sales = 0;
+        // None when a number too large made the total unknown.
+        std::optional<shoplog::Figures> figures;
+    };
+
+    explicit OverviewModel(QObject* parent = nullptr);
+
+    // Shows these rows, given in list order, sorted as before.
+    void setRows(std::vector<Row> rows);
+    // The row shown at position i.
+    const Row& shownRow(int i) const { return rows_[order_[static_cast<std::size_t>(i)]]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Column -1 gives list order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The table as CSV: ';' between fields, numbers without separators, CR LF line ends, UTF-8
+    // with a byte-order mark; rows in the order shown.
+    QByteArray csv() const;
+
+  private:
+    void applySort();
+    QString text(const Row& row, int column) const;
+    QVariant sortValue(const Row& row, int column) const;
+
+    std::vector<Row> rows_;
+    std::vector<std::size_t> order_;
+    long double highestIncome_ = 0;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+// The model's rows for sums: sums.characters[i] named entries[i] (one entry per character),
+// then "Andere" when sums has such logs, then "Alle"; figures at orgTax percent, none for a row
+// whose total is unknown.
+std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
+                                             const QStringList& entries, int orgTax);
+
+// Writes model.csv() to path, replacing a file there in one step; false when it could not be
+// written, a file there then left as it was.
+bool writeCsvFile(const OverviewModel& model, const QString& path);
+
+}  // namespace quorvane::app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every text the windows show the user, one function each, so that they can all go through one
+// translation step. The names of the game's files are the game's and not here; the error texts
+// the core throws come with the error.
+namespace quorvane::app::texts {
+
+// The program's name: the main window's title and the title of every message box.
+QString programName();
+
+// The menus and their commands; "&" marks the mnemonic.
+QString fileMenu();
+QString quitCommand();
+QString optionsMenu();
+QString gameFolderCommand();
+QString viewMenu();
+QString overviewCommand();
+
+// The captions beside the controls, also the controls' accessible names.
+QString orgTaxCaption();
+QString percentCaption();
+QString nameCaption();
+QString renameButton();
+QString incomeCaption();
+QString orgShareCaption();
+QString profitCaption();
+// What the three figure labels show until the first figures are set.
+QString initialIncome();
+QString initialOrgShare();
+QString initialProfit();
+
+// The accessible names of the list and the log view, and the filter's name and placeholder.
+QString characterListName();
+QString logViewName();
+QString filterName();
+
+// The list's last entry, which shows every log; and the overview's row of logs that belong to
+// no listed character.
+QString allEntry();
+QString othersEntry();
+// The line shown for a character without a log; entry is the character's list entry.
+QString noSalesNotice(const QString& entry);
+
+// The program's messages.
+QString pickGameFolder();
+QString firstRunCancelled();
+QString noGameFolderYet();
+QString gameFolderCommandCancelled();
+QString nameWithLineBreak();
+QString folderWithLineBreak();
+// The progress dialog of a long scan.
+QString scanProgress();
+// The errors the window itself finds, in the framework's English as the errors the core throws
+// (docs/compatibility.md): a list position outside the list, and a file it could not write.
+QString listIndexOutOfBounds(int index);
+QString unableToWrite(const QString& path);
+
+// The game-folder dialog: its filter's title and the name its file-name box starts with.
+QString gameFolderFilterTitle();
+QString gameFolderInitialName();
+
+// The overview: its title (also the table's accessible name), its column headers in column
+// order, the save button, and the save dialog's title, filter title and first file name.
+QString overviewTitle();
+QStringList overviewHeaders();
+QString saveCsvButton();
+QString saveCsvTitle();
+QString csvFilterTitle();
+QString csvInitialName();
+// The CSV file's first line, field by field: the table's headers as shown.
+QStringList csvHeader();
+
+}  // namespace quorvane::app::texts
