@@ -19,10 +19,11 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(icon);
 
     quorvane::app::QtDialogs dialogs;
-    // Beside the executable for a copy in a folder of its own; in the user's config folder for
-    // an installed program that may not write beside itself.
+    // In the user's config folder for the installed program, whoever runs it; beside the
+    // executable for a copy in a folder of its own.
     const std::string settingsFolder = quorvane::settings::settingsFolder(
-        quorvane::app::executableFolder(), quorvane::settings::userSettingsFolder());
+        quorvane::app::executableFolder(), quorvane::app::installFolder(),
+        quorvane::settings::userSettingsFolder());
     quorvane::app::MainWindow window(settingsFolder, dialogs);
     window.show();
     return QApplication::exec();

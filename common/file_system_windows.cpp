@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -128,6 +129,33 @@ bool folderExists(std::string_view path) {
 
 bool fileExistsAsWritten(const std::string& path) {
     return fileExists(path);
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    struct Identity {
+        DWORD volume = 0;
+        DWORD high = 0;
+        DWORD low = 0;
+        friend bool operator==(const Identity&, const Identity&) = default;
+    };
+    const auto identityOf = [](const std::string& path) -> std::optional<Identity> {
+        // Backup semantics, as a folder opens only with them; no access asked, all sharing.
+        const HANDLE handle =
+            ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+        ::CloseHandle(handle);
+        if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return std::nullopt;
+        }
+        return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    };
+    const auto first = identityOf(a);
+    return first && first == identityOf(b);
 }
 
 bool folderWritable(const std::string& folder) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs Quorvane as a package would, checks what lands where, and runs the installed program as
 # a user runs it. One check per call:
-#   install_test.sh files|installed|portable|package BUILD_DIR STAGING_DIR CLOSE_DRIVER
-# "files" installs into STAGING_DIR/root with DESTDIR; "installed" and "portable" run what it
-# installed; "package" builds the Debian package from BUILD_DIR and runs lintian on it.
+#   install_test.sh CHECK BUILD_DIR STAGING_DIR CLOSE_DRIVER INSTALL_BINDIR
+# "files" installs into STAGING_DIR/root with DESTDIR; "installed" runs what it installed from
+# INSTALL_BINDIR, the folder the build installs the program to, as a user and as root;
+# "portable" runs a copy of it from a folder of its own; "package" builds the Debian package
+# from BUILD_DIR and runs lintian on it.
 set -euo pipefail
 
-check=$1 build=$2 staging=$3 driver=$4
+check=$1 build=$2 staging=$3 driver=$4 install_bin=$5
 demo_game=$(cd "$(dirname "$0")/../../examples/demo-game" && pwd)
 id=org.quorvane.Quorvane
 root=$staging/root
@@ -65,25 +67,58 @@ check_files() {
 
 # Root, as the tests run here, gives up its rights to write and read past permissions, which a
 # user does not have.
+drop_rights=(setpriv --inh-caps=-dac_override,-dac_read_search
+  --bounding-set=-dac_override,-dac_read_search --)
 as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  as_user=(setpriv --inh-caps=-dac_override,-dac_read_search
-    --bounding-set=-dac_override,-dac_read_search --)
-fi
+[ "$(id -u)" -ne 0 ] || as_user=("${drop_rights[@]}")
 
-# Runs the program at $1 as a user, with the config folder $2 and a home of its own, and the
-# driver playing the user, picking $4 in the file dialog if given; its report goes to $3.
-run_as_user() {
-  local program=$1 config=$2 report=$3 pick=${4:-}
+# The command that runs the program at $1 as a user, with the config folder $2 and a home of its
+# own, and the driver playing the user, picking $3 in the file dialog if given; "${as_user[@]}"
+# is the user.
+program_command() {
+  local program=$1 config=$2 pick=${3:-}
   local asan_options=${ASAN_OPTIONS:-}
   # The driver comes before the sanitizer's runtime in the list of loaded libraries.
   asan_options+=${asan_options:+:}verify_asan_link_order=0
   [ -f "$driver" ] || fail "no driver at $driver"
   # A program left waiting on a dialog fails the check instead of holding it up.
-  timeout --kill-after=10 120 "${as_user[@]}" env QT_QPA_PLATFORM=offscreen \
-    XDG_CONFIG_HOME="$config" HOME="$work/home" ASAN_OPTIONS="$asan_options" \
-    QUORVANE_DRIVER_PICK="$pick" LD_PRELOAD="$driver" "$program" 2>"$report" ||
-    fail "$program ended with $?: $(cat "$report")"
+  command=(timeout --kill-after=10 120 "${as_user[@]}" env QT_QPA_PLATFORM=offscreen
+    XDG_CONFIG_HOME="$config" HOME="$work/home" ASAN_OPTIONS="$asan_options"
+    QUORVANE_DRIVER_PICK="$pick" LD_PRELOAD="$driver" "$program")
+}
+
+# Runs the program at $1 as a user, with the config folder $2, the driver picking $4 in the file
+# dialog if given; its report goes to $3.
+run_as_user() {
+  local program=$1 config=$2 report=$3 pick=${4:-}
+  local command
+  program_command "$program" "$config" "$pick"
+  "${command[@]}" 2>"$report" || fail "$program ended with $?: $(cat "$report")"
+}
+
+# Runs the rest of the line in a mount namespace of its own where the folder $1 stands where the
+# build installs the program ($install_bin), so that the program there runs as installed. This
+# user is root in there (through a user namespace where it is not root outside).
+in_install_folder() {
+  local bin=$1
+  shift
+  [ -d "$install_bin" ] || fail "the build installs to $install_bin, which this machine lacks"
+  local user_namespace=()
+  [ "$(id -u)" -eq 0 ] || user_namespace=(--map-root-user)
+  unshare "${user_namespace[@]}" --mount --propagation private -- \
+    bash -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' bash "$bin" "$install_bin" "$@"
+}
+
+# Runs the installed program in the install folder $1, as a user ($2 = user) or as root ($2 =
+# root), with the config folder $3, reporting to $4, picking $5 in the file dialog if given.
+run_installed() {
+  local bin=$1 who=$2 config=$3 report=$4 pick=${5:-}
+  local as_user=("${drop_rights[@]}")
+  [ "$who" = user ] || as_user=()
+  local command
+  program_command "$install_bin/quorvane" "$config" "$pick"
+  in_install_folder "$bin" "${command[@]}" 2>"$report" ||
+    fail "the installed program ended with $?: $(cat "$report")"
 }
 
 expect_report() {
@@ -112,34 +147,59 @@ expect_files_check_run() {
   [ -x "$root$prefix/bin/quorvane" ] || fail "nothing installed in $root: run the files check first"
 }
 
+# What stands in a folder, one name a line.
+listing() {
+  LC_ALL=C ls -A "$1"
+}
+
 check_installed() {
   expect_files_check_run
-  # A copy of the install of its own, whose bin/ this user may not write, as /usr/bin.
+  # A copy of the install of its own, to stand where the build installs to; a user may not
+  # write its bin/, as /usr/bin.
   cp -a "$root" "$work/root"
   local bin=$work/root$prefix/bin
+  # Root's settings, from a run of a version that wrote beside the program where it could;
+  # every user's runs used to take them, and failed to save.
+  local roots_file=$bin/QuorvaneCfg.ini
+  printf '%s' $'[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nOrgsteuer=30\r\n' \
+    $'Verzeichnis=/root/games/\r\n' >"$roots_file"
+  cp "$roots_file" "$work/roots.ini"
   chmod 555 "$bin"
   if "${as_user[@]}" touch "$bin/probe" 2>/dev/null; then
     fail "this user can still write $bin"
   fi
+  local beside=$'QuorvaneCfg.ini\nquorvane'
 
+  # A first run for this user: root's file beside the program is no business of theirs.
   local settings=$work/config/Quorvane/QuorvaneCfg.ini
-  run_as_user "$bin/quorvane" "$work/config" "$work/first.txt" "$demo_game/Anarchy.exe"
+  run_installed "$bin" user "$work/config" "$work/first.txt" "$demo_game/Anarchy.exe"
   expect_clean_report "$work/first.txt"
   expect_report "$work/first.txt" "$first_run_message"
   expect_report "$work/first.txt" "file dialog: picked $demo_game/Anarchy.exe"
   [ -f "$settings" ] || fail "no settings file at $settings"
   grep -qxF $'Verzeichnis='"$demo_game/"$'\r' "$settings" || fail "no game folder in $settings"
   grep -qxF $'Chars=6\r' "$settings" || fail "not the demo game's six characters in $settings"
-  [ "$(ls -A "$bin")" = quorvane ] || fail "written beside the installed program: $(ls -A "$bin")"
+  [ "$(listing "$bin")" = "$beside" ] || fail "written beside the installed program: $(listing "$bin")"
+  cmp -s "$roots_file" "$work/roots.ini" || fail "the user's run changed root's file beside it"
 
   # The next start reads what the first one saved, and saves it again unchanged.
   cp "$settings" "$work/saved.ini"
-  run_as_user "$bin/quorvane" "$work/config" "$work/second.txt"
+  run_installed "$bin" user "$work/config" "$work/second.txt"
   expect_clean_report "$work/second.txt"
   ! grep -q '^message: \|^file dialog: ' "$work/second.txt" ||
     fail "the second start asked again:"$'\n'"$(cat "$work/second.txt")"
   cmp -s "$settings" "$work/saved.ini" || fail "the second start changed $settings"
-  [ "$(ls -A "$bin")" = quorvane ] || fail "written beside the installed program: $(ls -A "$bin")"
+  [ "$(listing "$bin")" = "$beside" ] || fail "written beside the installed program: $(listing "$bin")"
+
+  # Root may write beside the installed program, and still keeps its settings in its own folder.
+  chmod 755 "$bin"
+  rm "$roots_file"
+  run_installed "$bin" root "$work/root-config" "$work/root.txt" "$demo_game/Anarchy.exe"
+  expect_clean_report "$work/root.txt"
+  expect_report "$work/root.txt" "$first_run_message"
+  grep -qxF $'Verzeichnis='"$demo_game/"$'\r' "$work/root-config/Quorvane/QuorvaneCfg.ini" ||
+    fail "no game folder in root's settings"
+  [ "$(listing "$bin")" = quorvane ] || fail "root's run wrote beside the program: $(listing "$bin")"
 }
 
 check_portable() {
