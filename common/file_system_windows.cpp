@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -132,30 +131,24 @@ bool fileExistsAsWritten(const std::string& path) {
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {
-    struct Identity {
-        DWORD volume = 0;
-        DWORD high = 0;
-        DWORD low = 0;
-        friend bool operator==(const Identity&, const Identity&) = default;
-    };
-    const auto identityOf = [](const std::string& path) -> std::optional<Identity> {
-        // Backup semantics, as a folder opens only with them; no access asked, all sharing.
+    // Which folder on which volume: backup semantics open a folder; no access asked, all sharing.
+    const auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
         const HANDLE handle =
             ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            return std::nullopt;
+            return false;
         }
-        BY_HANDLE_FILE_INFORMATION info;
         const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
         ::CloseHandle(handle);
-        if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            return std::nullopt;
-        }
-        return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+        return known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     };
-    const auto first = identityOf(a);
-    return first && first == identityOf(b);
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return identify(a, first) && identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 bool folderWritable(const std::string& folder) {
