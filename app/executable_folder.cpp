@@ -5,8 +5,8 @@
 #include <QString>
 
 #ifdef _WIN32
-#include <knownfolders.h>
-#include <objbase.h>
+#include <windows.h>
+// After windows.h, which it needs.
 #include <shlobj.h>
 #endif
 
@@ -21,15 +21,16 @@ std::string executableFolder() {
 
 std::string installFolder() {
 #ifdef _WIN32
-    // The installer puts Quorvane into Programs in the local application data, which is this
-    // known folder unless it was redirected.
-    PWSTR programs = nullptr;
+    // Where the installer puts it, in Programs of the local application data: the known folder
+    // of the user's programs names the same folder unless it was moved (away from where the
+    // installer puts Quorvane), and Wine does not know that one.
+    PWSTR local = nullptr;
     QString folder;
-    if (::SHGetKnownFolderPath(FOLDERID_UserProgramFiles, KF_FLAG_DONT_VERIFY, nullptr,
-                               &programs) == S_OK) {
-        folder = QString::fromWCharArray(programs) + QStringLiteral("\\Quorvane");
+    if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &local) ==
+        S_OK) {
+        folder = QString::fromWCharArray(local) + QStringLiteral("\\Programs\\Quorvane");
     }
-    ::CoTaskMemFree(programs);
+    ::CoTaskMemFree(local);
     return folder.isEmpty() ? std::string() : fileNameBytes(folder);
 #else
     return QUORVANE_INSTALL_FOLDER;

@@ -9,9 +9,9 @@ namespace quorvane::app {
 std::string executableFolder();
 
 // The folder an install of this build puts the executable in, in the same form: the binary
-// folder the build was configured with on Linux (/usr/bin for the Debian package), Quorvane in
-// the user's programs folder on Windows (%LOCALAPPDATA%\Programs\Quorvane, where the installer
-// puts it). Empty where the system names no such folder. Throws nothing but std::bad_alloc.
+// folder the build was configured with on Linux (/usr/bin for the Debian package), on Windows
+// %LOCALAPPDATA%\Programs\Quorvane, where the installer puts it. Empty where the system names
+// no such folder. Throws nothing but std::bad_alloc.
 std::string installFolder();
 
 }  // namespace quorvane::app
