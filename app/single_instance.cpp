@@ -10,7 +10,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMainWindow>
-#include <QSysInfo>
 #include <QThread>
 #include <QWidget>
 
@@ -60,11 +59,12 @@ void useAbstractNames(Socket& socket) {
 #endif
 }
 
-QString notAnsweringText(const QString& settingsFile) {
+QString notAnsweringText(const QString& settingsFile, const QString& lockFile) {
     return QStringLiteral(
                "Quorvane läuft bereits mit der Einstellungsdatei\n%1\nund antwortet "
-               "nicht.")
-        .arg(QDir::toNativeSeparators(settingsFile));
+               "nicht. Läuft keines mehr, auch auf keinem anderen Rechner, so löschen "
+               "Sie die Sperrdatei\n%2\nund starten Sie Quorvane erneut.")
+        .arg(QDir::toNativeSeparators(settingsFile), QDir::toNativeSeparators(lockFile));
 }
 
 }  // namespace
@@ -121,9 +121,7 @@ SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialo
             return;
         }
         qint64 holder = 0;
-        QString host;
-        QString application;
-        if (!lock_->getLockInfo(&holder, &host, &application)) {
+        if (!lock_->getLockInfo(&holder, nullptr, nullptr)) {
             const QFileInfo unwritten(lockPath);
             if (unwritten.exists() &&
                 unwritten.lastModified().msecsTo(QDateTime::currentDateTime()) >
@@ -131,10 +129,6 @@ SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialo
                 lock_->removeStaleLockFile();
                 continue;
             }
-        } else if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
-            // A copy on another computer cannot be reached, nor its lock judged.
-            lock_.reset();
-            return;
         } else {
 #ifdef _WIN32
             // Windows lets the program the user started hand the foreground on, not take it.
@@ -149,7 +143,7 @@ SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialo
         if (deadline.hasExpired()) {
             otherCopyRuns_ = true;
             lock_.reset();
-            dialogs.showError(nullptr, notAnsweringText(settingsFile));
+            dialogs.showError(nullptr, notAnsweringText(settingsFile, lockPath));
             return;
         }
         // The holder may have taken the lock just now and not listen yet, or be closing.

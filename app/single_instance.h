@@ -25,9 +25,9 @@ class SingleInstance : public QObject {
     // Takes the lock of the settings file in settingsFolder (creating that folder where it is
     // missing, as the first save would), taking over the lock of a copy that was killed; or asks
     // the copy that holds it to come to the front, and tells the user through dialogs when it
-    // does not answer within ten seconds. Where no lock can be kept (a folder that cannot be
-    // written, where no copy can save either) or judged (one held on another computer), this copy
-    // runs as if there were none. Needs the QApplication. Throws nothing but std::bad_alloc.
+    // does not answer within ten seconds (a copy that hangs, or one on another computer). Where
+    // no lock can be made (a folder that cannot be written, where no copy can save either), this
+    // copy runs as if there were none. Needs the QApplication. Throws nothing but std::bad_alloc.
     SingleInstance(const std::string& settingsFolder, Dialogs& dialogs);
     // Lets go of the lock.
     ~SingleInstance() override;

@@ -382,7 +382,10 @@ check_not_answering() {
   expect_no_window "$work/second.txt"
   expect_report "$work/second.txt" "error: Quorvane läuft bereits mit der Einstellungsdatei"
   expect_report "$work/second.txt" "$copy/QuorvaneCfg.ini"
-  expect_report "$work/second.txt" "und antwortet nicht."
+  expect_report "$work/second.txt" "und antwortet nicht. Läuft keines mehr, auch auf keinem \
+anderen Rechner, so löschen Sie die Sperrdatei"
+  expect_report "$work/second.txt" "$copy/QuorvaneCfg.ini.lock"
+  expect_report "$work/second.txt" "und starten Sie Quorvane erneut."
   [ "$(folder_state "$copy")" = "$before" ] || fail "the second start changed $copy"
   end_held "$work/first.txt"
 }
