@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine, in one prefix of its own copied from the tests' prefix: it
-# installs for the user, the installed program keeps its settings in %APPDATA%\Quorvane (and a
-# second start hands over to the running one), the next version replaces it in place, an older
-# one is refused, and the uninstall removes what it installed and leaves the settings.
-#   windows_installer_test.sh MSI STAGE VERSION TESTS_PREFIX PREFIX
+# The Windows installer under Wine, in one prefix of its own: it installs for the user, the
+# installed program keeps its settings in %APPDATA%\Quorvane (and a second start hands over to
+# the running one), the next version replaces it in place, an older one is refused, and the
+# uninstall removes what it installed and leaves the settings.
+#   windows_installer_test.sh MSI STAGE VERSION PREFIX
 # STAGE holds the files the MSI was made from; the next version is made from a copy of them.
 # Wine, wineserver, setarch, wixl and Xvfb come as $QUORVANE_WINE, ... (see tests/install).
 set -euo pipefail
 
-msi=$1 stage=$2 version=$3 tests_prefix=$4 prefix=$5
+msi=$1 stage=$2 version=$3 prefix=$4
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(dirname "$prefix")/installer-test
 
@@ -40,12 +40,13 @@ wait_until() {
   done
 }
 
-# A prefix as the tests' is once set up, without what an earlier run of this test left.
-[ -s "$tests_prefix/system.reg" ] || fail "no Wine prefix at $tests_prefix: run scripts/test-windows"
+# A prefix of its own, set up anew: the tests' prefix changes while they run, and an earlier run
+# of this test may have left an install there. Wine writes the registry when its server ends.
 "$QUORVANE_WINESERVER" -k >/dev/null 2>&1 || true
 rm -rf "$prefix" "$work"
-cp -a "$tests_prefix" "$prefix"
 mkdir -p "$work"
+wine wineboot -i >/dev/null 2>&1 && "$QUORVANE_WINESERVER" -w || true
+[ -s "$prefix/system.reg" ] && [ -s "$prefix/user.reg" ] || fail "Wine could not set up $prefix"
 
 # A display of its own, for the installed program's window: from the start, as the first Wine
 # program of a session sets up the desktop every later one shows its windows on.
