@@ -263,7 +263,8 @@ start_held() {
 # status $2 (0 by default).
 end_held() {
   local report=$1 expected=${2:-0}
-  exec {held_input[$report]}>&-
+  local input=${held_input[$report]}
+  exec {input}>&-
   wait "${held_job[$report]}" || true
   local status
   status=$(cat "$report.status")
