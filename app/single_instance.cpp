@@ -67,8 +67,8 @@ QString notAnsweringText(const QString& settingsFile, const QString& lockFile) {
         .arg(QDir::toNativeSeparators(settingsFile), QDir::toNativeSeparators(lockFile));
 }
 
-}  // namespace
-
+// Brings the window a later start wants to the front: the open modal dialog, else the main
+// window, unminimized. False when there is neither (before the first or after the last window).
 bool bringWindowToFront() {
     QWidget* main = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -95,6 +95,8 @@ bool bringWindowToFront() {
     front->activateWindow();
     return true;
 }
+
+}  // namespace
 
 SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialogs) {
     const QString settingsFile =

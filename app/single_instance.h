@@ -48,8 +48,4 @@ class SingleInstance : public QObject {
     bool otherCopyRuns_ = false;
 };
 
-// The window to bring to the front for a later start: the open modal dialog, else the main
-// window, unminimized. False when there is neither (before the first or after the last window).
-bool bringWindowToFront();
-
 }  // namespace quorvane::app
