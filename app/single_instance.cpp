@@ -19,6 +19,7 @@
 
 #include "app/dialogs.h"
 #include "app/text_codec.h"
+#include "app/window_texts.h"
 #include "common/file_system.h"
 #include "settings/settings.h"
 
@@ -57,14 +58,6 @@ void useAbstractNames(Socket& socket) {
 #else
     (void)socket;
 #endif
-}
-
-QString notAnsweringText(const QString& settingsFile, const QString& lockFile) {
-    return QStringLiteral(
-               "Quorvane läuft bereits mit der Einstellungsdatei\n%1\nund antwortet "
-               "nicht. Läuft keines mehr, auch auf keinem anderen Rechner, so löschen "
-               "Sie die Sperrdatei\n%2\nund starten Sie Quorvane erneut.")
-        .arg(QDir::toNativeSeparators(settingsFile), QDir::toNativeSeparators(lockFile));
 }
 
 // Brings the window a later start wants to the front: the open modal dialog, else the main
@@ -145,7 +138,9 @@ SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialo
         if (deadline.hasExpired()) {
             otherCopyRuns_ = true;
             lock_.reset();
-            dialogs.showError(nullptr, notAnsweringText(settingsFile, lockPath));
+            dialogs.showError(nullptr,
+                              texts::otherCopyNotAnswering(QDir::toNativeSeparators(settingsFile),
+                                                           QDir::toNativeSeparators(lockPath)));
             return;
         }
         // The holder may have taken the lock just now and not listen yet, or be closing.
