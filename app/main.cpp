@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/executable_folder.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "app/window_texts.h"
 #include "settings/settings_location.h"
 
@@ -19,10 +20,17 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(icon);
 
     quorvane::app::QtDialogs dialogs;
-    // Beside the executable for a copy in a folder of its own; in the user's config folder for
-    // an installed program that may not write beside itself.
+    // In the user's config folder for the installed program, whoever runs it; beside the
+    // executable for a copy in a folder of its own.
     const std::string settingsFolder = quorvane::settings::settingsFolder(
-        quorvane::app::executableFolder(), quorvane::settings::userSettingsFolder());
+        quorvane::app::executableFolder(), quorvane::app::installFolder(),
+        quorvane::settings::userSettingsFolder());
+    // A second start on these settings brings the running window to the front and ends, so
+    // that neither close writes its state over the other's.
+    const quorvane::app::SingleInstance instance(settingsFolder, dialogs);
+    if (instance.otherCopyRuns()) {
+        return 0;
+    }
     quorvane::app::MainWindow window(settingsFolder, dialogs);
     window.show();
     return QApplication::exec();

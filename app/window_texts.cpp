@@ -125,6 +125,14 @@ QString scanProgress() {
     return QStringLiteral("Suche Charaktere …");
 }
 
+QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFile) {
+    return QStringLiteral(
+               "Quorvane läuft bereits mit der Einstellungsdatei\n%1\nund antwortet nicht. "
+               "Läuft keines mehr, auch auf keinem anderen Rechner, so löschen Sie die "
+               "Sperrdatei\n%2\nund starten Sie Quorvane erneut.")
+        .arg(settingsFile, lockFile);
+}
+
 QString listIndexOutOfBounds(int index) {
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }

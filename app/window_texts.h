@@ -53,6 +53,8 @@ QString nameWithLineBreak();
 QString folderWithLineBreak();
 // The progress dialog of a long scan.
 QString scanProgress();
+// A second start on settings whose running copy does not answer: the settings file and its lock.
+QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFile);
 // The errors the window itself finds, in the framework's English as the errors the core throws
 // (docs/compatibility.md): a list position outside the list, and a file it could not write.
 QString listIndexOutOfBounds(int index);

@@ -64,6 +64,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "lies in ~/.config/Quorvane/; a copy run from a folder of your own keeps it"
   "beside itself instead.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The program knows itself installed by the bin folder of the prefix it was configured with, so
+# the package comes from a build configured with this prefix (scripts/package-deb).
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

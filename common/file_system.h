@@ -41,6 +41,11 @@ bool folderExists(std::string_view path);
 // As fileExists, but for the path exactly as written, as the program opens its own files.
 bool fileExistsAsWritten(const std::string& path);
 
+// True when a and b, exactly as written, name one and the same existing folder: its identity on
+// its volume decides, so links, "." and "..", and on Windows letter case and short names do not.
+// Throws nothing.
+bool sameFolder(const std::string& a, const std::string& b);
+
 // True when this process may create files in the existing folder, as a save there needs: the
 // effective user's rights (root's overrides included) on POSIX, a trial file on Windows.
 // Throws nothing.

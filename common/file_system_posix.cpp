@@ -314,6 +314,14 @@ bool fileExistsAsWritten(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool sameFolder(const std::string& a, const std::string& b) {
+    struct stat first;
+    struct stat second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           S_ISDIR(first.st_mode) && S_ISDIR(second.st_mode) && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool folderWritable(const std::string& folder) {
     // The effective ids and capabilities, as the save's open and rename will be checked.
     return folderExists(folder) &&

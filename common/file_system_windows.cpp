@@ -130,6 +130,27 @@ bool fileExistsAsWritten(const std::string& path) {
     return fileExists(path);
 }
 
+bool sameFolder(const std::string& a, const std::string& b) {
+    // Which folder on which volume: backup semantics open a folder; no access asked, all sharing.
+    const auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        const HANDLE handle =
+            ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+        ::CloseHandle(handle);
+        return known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    };
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return identify(a, first) && identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
 bool folderWritable(const std::string& folder) {
     if (!folderExists(folder)) {
         return false;

@@ -40,8 +40,17 @@ std::string userSettingsFolder() {
     return userSettingsFolder([](const char* name) { return std::getenv(name); });
 }
 
-std::string settingsFolder(const std::string& executableFolder, const std::string& userFolder) {
-    if (userFolder.empty() || holdsSettingsFile(executableFolder)) {
+std::string settingsFolder(const std::string& executableFolder, const std::string& installFolder,
+                           const std::string& userFolder) {
+    if (userFolder.empty()) {
+        return executableFolder;
+    }
+    // Whoever runs the installed program, root included, may not make a file beside it the
+    // settings of every user.
+    if (common::sameFolder(executableFolder, installFolder)) {
+        return userFolder;
+    }
+    if (holdsSettingsFile(executableFolder)) {
         return executableFolder;
     }
     if (holdsSettingsFile(userFolder)) {

@@ -11,10 +11,11 @@ if(NOT dump MATCHES "Subsystem[ \t]+00000002[ \t]+\\(Windows GUI\\)")
   message(FATAL_ERROR "${PROGRAM} is not a program of the Windows GUI subsystem")
 endif()
 
-# The DLLs of Windows the program and its static Qt call; each is there on Windows 10 and later.
+# The DLLs of Windows the program and its static Qt call (QtNetwork the ones from bcrypt to
+# winhttp); each is there on Windows 10 and later.
 set(windows_dlls advapi32 authz comdlg32 d3d11 d3d9 dwmapi dwrite dxgi gdi32 imm32 kernel32
   msvcrt netapi32 ole32 oleaut32 setupapi shcore shell32 shlwapi user32 userenv uxtheme version
-  winmm ws2_32 wtsapi32)
+  winmm ws2_32 wtsapi32 bcrypt crypt32 iphlpapi secur32 winhttp)
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
 if(NOT imports)
   message(FATAL_ERROR "objdump lists no DLL that ${PROGRAM} imports")

@@ -151,7 +151,8 @@ TEST(ProgramOnWindows, KeepsItsSettingsBesideTheExecutableInAWritableFolder) {
     folder.erase(folder.find_last_of('\\'));
 
     EXPECT_EQ(app::executableFolder(), folder);
-    EXPECT_EQ(settings::settingsFolder(app::executableFolder(), settings::userSettingsFolder()),
+    EXPECT_EQ(settings::settingsFolder(app::executableFolder(), app::installFolder(),
+                                       settings::userSettingsFolder()),
               folder);
 }
 

@@ -4,6 +4,11 @@
 // saw on standard error, one line each:
 //   message: TEXT   error: TEXT   file dialog: picked PATH | cancelled   window icon: SIZES
 // The file dialog picks $QUORVANE_DRIVER_PICK when set, else it is cancelled.
+// With $QUORVANE_DRIVER_HOLD set, the window stays open until standard input ends: the driver
+// puts a window of its own in front of it, reports "window behind another" once that one is
+// active, and then "window activated" whenever the program's window becomes the active one.
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
@@ -13,14 +18,19 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
-void report(const char* what, const QString& text) {
-    std::fprintf(stderr, "%s: %s\n", what, text.toUtf8().constData());
+void report(const char* what, const QString& text = QString()) {
+    if (text.isNull()) {
+        std::fprintf(stderr, "%s\n", what);
+    } else {
+        std::fprintf(stderr, "%s: %s\n", what, text.toUtf8().constData());
+    }
     std::fflush(stderr);
 }
 
@@ -30,6 +40,10 @@ class Driver : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) {
+            noteActivation(watched);
+            return false;
+        }
         if (event->type() != QEvent::Show || !watched->isWidgetType()) {
             return false;
         }
@@ -69,10 +83,51 @@ class Driver : public QObject {
                 sizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
             }
             report("window icon", sizes.isEmpty() ? QStringLiteral("none") : sizes.join(' '));
-            QTimer::singleShot(0, window, &QWidget::close);
+            if (qEnvironmentVariableIsSet("QUORVANE_DRIVER_HOLD")) {
+                hold(window);
+            } else {
+                QTimer::singleShot(0, window, &QWidget::close);
+            }
         }
         return false;
     }
+
+  private:
+    void hold(QMainWindow* window) {
+        if (window_ != nullptr) {
+            return;
+        }
+        window_ = window;
+        other_ = new QWidget(nullptr, Qt::Window);
+        other_->setAttribute(Qt::WA_QuitOnClose, false);
+        other_->setWindowTitle(QStringLiteral("another program"));
+        QTimer::singleShot(0, other_, [this] {
+            other_->show();
+            other_->activateWindow();
+        });
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(input, &QSocketNotifier::activated, this, [this, input] {
+            char bytes[64];
+            if (::read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
+                input->setEnabled(false);
+                delete other_;
+                window_->close();
+            }
+        });
+    }
+
+    void noteActivation(QObject* watched) {
+        if (other_ != nullptr && watched == other_ && !behind_) {
+            behind_ = true;
+            report("window behind another");
+        } else if (behind_ && watched == window_) {
+            report("window activated");
+        }
+    }
+
+    QMainWindow* window_ = nullptr;
+    QWidget* other_ = nullptr;
+    bool behind_ = false;
 };
 
 void installDriver() {
