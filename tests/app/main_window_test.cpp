@@ -1,3 +1,4 @@
+#include <QActionGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -225,21 +226,38 @@ TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithThreeMenusOfOneCommandEach) {
+TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithItsThreeMenus) {
     dialogs.queueCancel();
     auto form = start();
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
     const QMenuBar& bar = child<QMenuBar>(*form, "menuBar");
     ASSERT_EQ(bar.actions().size(), 3);
-    const char* const menus[][2] = {{"fileMenu", "quitAction"},
-                                    {"optionsMenu", "gameFolderAction"},
-                                    {"viewMenu", "overviewAction"}};
+    const char* const menus[] = {"fileMenu", "optionsMenu", "viewMenu"};
     for (int i = 0; i < 3; ++i) {
-        const QMenu& menu = child<QMenu>(*form, menus[i][0]);
-        EXPECT_EQ(bar.actions()[i]->menu(), &menu) << menus[i][0];
-        EXPECT_EQ(menu.actions(), QList<QAction*>{&child<QAction>(*form, menus[i][1])})
-            << menus[i][0];
+        EXPECT_EQ(bar.actions()[i]->menu(), &child<QMenu>(*form, menus[i])) << menus[i];
+    }
+    const auto commands = [&](const char* menu) {
+        QStringList names;
+        for (const QAction* action : child<QMenu>(*form, menu).actions()) {
+            names << (action->isSeparator()       ? QStringLiteral("-")
+                      : action->menu() != nullptr ? action->menu()->objectName()
+                                                  : action->objectName());
+        }
+        return names;
+    };
+    EXPECT_EQ(commands("fileMenu"), QStringList{"quitAction"});
+    EXPECT_EQ(commands("optionsMenu"), QStringList{"gameFolderAction"});
+    EXPECT_EQ(commands("viewMenu"), (QStringList{"overviewAction", "-", "languageMenu"}));
+    EXPECT_EQ(commands("languageMenu"), (QStringList{"systemLanguageAction", "germanLanguageAction",
+                                                     "englishLanguageAction"}));
+    // One language at a time, the system's until the user chooses.
+    for (const QAction* action : child<QMenu>(*form, "languageMenu").actions()) {
+        EXPECT_TRUE(action->isCheckable()) << action->objectName().toStdString();
+        EXPECT_EQ(action->isChecked(), action->objectName() == "systemLanguageAction")
+            << action->objectName().toStdString();
+        ASSERT_NE(action->actionGroup(), nullptr);
+        EXPECT_TRUE(action->actionGroup()->isExclusive());
     }
     EXPECT_EQ(child<QAction>(*form, "overviewAction").shortcut(),
               QKeySequence(QStringLiteral("Ctrl+U")));
