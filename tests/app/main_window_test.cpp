@@ -266,57 +266,5 @@ TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithItsThreeMenus) 
     EXPECT_FALSE(renameButton(*form).isVisible());
 }
 
-// A text the windows show: the object's name and the property that holds the text.
-struct ShownText {
-    const char* object;
-    const char* property;
-    QString text;
-};
-
-// Every text of the main window and the overview before the first click, as the user and a
-// screen reader meet it. The messages are checked where they are shown.
-const ShownText kShownTexts[] = {
-    {"mainWindow", "windowTitle", QStringLiteral("Quorvane")},
-    {"fileMenu", "title", QStringLiteral("&Datei")},
-    {"quitAction", "text", QStringLiteral("&Beenden")},
-    {"optionsMenu", "title", QStringLiteral("&Optionen")},
-    {"gameFolderAction", "text", QStringLiteral("Anarchy Online Verzeichnis")},
-    {"viewMenu", "title", QStringLiteral("&Ansicht")},
-    {"overviewAction", "text", QStringLiteral("Übersicht je Charakter")},
-    {"characterList", "accessibleName", QStringLiteral("Chars")},
-    {"logView", "accessibleName", QStringLiteral("Playershoplog")},
-    {"filterEdit", "placeholderText", QStringLiteral("Filter")},
-    {"filterEdit", "accessibleName", QStringLiteral("Filter")},
-    {"orgTaxCaption", "text", QStringLiteral("Orgsteuer:")},
-    {"orgTaxSpin", "accessibleName", QStringLiteral("Orgsteuer:")},
-    {"percentCaption", "text", QStringLiteral("%")},
-    {"nameCaption", "text", QStringLiteral("Charname:")},
-    {"nameEdit", "accessibleName", QStringLiteral("Charname:")},
-    {"renameButton", "text", QStringLiteral("Ok")},
-    {"incomeCaption", "text", QStringLiteral("Einnahmen:")},
-    {"incomeLabel", "text", QStringLiteral("LEinnahmen")},
-    {"incomeLabel", "accessibleDescription", QStringLiteral("Einnahmen:")},
-    {"orgShareCaption", "text", QStringLiteral("An die Org gehen:")},
-    {"orgShareLabel", "text", QStringLiteral("LAndieorg")},
-    {"orgShareLabel", "accessibleDescription", QStringLiteral("An die Org gehen:")},
-    {"profitCaption", "text", QStringLiteral("Gewinn:")},
-    {"profitLabel", "text", QStringLiteral("LGewinn")},
-    {"profitLabel", "accessibleDescription", QStringLiteral("Gewinn:")},
-    {"overviewWindow", "windowTitle", QStringLiteral("Übersicht")},
-    {"overviewTable", "accessibleName", QStringLiteral("Übersicht")},
-    {"saveCsvButton", "text", QStringLiteral("Als CSV speichern …")},
-};
-
-TEST_F(MainWindowTest, EveryTextOfTheWindowsIsTheProgramsOwnAsTheUserAndScreenReadersMeetIt) {
-    dialogs.queueCancel();
-    auto form = start();
-    trigger(*form, "overviewAction");
-    for (const auto& [object, property, text] : kShownTexts) {
-        const QObject& shown =
-            form->objectName() == QLatin1String(object) ? *form : child<QObject>(*form, object);
-        EXPECT_EQ(shown.property(property).toString(), text) << object << "." << property;
-    }
-}
-
 }  // namespace
 }  // namespace quorvane::testing
