@@ -1,5 +1,6 @@
 #include "app/filter_edit.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QValidator>
 
@@ -37,10 +38,21 @@ class WithoutLineBreaks : public QValidator {
 }  // namespace
 
 FilterEdit::FilterEdit(QWidget* parent) : QLineEdit(parent) {
-    setAccessibleName(texts::filterName());
-    setPlaceholderText(texts::filterName());
+    retranslate();
     setClearButtonEnabled(true);
     setValidator(new WithoutLineBreaks(this));
+}
+
+void FilterEdit::retranslate() {
+    setAccessibleName(texts::filterName());
+    setPlaceholderText(texts::filterName());
+}
+
+void FilterEdit::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QLineEdit::changeEvent(event);
 }
 
 void FilterEdit::keyPressEvent(QKeyEvent* event) {

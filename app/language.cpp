@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <utility>
 
 // The translations are built into the static library; a program that links it registers them
 // here, since the linker leaves out what nothing calls.
@@ -78,7 +79,8 @@ QString languageChoiceText(Language choice) {
 }
 
 // Qt registers the same resource once, however often it is asked to.
-Translations::Translations() {
+Translations::Translations(QStringList systemLanguages)
+    : systemLanguages_(std::move(systemLanguages)) {
     registerBuiltInTranslations();
 }
 

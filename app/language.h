@@ -31,7 +31,8 @@ QString languageChoiceText(Language choice);
 class Translations {
   public:
     // Installs nothing: until apply(), the texts are the sources' German and Qt's English.
-    Translations();
+    // systemLanguages are the system's UI languages that the choice System follows.
+    explicit Translations(QStringList systemLanguages = QLocale::system().uiLanguages());
     // Removes the translators it installed; may outlive the application.
     ~Translations();
     Translations(const Translations&) = delete;
@@ -41,13 +42,15 @@ class Translations {
     // the ones it installed before; returns the language resolved to. Switching to the language
     // already shown changes nothing. A translation of Qt that is missing on this system leaves
     // Qt's own texts English; throws nothing.
-    Language apply(Language choice,
-                   const QStringList& uiLanguages = QLocale::system().uiLanguages());
+    Language apply(Language choice, const QStringList& uiLanguages);
+    // As above, against the system's languages given at construction.
+    Language apply(Language choice) { return apply(choice, systemLanguages_); }
 
     // The language apply() resolved to last; German before the first.
     Language language() const { return language_; }
 
   private:
+    QStringList systemLanguages_;
     Language language_ = Language::German;
     bool applied_ = false;
     std::unique_ptr<QTranslator> program_;

@@ -3,6 +3,7 @@
 
 #include "app/dialogs.h"
 #include "app/executable_folder.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/window_texts.h"
@@ -20,6 +21,10 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(icon);
 
     quorvane::app::QtDialogs dialogs;
+    // The window installs the language stored in the settings before it shows anything; until
+    // then, what a second start says follows the system's language.
+    quorvane::app::Translations translations;
+    translations.apply(quorvane::app::Language::System);
     // In the user's config folder for the installed program, whoever runs it; beside the
     // executable for a copy in a folder of its own.
     const std::string settingsFolder = quorvane::settings::settingsFolder(
@@ -31,7 +36,7 @@ int main(int argc, char* argv[]) {
     if (instance.otherCopyRuns()) {
         return 0;
     }
-    quorvane::app::MainWindow window(settingsFolder, dialogs);
+    quorvane::app::MainWindow window(settingsFolder, dialogs, translations);
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -26,6 +27,7 @@
 #include "app/dialogs.h"
 #include "app/figure_text.h"
 #include "app/filter_edit.h"
+#include "app/language.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/text_codec.h"
@@ -72,7 +74,7 @@ QString entryText(const common::Character& character) {
                                          : fromWin1252(character.displayName);
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption = {}) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
@@ -139,13 +141,21 @@ class InputBlocker : public QObject {
 
 }  // namespace
 
-MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), pickedGameFile_(texts::gameFolderInitialName()) {
+MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs,
+                       Translations& translations, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      translations_(translations),
+      settings_(std::make_unique<settings::Settings>(settingsFolder)),
+      pickedGameFile_(texts::gameFolderInitialName()) {
     setObjectName(QStringLiteral("mainWindow"));
+    // Before the first text, so that the window and the first run's messages are in it.
+    applyStoredLanguage();
     createControls();
     createMenu();
+    retranslate();
+    placeInDesignSize();
     connectHandlers();
-    settings_ = std::make_unique<settings::Settings>(settingsFolder);
     startUp();
 }
 
@@ -168,7 +178,6 @@ void MainWindow::createControls() {
     createOrgTaxControls(client);
     createRenameControls(client);
     createFigures(client);
-    fitCaptions();
 
     setTabOrder(characterList_, filterEdit_);
     setTabOrder(filterEdit_, logView_);
@@ -182,12 +191,10 @@ void MainWindow::createListAndLog(QWidget* client) {
     characterList_->setObjectName(QStringLiteral("characterList"));
     characterList_->setSelectionMode(QAbstractItemView::SingleSelection);
     characterList_->setUniformItemSizes(true);
-    characterList_->setAccessibleName(texts::characterListName());
     anchors_->add(characterList_, {8, 24, 161, 412}, kLeft | kTop | kBottom);
 
     logView_ = new LogView(client);
     logView_->setObjectName(QStringLiteral("logView"));
-    logView_->setAccessibleName(texts::logViewName());
     anchors_->add(logView_, {184, 24, 415, 412}, kLeft | kTop | kRight | kBottom);
     follower_ = new LogFollower(*logView_, this);
     follower_->setObjectName(QStringLiteral("logFollower"));
@@ -199,40 +206,38 @@ void MainWindow::createListAndLog(QWidget* client) {
 }
 
 void MainWindow::createOrgTaxControls(QWidget* client) {
-    orgTaxCaption_ = makeLabel(client, "orgTaxCaption", texts::orgTaxCaption());
+    orgTaxCaption_ = makeLabel(client, "orgTaxCaption");
     anchors_->add(orgTaxCaption_, {24, 452, 53, 13}, kLeft | kBottom);
     orgTaxSpin_ = new QSpinBox(client);
     orgTaxSpin_->setObjectName(QStringLiteral("orgTaxSpin"));
     orgTaxSpin_->setRange(0, 100);
     orgTaxSpin_->setSingleStep(1);
     orgTaxSpin_->setValue(0);
-    orgTaxSpin_->setAccessibleName(orgTaxCaption_->text());
     orgTaxCaption_->setBuddy(orgTaxSpin_);
     anchors_->add(orgTaxSpin_, {24, 467, 41, 22}, kLeft | kBottom);
-    percentCaption_ = makeLabel(client, "percentCaption", texts::percentCaption());
+    percentCaption_ = makeLabel(client, "percentCaption");
     anchors_->add(percentCaption_, {72, 468, 11, 13}, kLeft | kBottom);
 }
 
 void MainWindow::createRenameControls(QWidget* client) {
-    nameCaption_ = makeLabel(client, "nameCaption", texts::nameCaption());
+    nameCaption_ = makeLabel(client, "nameCaption");
     anchors_->add(nameCaption_, {104, 452, 53, 13}, kLeft | kBottom);
     nameEdit_ = new QLineEdit(client);
     nameEdit_->setObjectName(QStringLiteral("nameEdit"));
-    nameEdit_->setAccessibleName(nameCaption_->text());
     nameCaption_->setBuddy(nameEdit_);
     anchors_->add(nameEdit_, {104, 468, 89, 21}, kLeft | kBottom);
-    renameButton_ = new QPushButton(texts::renameButton(), client);
+    renameButton_ = new QPushButton(client);
     renameButton_->setObjectName(QStringLiteral("renameButton"));
     renameButton_->setDefault(true);
     anchors_->add(renameButton_, {200, 468, 33, 25}, kLeft | kBottom);
 }
 
 void MainWindow::createFigures(QWidget* client) {
-    incomeCaption_ = makeLabel(client, "incomeCaption", texts::incomeCaption());
+    incomeCaption_ = makeLabel(client, "incomeCaption");
     anchors_->add(incomeCaption_, {366, 444, 56, 13}, kRight | kBottom);
     incomeLabel_ = makeLabel(client, "incomeLabel", texts::initialIncome());
     anchors_->add(incomeLabel_, {542, 444, 57, 13}, kRight | kBottom);
-    orgShareCaption_ = makeLabel(client, "orgShareCaption", texts::orgShareCaption());
+    orgShareCaption_ = makeLabel(client, "orgShareCaption");
     anchors_->add(orgShareCaption_, {366, 460, 88, 13}, kRight | kBottom);
     orgShareLabel_ = makeLabel(client, "orgShareLabel", texts::initialOrgShare());
     QPalette red = orgShareLabel_->palette();
@@ -244,17 +249,24 @@ void MainWindow::createFigures(QWidget* client) {
     profitRule_->setFrameShape(QFrame::HLine);
     profitRule_->setFrameShadow(QFrame::Sunken);
     anchors_->add(profitRule_, {366, 476, 233, 1}, kRight | kBottom);
-    profitCaption_ = makeLabel(client, "profitCaption", texts::profitCaption());
+    profitCaption_ = makeLabel(client, "profitCaption");
     anchors_->add(profitCaption_, {366, 484, 39, 13}, kRight | kBottom);
     profitLabel_ = makeLabel(client, "profitLabel", texts::initialProfit());
     anchors_->add(profitLabel_, {559, 484, 40, 13}, kRight | kBottom);
 }
 
 void MainWindow::fitCaptions() {
-    // Captions grow with their text, as the fonts here differ, away from the edge they follow.
-    for (QLabel* caption : {orgTaxCaption_, percentCaption_, nameCaption_, incomeCaption_,
-                            orgShareCaption_, profitCaption_}) {
-        anchors_->setWidth(caption, std::max(caption->width(), caption->sizeHint().width()));
+    QLabel* const captions[] = {orgTaxCaption_, percentCaption_,  nameCaption_,
+                                incomeCaption_, orgShareCaption_, profitCaption_};
+    if (designedCaptionWidths_.empty()) {
+        for (QLabel* caption : captions) {
+            designedCaptionWidths_.emplace_back(caption, caption->width());
+        }
+    }
+    // Captions grow with their text, as the fonts and languages here differ, away from the edge
+    // they follow; never narrower than designed.
+    for (const auto& [caption, width] : designedCaptionWidths_) {
+        anchors_->setWidth(caption, std::max(width, caption->sizeHint().width()));
     }
     const std::pair<QLabel*, QLabel*> figures[] = {{incomeLabel_, incomeCaption_},
                                                    {orgShareLabel_, orgShareCaption_},
@@ -270,24 +282,109 @@ void MainWindow::fitCaptions() {
 void MainWindow::createMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
-    QMenu* fileMenu = bar->addMenu(texts::fileMenu());
-    fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    quitAction_ = fileMenu->addAction(texts::quitCommand());
+    fileMenu_ = bar->addMenu(QString());
+    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+    quitAction_ = fileMenu_->addAction(QString());
     quitAction_->setObjectName(QStringLiteral("quitAction"));
-    QMenu* optionsMenu = bar->addMenu(texts::optionsMenu());
-    optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
-    gameFolderAction_ = optionsMenu->addAction(texts::gameFolderCommand());
+    optionsMenu_ = bar->addMenu(QString());
+    optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
+    gameFolderAction_ = optionsMenu_->addAction(QString());
     gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
-    QMenu* viewMenu = bar->addMenu(texts::viewMenu());
-    viewMenu->setObjectName(QStringLiteral("viewMenu"));
-    overviewAction_ = viewMenu->addAction(texts::overviewCommand());
+    viewMenu_ = bar->addMenu(QString());
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    overviewAction_ = viewMenu_->addAction(QString());
     overviewAction_->setObjectName(QStringLiteral("overviewAction"));
     overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    viewMenu_->addSeparator();
+    languageMenu_ = viewMenu_->addMenu(QString());
+    languageMenu_->setObjectName(QStringLiteral("languageMenu"));
+    auto* languages = new QActionGroup(languageMenu_);
+    const std::pair<QAction**, const char*> choices[] = {
+        {&systemLanguageAction_, "systemLanguageAction"},
+        {&germanLanguageAction_, "germanLanguageAction"},
+        {&englishLanguageAction_, "englishLanguageAction"}};
+    for (const auto& [action, name] : choices) {
+        *action = languageMenu_->addAction(QString());
+        (*action)->setObjectName(QString::fromLatin1(name));
+        (*action)->setCheckable(true);
+        languages->addAction(*action);
+    }
+    const Language stored = languageChoice_;
+    (stored == Language::German    ? germanLanguageAction_
+     : stored == Language::English ? englishLanguageAction_
+                                   : systemLanguageAction_)
+        ->setChecked(true);
+}
 
-    const int menuHeight = bar->sizeHint().height();
+void MainWindow::placeInDesignSize() {
+    const int menuHeight = menuBar()->sizeHint().height();
     resize(kDesignSize.width(), kDesignSize.height() + menuHeight);
     setMinimumSize(kMinimumClientSize.width(), kMinimumClientSize.height() + menuHeight);
     move(0, 0);
+}
+
+void MainWindow::retranslate() {
+    fileMenu_->setTitle(texts::fileMenu());
+    quitAction_->setText(texts::quitCommand());
+    optionsMenu_->setTitle(texts::optionsMenu());
+    gameFolderAction_->setText(texts::gameFolderCommand());
+    viewMenu_->setTitle(texts::viewMenu());
+    overviewAction_->setText(texts::overviewCommand());
+    languageMenu_->setTitle(texts::languageMenu());
+    systemLanguageAction_->setText(languageChoiceText(Language::System));
+    germanLanguageAction_->setText(languageChoiceText(Language::German));
+    englishLanguageAction_->setText(languageChoiceText(Language::English));
+
+    characterList_->setAccessibleName(texts::characterListName());
+    logView_->setAccessibleName(texts::logViewName());
+    orgTaxCaption_->setText(texts::orgTaxCaption());
+    orgTaxSpin_->setAccessibleName(orgTaxCaption_->text());
+    percentCaption_->setText(texts::percentCaption());
+    nameCaption_->setText(texts::nameCaption());
+    nameEdit_->setAccessibleName(nameCaption_->text());
+    renameButton_->setText(texts::renameButton());
+    incomeCaption_->setText(texts::incomeCaption());
+    orgShareCaption_->setText(texts::orgShareCaption());
+    profitCaption_->setText(texts::profitCaption());
+    fitCaptions();
+
+    // Once a game folder is known, the list ends in the entry of every log.
+    if (characterList_->count() == static_cast<int>(characters_.size()) + 1) {
+        characterList_->item(characterList_->count() - 1)->setText(texts::allEntry());
+    }
+    // A notice is a line of the view: it is shown again in the new language. A log the view
+    // shows stays as it is, scrolled where it was.
+    if (shownCharacter_ && !scanning_ && !common::fileExists(shownCharacter_->logPath)) {
+        guarded([this] {
+            follower_->showCharacter(shownCharacter_->logPath,
+                                     toWin1252(texts::noSalesNotice(shownCharacter_->entry)));
+            showFigures(shownTotal());
+        });
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::applyStoredLanguage() {
+    try {
+        languageChoice_ = settings_->loadLanguage();
+    } catch (const std::exception&) {
+        // The start-up reads the file next and tells what keeps it from being read.
+        languageChoice_ = Language::System;
+    }
+    translations_.apply(languageChoice_);
+}
+
+void MainWindow::onLanguageChosen(Language choice) {
+    languageChoice_ = choice;
+    languageChosen_ = true;
+    // Qt then tells every window, which sets its texts anew.
+    translations_.apply(choice);
 }
 
 void MainWindow::connectHandlers() {
@@ -308,6 +405,12 @@ void MainWindow::connectHandlers() {
     connect(gameFolderAction_, &QAction::triggered, this, [this] { onChooseGameFolder(); });
     connect(filterEdit_, &QLineEdit::textChanged, this, [this] { onFilterChanged(); });
     connect(overviewAction_, &QAction::triggered, this, [this] { onOverviewRequested(); });
+    connect(systemLanguageAction_, &QAction::triggered, this,
+            [this] { onLanguageChosen(Language::System); });
+    connect(germanLanguageAction_, &QAction::triggered, this,
+            [this] { onLanguageChosen(Language::German); });
+    connect(englishLanguageAction_, &QAction::triggered, this,
+            [this] { onLanguageChosen(Language::English); });
     connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
     // Enter in these confirms the name while the button is offered, as a default button does.
     for (QWidget* w : {static_cast<QWidget*>(characterList_), static_cast<QWidget*>(orgTaxSpin_),
@@ -417,6 +520,9 @@ void MainWindow::saveOnClose() {
             state.orgTax = orgTax_;
         }
         state.gameDir = gameDir_;
+        if (languageChosen_) {
+            state.language = languageChoice_;
+        }
         settings_->saveAll(state);
     });
 }
@@ -583,12 +689,15 @@ void MainWindow::onCharacterClicked() {
     }
     guarded([this] {
         logView_->clear();
+        shownCharacter_.reset();
         takeSelectedRow();
         if (selectedRow_ < 0 || selectedRow_ >= characterList_->count()) {
             throw std::out_of_range(texts::listIndexOutOfBounds(selectedRow_).toStdString());
         }
         const QString entry = characterList_->item(selectedRow_)->text();
-        if (entry != texts::allEntry() &&
+        // The entry of every log is the last; a character named "Alle" shows every log too, in
+        // every language (docs/compatibility.md).
+        if (entry != texts::allLogsName() &&
             static_cast<std::size_t>(selectedRow_) < characters_.size()) {
             showCharacterLog(characters_[static_cast<std::size_t>(selectedRow_)], entry);
         } else {
@@ -606,9 +715,9 @@ void MainWindow::takeSelectedRow() {
 }
 
 void MainWindow::showCharacterLog(const common::Character& character, const QString& entry) {
+    shownCharacter_ = ShownCharacter{common::characterLogPath(gameDir_, character), entry};
     // Without a log the notice shows, and counts nothing.
-    follower_->showCharacter(common::characterLogPath(gameDir_, character),
-                             toWin1252(texts::noSalesNotice(entry)));
+    follower_->showCharacter(shownCharacter_->logPath, toWin1252(texts::noSalesNotice(entry)));
     showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
     setRenameOffered(entry == fileNameText(character.characterFolder));

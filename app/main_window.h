@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/overview_window.h"
 #include "common/character.h"
@@ -18,6 +20,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 
@@ -28,16 +31,21 @@ class Dialogs;
 class FilterEdit;
 class LogFollower;
 class LogView;
+class Translations;
 
 // The main window. Creating it runs the start-up sequence; closing it in any way saves the
 // settings. Its controls, menus, commands and the follower of the shown logs carry object names
-// (docs/compatibility.md lists them), by which tests and screen readers find them.
+// (docs/compatibility.md lists them), by which tests and screen readers find them. Its texts
+// follow the language installed: each LanguageChange sets them anew.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    // settingsFolder holds QuorvaneCfg.ini; dialogs answers every modal question.
-    MainWindow(const std::string& settingsFolder, Dialogs& dialogs, QWidget* parent = nullptr);
+    // settingsFolder holds QuorvaneCfg.ini; dialogs answers every modal question. translations
+    // is given the language stored in the settings before anything is shown, and the one chosen
+    // in the language menu; the choice is stored at the close when the user made one.
+    MainWindow(const std::string& settingsFolder, Dialogs& dialogs, Translations& translations,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The desktop session is ending: saves as the close does. The session may still be
@@ -52,9 +60,16 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The character whose log or notice the view shows, as its click showed it.
+    struct ShownCharacter {
+        std::string logPath;
+        QString entry;
+    };
+
     void createControls();
     void createListAndLog(QWidget* client);
     void createOrgTaxControls(QWidget* client);
@@ -63,7 +78,14 @@ class MainWindow : public QMainWindow {
     // Fits the captions to their texts and ties each figure to its caption.
     void fitCaptions();
     void createMenu();
+    // Gives the window its design size below the menu bar, at the top left.
+    void placeInDesignSize();
     void connectHandlers();
+    // Sets every text of the window in the language installed: captions, menus, accessible
+    // names, the list's "Alle", and a character's notice while the view shows it.
+    void retranslate();
+    // Installs the language the settings hold, System when they hold none or cannot be read.
+    void applyStoredLanguage();
 
     // Runs step, showing any error in the error box; the window goes on with the state reached.
     void guarded(const std::function<void()>& step);
@@ -84,6 +106,7 @@ class MainWindow : public QMainWindow {
     void onChooseGameFolder();
     void onFilterChanged();
     void onOverviewRequested();
+    void onLanguageChosen(settings::Language choice);
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
 
@@ -118,6 +141,7 @@ class MainWindow : public QMainWindow {
     void setFigure(QLabel* label, long double value);
 
     Dialogs& dialogs_;
+    Translations& translations_;
     std::unique_ptr<settings::Settings> settings_;
     // Ends in the separator when set from a picked file; a stored value is used unchanged.
     std::string gameDir_;
@@ -139,6 +163,20 @@ class MainWindow : public QMainWindow {
     bool closeAfterScan_ = false;
     // Set when a mouse press changed the list's selection, so its click is not handled twice.
     bool pressChangedSelection_ = false;
+    // The language as stored or chosen; written back only when chosen in this run.
+    settings::Language languageChoice_ = settings::Language::System;
+    bool languageChosen_ = false;
+    std::optional<ShownCharacter> shownCharacter_;
+    // The captions' widths as designed, which a text of another language may widen.
+    std::vector<std::pair<QLabel*, int>> designedCaptionWidths_;
+
+    QMenu* fileMenu_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QAction* systemLanguageAction_ = nullptr;
+    QAction* germanLanguageAction_ = nullptr;
+    QAction* englishLanguageAction_ = nullptr;
 
     QAction* quitAction_ = nullptr;
     QAction* gameFolderAction_ = nullptr;

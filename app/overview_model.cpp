@@ -64,6 +64,21 @@ void OverviewModel::setRows(std::vector<Row> rows) {
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
+void OverviewModel::retranslate() {
+    for (Row& row : rows_) {
+        if (row.kind == Kind::Others) {
+            row.name = texts::othersEntry();
+        } else if (row.kind == Kind::All) {
+            row.name = texts::allEntry();
+        }
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (!rows_.empty()) {
+        // They stay below the characters however the table is sorted.
+        emit dataChanged(index(0, Name), index(rowCount() - 1, Name));
+    }
+}
+
 int OverviewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

@@ -41,6 +41,9 @@ class OverviewModel : public QAbstractTableModel {
     void setRows(std::vector<Row> rows);
     // The row shown at position i.
     const Row& shownRow(int i) const { return rows_[order_[static_cast<std::size_t>(i)]]; }
+    // The language changed: the headers, and the names of the rows "Andere" and "Alle", in the
+    // one installed now.
+    void retranslate();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

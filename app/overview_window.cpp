@@ -1,5 +1,6 @@
 #include "app/overview_window.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -57,10 +58,10 @@ OverviewWindow::OverviewWindow(const ListedCharacters& list, int orgTax, LogFoll
       list_(list),
       orgTax_(orgTax) {
     setObjectName(QStringLiteral("overviewWindow"));
-    setWindowTitle(texts::overviewTitle());
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(owner->font());
     createControls();
+    retranslate();
 
     connect(saveButton_, &QPushButton::clicked, this, [this] { onSaveRequested(); });
     connect(follower_, &LogFollower::allLogsChanged, this, [this] { showRows(); });
@@ -81,7 +82,6 @@ void OverviewWindow::createControls() {
     model_ = new OverviewModel(this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("overviewTable"));
-    table_->setAccessibleName(texts::overviewTitle());
     table_->setModel(model_);
     table_->setItemDelegateForColumn(OverviewModel::Income, new IncomeBarDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -96,7 +96,7 @@ void OverviewWindow::createControls() {
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
 
-    saveButton_ = new QPushButton(texts::saveCsvButton(), this);
+    saveButton_ = new QPushButton(this);
     saveButton_->setObjectName(QStringLiteral("saveCsvButton"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -104,6 +104,20 @@ void OverviewWindow::createControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
     layout->addLayout(buttons);
+}
+
+void OverviewWindow::retranslate() {
+    setWindowTitle(texts::overviewTitle());
+    table_->setAccessibleName(texts::overviewTitle());
+    saveButton_->setText(texts::saveCsvButton());
+    model_->retranslate();
+}
+
+void OverviewWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void OverviewWindow::fitToRows() {

@@ -28,8 +28,8 @@ struct ListedCharacters {
 };
 
 // The window "Übersicht": the figures of every character at once, following the org tax, the
-// filter and the live log. A window of its own beside its owner, the main window, which closes
-// it when it closes. The table is named "overviewTable", its button "saveCsvButton".
+// filter, the live log and the language. A window of its own beside its owner, the main window,
+// which closes it when it closes. The table is named "overviewTable", its button "saveCsvButton".
 class OverviewWindow : public QWidget {
     Q_OBJECT
 
@@ -45,8 +45,13 @@ class OverviewWindow : public QWidget {
     // The org tax changed.
     void showOrgTax(int orgTax);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void createControls();
+    // Sets the title, the button's and the table's texts in the language installed.
+    void retranslate();
     // Asks for a file and writes the table to it as CSV.
     void onSaveRequested();
     // Shows the rows anew from the followed logs, the list and the org tax.

@@ -1,5 +1,9 @@
 #include "app/window_texts.h"
 
+#include <QCoreApplication>
+
+// Each translatable text is given to QCoreApplication::translate with its literal context and
+// German source, so that lupdate finds it; "//:" comments reach the translator.
 namespace quorvane::app::texts {
 
 QString programName() {
@@ -7,31 +11,37 @@ QString programName() {
 }
 
 QString fileMenu() {
-    return QStringLiteral("&Datei");
+    return QCoreApplication::translate("WindowTexts", "&Datei");
 }
 
 QString quitCommand() {
-    return QStringLiteral("&Beenden");
+    return QCoreApplication::translate("WindowTexts", "&Beenden");
 }
 
 QString optionsMenu() {
-    return QStringLiteral("&Optionen");
+    return QCoreApplication::translate("WindowTexts", "&Optionen");
 }
 
 QString gameFolderCommand() {
-    return QStringLiteral("Anarchy Online Verzeichnis");
+    //: The command that asks for the game's folder, the folder of Anarchy.exe.
+    return QCoreApplication::translate("WindowTexts", "Anarchy Online Verzeichnis");
 }
 
 QString viewMenu() {
-    return QStringLiteral("&Ansicht");
+    return QCoreApplication::translate("WindowTexts", "&Ansicht");
 }
 
 QString overviewCommand() {
-    return QStringLiteral("Übersicht je Charakter");
+    return QCoreApplication::translate("WindowTexts", "Übersicht je Charakter");
+}
+
+QString languageMenu() {
+    return QCoreApplication::translate("WindowTexts", "Sprache");
 }
 
 QString orgTaxCaption() {
-    return QStringLiteral("Orgsteuer:");
+    //: The percentage of the income that goes to the player's organisation.
+    return QCoreApplication::translate("WindowTexts", "Orgsteuer:");
 }
 
 QString percentCaption() {
@@ -39,23 +49,24 @@ QString percentCaption() {
 }
 
 QString nameCaption() {
-    return QStringLiteral("Charname:");
+    //: The name the user gives the selected character in the list.
+    return QCoreApplication::translate("WindowTexts", "Charname:");
 }
 
 QString renameButton() {
-    return QStringLiteral("Ok");
+    return QCoreApplication::translate("WindowTexts", "Ok");
 }
 
 QString incomeCaption() {
-    return QStringLiteral("Einnahmen:");
+    return QCoreApplication::translate("WindowTexts", "Einnahmen:");
 }
 
 QString orgShareCaption() {
-    return QStringLiteral("An die Org gehen:");
+    return QCoreApplication::translate("WindowTexts", "An die Org gehen:");
 }
 
 QString profitCaption() {
-    return QStringLiteral("Gewinn:");
+    return QCoreApplication::translate("WindowTexts", "Gewinn:");
 }
 
 QString initialIncome() {
@@ -79,50 +90,63 @@ QString logViewName() {
 }
 
 QString filterName() {
-    return QStringLiteral("Filter");
+    return QCoreApplication::translate("WindowTexts", "Filter");
 }
 
 QString allEntry() {
+    //: The list's last entry, which shows the logs of all characters together.
+    return QCoreApplication::translate("WindowTexts", "Alle");
+}
+
+QString allLogsName() {
     return QStringLiteral("Alle");
 }
 
 QString othersEntry() {
-    return QStringLiteral("Andere");
+    //: The overview's row of the logs that belong to no listed character.
+    return QCoreApplication::translate("WindowTexts", "Andere");
 }
 
 QString noSalesNotice(const QString& entry) {
-    return QStringLiteral("Der Char ") + entry + QStringLiteral(" hat nichts verkauft");
+    //: Shown in place of the log of a character that has none; %1 is the character's entry.
+    return QCoreApplication::translate("WindowTexts", "Der Char %1 hat nichts verkauft").arg(entry);
 }
 
 QString pickGameFolder() {
-    return QStringLiteral("Bitte wählen Sie das Anarchy Online Verzeichnis aus");
+    return QCoreApplication::translate("WindowTexts",
+                                       "Bitte wählen Sie das Anarchy Online Verzeichnis aus");
 }
 
 QString firstRunCancelled() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "WindowTexts",
         "Sie haben kein Verzeichnis angegeben, bitte wählen sie über den Punkt Optionen ein "
         "Verzeichnis aus");
 }
 
 QString noGameFolderYet() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "WindowTexts",
         "Sie haben noch kein Anarchy Online Verzeichnis ausgewählt, bitte holen Sie das nach");
 }
 
 QString gameFolderCommandCancelled() {
-    return QStringLiteral("Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
+    return QCoreApplication::translate("WindowTexts",
+                                       "Sie haben kein Anarchy Online-Verzeichnis ausgewählt.");
 }
 
 QString nameWithLineBreak() {
-    return QStringLiteral("Der Name darf keinen Zeilenumbruch enthalten.");
+    return QCoreApplication::translate("WindowTexts",
+                                       "Der Name darf keinen Zeilenumbruch enthalten.");
 }
 
 QString folderWithLineBreak() {
-    return QStringLiteral("Der Pfad des Verzeichnisses darf keinen Zeilenumbruch enthalten.");
+    return QCoreApplication::translate(
+        "WindowTexts", "Der Pfad des Verzeichnisses darf keinen Zeilenumbruch enthalten.");
 }
 
 QString scanProgress() {
-    return QStringLiteral("Suche Charaktere …");
+    return QCoreApplication::translate("WindowTexts", "Suche Charaktere …");
 }
 
 QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFile) {
@@ -150,20 +174,23 @@ QString gameFolderInitialName() {
 }
 
 QString overviewTitle() {
-    return QStringLiteral("Übersicht");
+    return QCoreApplication::translate("WindowTexts", "Übersicht");
 }
 
 QStringList overviewHeaders() {
-    return {QStringLiteral("Charakter"), QStringLiteral("Verkäufe"), QStringLiteral("Einnahmen"),
-            QStringLiteral("An die Org"), QStringLiteral("Gewinn")};
+    return {QCoreApplication::translate("WindowTexts", "Charakter"),
+            QCoreApplication::translate("WindowTexts", "Verkäufe"),
+            QCoreApplication::translate("WindowTexts", "Einnahmen"),
+            QCoreApplication::translate("WindowTexts", "An die Org"),
+            QCoreApplication::translate("WindowTexts", "Gewinn")};
 }
 
 QString saveCsvButton() {
-    return QStringLiteral("Als CSV speichern …");
+    return QCoreApplication::translate("WindowTexts", "Als CSV speichern …");
 }
 
 QString saveCsvTitle() {
-    return QStringLiteral("Als CSV speichern");
+    return QCoreApplication::translate("WindowTexts", "Als CSV speichern");
 }
 
 QString csvFilterTitle() {
@@ -171,7 +198,7 @@ QString csvFilterTitle() {
 }
 
 QString csvInitialName() {
-    return QStringLiteral("Übersicht.csv");
+    return QCoreApplication::translate("WindowTexts", "Übersicht.csv");
 }
 
 QStringList csvHeader() {

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-// Every text the windows show the user, one function each, so that they can all go through one
-// translation step. The names of the game's files are the game's and not here; the error texts
-// the core throws come with the error.
+// Every text the windows show the user, one function each, in the language of the translators
+// installed (app/language.h): the German written here, or the English of
+// translations/quorvane_en.ts. What is no word of either language (names, the initial figure
+// captions, the framework's error texts; docs/compatibility.md) is the same in both. The names of
+// the game's files are the game's and not here; the error texts the core throws come with the
+// error.
 namespace quorvane::app::texts {
 
 // The program's name: the main window's title and the title of every message box.
@@ -18,6 +21,8 @@ QString optionsMenu();
 QString gameFolderCommand();
 QString viewMenu();
 QString overviewCommand();
+// The submenu of the view menu that chooses the language (app/language.h names its entries).
+QString languageMenu();
 
 // The captions beside the controls, also the controls' accessible names.
 QString orgTaxCaption();
@@ -41,6 +46,9 @@ QString filterName();
 // no listed character.
 QString allEntry();
 QString othersEntry();
+// "Alle" in every language: a character the user gave this name shows every log when clicked,
+// as that entry did in the original program (docs/compatibility.md).
+QString allLogsName();
 // The line shown for a character without a log; entry is the character's list entry.
 QString noSalesNotice(const QString& entry);
 

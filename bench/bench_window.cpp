@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/filter_edit.h"
+#include "app/language.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
@@ -130,7 +131,7 @@ struct Form {
 // A started and shown window, with dialogs that answer without blocking.
 struct Window {
     explicit Window(const std::string& settingsFolder)
-        : mainWindow(std::make_unique<app::MainWindow>(settingsFolder, dialogs)),
+        : mainWindow(std::make_unique<app::MainWindow>(settingsFolder, dialogs, translations)),
           form(*mainWindow) {
         mainWindow->show();
         QCoreApplication::processEvents();
@@ -145,6 +146,8 @@ struct Window {
     }
 
     quorvane::testing::ScriptedDialogs dialogs;
+    // German, whatever the machine's language.
+    app::Translations translations{QStringList()};
     std::unique_ptr<app::MainWindow> mainWindow;
     Form form;
 };

@@ -8,4 +8,145 @@
         <translation>System language</translation>
     </message>
 </context>
+<context>
+    <name>WindowTexts</name>
+    <message>
+        <source>&amp;Datei</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Beenden</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Optionen</source>
+        <translation>&amp;Options</translation>
+    </message>
+    <message>
+        <source>Anarchy Online Verzeichnis</source>
+        <extracomment>The command that asks for the game&apos;s folder, the folder of Anarchy.exe.</extracomment>
+        <translation>Anarchy Online folder</translation>
+    </message>
+    <message>
+        <source>&amp;Ansicht</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>Übersicht je Charakter</source>
+        <translation>Overview by character</translation>
+    </message>
+    <message>
+        <source>Sprache</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Orgsteuer:</source>
+        <extracomment>The percentage of the income that goes to the player&apos;s organisation.</extracomment>
+        <translation>Org tax:</translation>
+    </message>
+    <message>
+        <source>Charname:</source>
+        <extracomment>The name the user gives the selected character in the list.</extracomment>
+        <translation>Character name:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Einnahmen:</source>
+        <translation>Income:</translation>
+    </message>
+    <message>
+        <source>An die Org gehen:</source>
+        <translation>To the org:</translation>
+    </message>
+    <message>
+        <source>Gewinn:</source>
+        <translation>Profit:</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Alle</source>
+        <extracomment>The list&apos;s last entry, which shows the logs of all characters together.</extracomment>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Andere</source>
+        <extracomment>The overview&apos;s row of the logs that belong to no listed character.</extracomment>
+        <translation>Others</translation>
+    </message>
+    <message>
+        <source>Der Char %1 hat nichts verkauft</source>
+        <extracomment>Shown in place of the log of a character that has none; %1 is the character&apos;s entry.</extracomment>
+        <translation>Character %1 has not sold anything</translation>
+    </message>
+    <message>
+        <source>Bitte wählen Sie das Anarchy Online Verzeichnis aus</source>
+        <translation>Please select the Anarchy Online folder.</translation>
+    </message>
+    <message>
+        <source>Sie haben kein Verzeichnis angegeben, bitte wählen sie über den Punkt Optionen ein Verzeichnis aus</source>
+        <translation>You have not selected a folder. Please select one from the Options menu.</translation>
+    </message>
+    <message>
+        <source>Sie haben noch kein Anarchy Online Verzeichnis ausgewählt, bitte holen Sie das nach</source>
+        <translation>You have not selected an Anarchy Online folder yet. Please select one from the Options menu.</translation>
+    </message>
+    <message>
+        <source>Sie haben kein Anarchy Online-Verzeichnis ausgewählt.</source>
+        <translation>You did not select an Anarchy Online folder.</translation>
+    </message>
+    <message>
+        <source>Der Name darf keinen Zeilenumbruch enthalten.</source>
+        <translation>The name must not contain a line break.</translation>
+    </message>
+    <message>
+        <source>Der Pfad des Verzeichnisses darf keinen Zeilenumbruch enthalten.</source>
+        <translation>The folder&apos;s path must not contain a line break.</translation>
+    </message>
+    <message>
+        <source>Suche Charaktere …</source>
+        <translation>Searching for characters…</translation>
+    </message>
+    <message>
+        <source>Übersicht</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>Charakter</source>
+        <translation>Character</translation>
+    </message>
+    <message>
+        <source>Verkäufe</source>
+        <translation>Sales</translation>
+    </message>
+    <message>
+        <source>Einnahmen</source>
+        <translation>Income</translation>
+    </message>
+    <message>
+        <source>An die Org</source>
+        <translation>To the org</translation>
+    </message>
+    <message>
+        <source>Gewinn</source>
+        <translation>Profit</translation>
+    </message>
+    <message>
+        <source>Als CSV speichern …</source>
+        <translation>Save as CSV…</translation>
+    </message>
+    <message>
+        <source>Als CSV speichern</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>Übersicht.csv</source>
+        <translation>Overview.csv</translation>
+    </message>
+</context>
 </TS>

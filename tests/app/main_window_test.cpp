@@ -1,3 +1,4 @@
+#include <QActionGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -225,79 +226,44 @@ TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithThreeMenusOfOneCommandEach) {
+TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithItsThreeMenus) {
     dialogs.queueCancel();
     auto form = start();
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
     const QMenuBar& bar = child<QMenuBar>(*form, "menuBar");
     ASSERT_EQ(bar.actions().size(), 3);
-    const char* const menus[][2] = {{"fileMenu", "quitAction"},
-                                    {"optionsMenu", "gameFolderAction"},
-                                    {"viewMenu", "overviewAction"}};
+    const char* const menus[] = {"fileMenu", "optionsMenu", "viewMenu"};
     for (int i = 0; i < 3; ++i) {
-        const QMenu& menu = child<QMenu>(*form, menus[i][0]);
-        EXPECT_EQ(bar.actions()[i]->menu(), &menu) << menus[i][0];
-        EXPECT_EQ(menu.actions(), QList<QAction*>{&child<QAction>(*form, menus[i][1])})
-            << menus[i][0];
+        EXPECT_EQ(bar.actions()[i]->menu(), &child<QMenu>(*form, menus[i])) << menus[i];
+    }
+    const auto commands = [&](const char* menu) {
+        QStringList names;
+        for (const QAction* action : child<QMenu>(*form, menu).actions()) {
+            names << (action->isSeparator()       ? QStringLiteral("-")
+                      : action->menu() != nullptr ? action->menu()->objectName()
+                                                  : action->objectName());
+        }
+        return names;
+    };
+    EXPECT_EQ(commands("fileMenu"), QStringList{"quitAction"});
+    EXPECT_EQ(commands("optionsMenu"), QStringList{"gameFolderAction"});
+    EXPECT_EQ(commands("viewMenu"), (QStringList{"overviewAction", "-", "languageMenu"}));
+    EXPECT_EQ(commands("languageMenu"), (QStringList{"systemLanguageAction", "germanLanguageAction",
+                                                     "englishLanguageAction"}));
+    // One language at a time, the system's until the user chooses.
+    for (const QAction* action : child<QMenu>(*form, "languageMenu").actions()) {
+        EXPECT_TRUE(action->isCheckable()) << action->objectName().toStdString();
+        EXPECT_EQ(action->isChecked(), action->objectName() == "systemLanguageAction")
+            << action->objectName().toStdString();
+        ASSERT_NE(action->actionGroup(), nullptr);
+        EXPECT_TRUE(action->actionGroup()->isExclusive());
     }
     EXPECT_EQ(child<QAction>(*form, "overviewAction").shortcut(),
               QKeySequence(QStringLiteral("Ctrl+U")));
     // Rename controls wait for a click on a character.
     EXPECT_FALSE(nameEdit(*form).isVisible());
     EXPECT_FALSE(renameButton(*form).isVisible());
-}
-
-// A text the windows show: the object's name and the property that holds the text.
-struct ShownText {
-    const char* object;
-    const char* property;
-    QString text;
-};
-
-// Every text of the main window and the overview before the first click, as the user and a
-// screen reader meet it. The messages are checked where they are shown.
-const ShownText kShownTexts[] = {
-    {"mainWindow", "windowTitle", QStringLiteral("Quorvane")},
-    {"fileMenu", "title", QStringLiteral("&Datei")},
-    {"quitAction", "text", QStringLiteral("&Beenden")},
-    {"optionsMenu", "title", QStringLiteral("&Optionen")},
-    {"gameFolderAction", "text", QStringLiteral("Anarchy Online Verzeichnis")},
-    {"viewMenu", "title", QStringLiteral("&Ansicht")},
-    {"overviewAction", "text", QStringLiteral("Übersicht je Charakter")},
-    {"characterList", "accessibleName", QStringLiteral("Chars")},
-    {"logView", "accessibleName", QStringLiteral("Playershoplog")},
-    {"filterEdit", "placeholderText", QStringLiteral("Filter")},
-    {"filterEdit", "accessibleName", QStringLiteral("Filter")},
-    {"orgTaxCaption", "text", QStringLiteral("Orgsteuer:")},
-    {"orgTaxSpin", "accessibleName", QStringLiteral("Orgsteuer:")},
-    {"percentCaption", "text", QStringLiteral("%")},
-    {"nameCaption", "text", QStringLiteral("Charname:")},
-    {"nameEdit", "accessibleName", QStringLiteral("Charname:")},
-    {"renameButton", "text", QStringLiteral("Ok")},
-    {"incomeCaption", "text", QStringLiteral("Einnahmen:")},
-    {"incomeLabel", "text", QStringLiteral("LEinnahmen")},
-    {"incomeLabel", "accessibleDescription", QStringLiteral("Einnahmen:")},
-    {"orgShareCaption", "text", QStringLiteral("An die Org gehen:")},
-    {"orgShareLabel", "text", QStringLiteral("LAndieorg")},
-    {"orgShareLabel", "accessibleDescription", QStringLiteral("An die Org gehen:")},
-    {"profitCaption", "text", QStringLiteral("Gewinn:")},
-    {"profitLabel", "text", QStringLiteral("LGewinn")},
-    {"profitLabel", "accessibleDescription", QStringLiteral("Gewinn:")},
-    {"overviewWindow", "windowTitle", QStringLiteral("Übersicht")},
-    {"overviewTable", "accessibleName", QStringLiteral("Übersicht")},
-    {"saveCsvButton", "text", QStringLiteral("Als CSV speichern …")},
-};
-
-TEST_F(MainWindowTest, EveryTextOfTheWindowsIsTheProgramsOwnAsTheUserAndScreenReadersMeetIt) {
-    dialogs.queueCancel();
-    auto form = start();
-    trigger(*form, "overviewAction");
-    for (const auto& [object, property, text] : kShownTexts) {
-        const QObject& shown =
-            form->objectName() == QLatin1String(object) ? *form : child<QObject>(*form, object);
-        EXPECT_EQ(shown.property(property).toString(), text) << object << "." << property;
-    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <memory>
@@ -15,7 +17,8 @@
 namespace quorvane::testing {
 
 // The texts of Qt's own that the program shows: a line edit's context menu (without the
-// shortcuts), the labels and buttons of Qt's file dialog.
+// shortcuts), the labels and buttons of Qt's file dialog and of its save dialog, the button of
+// a message box, and a shortcut as a menu shows it.
 inline QStringList qtTexts() {
     QStringList texts;
     QLineEdit edit;
@@ -34,6 +37,11 @@ inline QStringList qtTexts() {
     const auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
     texts << buttons->button(QDialogButtonBox::Open)->text()
           << buttons->button(QDialogButtonBox::Cancel)->text();
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    texts << buttons->button(QDialogButtonBox::Save)->text();
+    const QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok);
+    texts << box.button(QMessageBox::Ok)->text();
+    texts << QKeySequence(Qt::CTRL | Qt::Key_U).toString(QKeySequence::NativeText);
     return texts;
 }
 
@@ -55,6 +63,10 @@ inline constexpr QtText kQtTexts[] = {
     {"Files of type:", "Dateien des Typs:"},
     {"&Open", "&Öffnen"},
     {"Cancel", "Abbrechen"},
+    {"&Save", "S&peichern"},
+    // The same word in both.
+    {"OK", "OK"},
+    {"Ctrl+U", "Strg+U"},
 };
 
 // The texts of kQtTexts in language, German or English.

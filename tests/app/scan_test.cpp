@@ -8,9 +8,12 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace quorvane::testing {
 namespace {
@@ -33,14 +36,15 @@ MainWindow* windowStarting() {
 
 class ScanTest : public WindowTest {
   protected:
-    // A game folder with Alpha and Beta, each with a log, and another with more characters.
-    std::unique_ptr<MainWindow> startOnTwo() {
+    // A game folder with Alpha and Beta, each with a log, and another with more characters;
+    // more goes at the end of the settings.
+    std::unique_ptr<MainWindow> startOnTwo(std::string_view more = {}) {
         addCharacter("Acc", "Alpha", "10 a\r\n");
         addCharacter("Acc", "Beta", "20 b\r\n");
         for (int i = 0; i < kOtherCount; ++i) {
             other.writeFile("Prefs/Acc/Other" + std::to_string(i) + "/prefs.xml", "");
         }
-        writeSettings(storedSettings(gameDir()));
+        writeSettings(storedSettings(gameDir(), more));
         return start();
     }
 
@@ -128,8 +132,26 @@ TEST_F(ScanTest, CloseDuringTheStartUpScanWaitsForItThenSavesTheMergedList) {
     EXPECT_NE(settingsBytes().find("[Char2]\r\nChars=Beta,Acc,\r\n"), std::string::npos);
 }
 
-TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) {
-    auto form = startOnTwo();
+// The language stored, and the progress dialog's text in it.
+struct ProgressCase {
+    const char* name;
+    const char* stored;
+    const char* label;
+};
+
+void PrintTo(const ProgressCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+const ProgressCase kProgressCases[] = {
+    {"German", "", "Suche Charaktere …"},
+    {"English", "[Quorvane]\r\nSprache=en\r\n", "Searching for characters…"},
+};
+
+class ScanProgressTest : public ScanTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ScanProgressTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) {
+    auto form = startOnTwo(GetParam().stored);
     dialogs.queuePick(otherExe());
     struct Seen {
         bool shown = false;
@@ -168,7 +190,7 @@ TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) 
     watcher.stop();
 
     ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(seen.label, QStringLiteral("Suche Charaktere …"));
+    EXPECT_EQ(seen.label, QString::fromUtf8(GetParam().label));
     EXPECT_EQ(seen.maximum, kOtherCount);
     EXPECT_GT(seen.value, 0);
     EXPECT_LT(seen.value, kOtherCount);
@@ -178,6 +200,9 @@ TEST_F(ScanTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancelButton) 
     }
     EXPECT_EQ(characterList(*form).count(), kOtherCount + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScanProgressTest, ::testing::ValuesIn(kProgressCases),
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvane::testing

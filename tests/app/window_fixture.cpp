@@ -33,7 +33,7 @@ void rename(const MainWindow& form, int row, const QString& name) {
 }
 
 std::unique_ptr<MainWindow> WindowTest::start() {
-    auto form = std::make_unique<MainWindow>(settingsFolder.folder(), dialogs);
+    auto form = std::make_unique<MainWindow>(settingsFolder.folder(), dialogs, translations);
     form->show();
     return form;
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/filter_edit.h"
+#include "app/language.h"
 #include "app/log_view.h"
 #include "app/main_window.h"
 #include "tests/app/qt_helpers.h"
@@ -116,7 +117,9 @@ class GermanDigits {
     GermanDigits& operator=(const GermanDigits&) = delete;
 };
 
-// Each test gets its own settings folder, its own game folder and scripted dialogs.
+// Each test gets its own settings folder, its own game folder, scripted dialogs, and the
+// translations of a system that names no language: German unless the settings or the user
+// choose English.
 class WindowTest : public ::testing::Test {
   protected:
     // Starts a window on the settings folder; its start-up sequence has run on return.
@@ -143,6 +146,7 @@ class WindowTest : public ::testing::Test {
     TempDir settingsFolder;
     TempDir game;
     ScriptedDialogs dialogs;
+    app::Translations translations{QStringList()};
 };
 
 }  // namespace quorvane::testing

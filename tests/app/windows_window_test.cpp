@@ -132,7 +132,7 @@ TEST_F(WindowOnWindows, FirstRunTakesTheWindowsPathTypedIntoTheRealFileDialog) {
     app::QtDialogs real;
     UserAtTheScreen user(QString::fromStdString(exe));
 
-    MainWindow form(settingsFolder.folder(), real);
+    MainWindow form(settingsFolder.folder(), real, translations);
     form.show();
 
     EXPECT_EQ(user.seen(), (QStringList{"box: Bitte wählen Sie das Anarchy Online Verzeichnis aus",

@@ -83,8 +83,9 @@ program_command() {
   # The driver comes before the sanitizer's runtime in the list of loaded libraries.
   asan_options+=${asan_options:+:}verify_asan_link_order=0
   [ -f "$driver" ] || fail "no driver at $driver"
-  # A program left waiting on a dialog fails the check instead of holding it up.
-  command=(timeout --kill-after=10 120 "${as_user[@]}" env QT_QPA_PLATFORM=offscreen
+  # A program left waiting on a dialog fails the check instead of holding it up. The locale of
+  # no language gives the German messages expected here, whatever this machine's language.
+  command=(timeout --kill-after=10 120 "${as_user[@]}" env -u LANGUAGE LC_ALL=C QT_QPA_PLATFORM=offscreen
     XDG_CONFIG_HOME="$config" HOME="$work/home" ASAN_OPTIONS="$asan_options"
     QUORVANE_DRIVER_PICK="$pick" LD_PRELOAD="$driver" "$@" "$program")
 }

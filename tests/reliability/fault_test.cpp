@@ -155,7 +155,8 @@ int closeOnFullDisk() {
     expect(fillUp(settingsFolder.path() / "filler"), "the file system did not fill up");
     {
         ScriptedDialogs dialogs;
-        MainWindow form(settingsFolder.folder(), dialogs);
+        app::Translations translations{QStringList()};
+        MainWindow form(settingsFolder.folder(), dialogs, translations);
         form.show();
         typeOrgTax(form, 30);
         form.close();
@@ -259,7 +260,7 @@ TEST_P(UnmakeableSettingsFolderTest, FirstRunShowsTheWriteErrorAndListsThePicked
     const std::string settingsFile = (config / "Quorvane" / "QuorvaneCfg.ini").string();
     dialogs.queuePick(exePath());
 
-    MainWindow form((config / "Quorvane").string(), dialogs);
+    MainWindow form((config / "Quorvane").string(), dialogs, translations);
     form.show();
 
     EXPECT_EQ(dialogs.messages(), QStringList{kPickFolder});

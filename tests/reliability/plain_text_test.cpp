@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxTest, ::testing::ValuesIn(kBoxes), CaseNa
 
 TEST_F(PlainTextTest, WindowErrorInARealBoxShowsThePathWithMarkupAsPlainText) {
     app::QtDialogs real;
-    MainWindow form(settingsFolder.folder(), real);
+    MainWindow form(settingsFolder.folder(), real, translations);
     form.show();
     MessageBoxWatcher watcher;
 
