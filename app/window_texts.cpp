@@ -150,7 +150,8 @@ QString scanProgress() {
 }
 
 QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFile) {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "WindowTexts",
                "Quorvane läuft bereits mit der Einstellungsdatei\n%1\nund antwortet nicht. "
                "Läuft keines mehr, auch auf keinem anderen Rechner, so löschen Sie die "
                "Sperrdatei\n%2\nund starten Sie Quorvane erneut.")

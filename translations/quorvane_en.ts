@@ -148,5 +148,17 @@
         <source>Übersicht.csv</source>
         <translation>Overview.csv</translation>
     </message>
+    <message>
+        <source>Quorvane läuft bereits mit der Einstellungsdatei
+%1
+und antwortet nicht. Läuft keines mehr, auch auf keinem anderen Rechner, so löschen Sie die Sperrdatei
+%2
+und starten Sie Quorvane erneut.</source>
+        <translation>Quorvane is already running with the settings file
+%1
+and does not answer. If no copy is running any more, on this or any other computer, delete the lock file
+%2
+and start Quorvane again.</translation>
+    </message>
 </context>
 </TS>
