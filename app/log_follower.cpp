@@ -107,15 +107,6 @@ void LogFollower::forgetUnfollowed() {
     std::erase_if(known_, [](const auto& entry) { return entry.second.expired(); });
 }
 
-void LogFollower::showNothing() {
-    mode_ = Mode::Nothing;
-    characterLog_.reset();
-    viewAll_ = {};
-    showFailed_ = false;
-    showParts();
-    startFollowing();
-}
-
 void LogFollower::showCharacter(const std::string& logPath, const std::string& notice) {
     mode_ = Mode::Character;
     viewAll_ = {};
@@ -276,7 +267,7 @@ bool LogFollower::walkDue() const {
     if (!walkWanted_) {
         return false;
     }
-    return walkForced_ || sinceWalk_.elapsed() >= kWalkSpacing * walkCostMs_;
+    return sinceWalk_.elapsed() >= kWalkSpacing * walkCostMs_;
 }
 
 void LogFollower::refresh() {
@@ -292,7 +283,6 @@ void LogFollower::refresh() {
 
     if (walkDue()) {
         walkWanted_ = false;
-        walkForced_ = false;
         for (Collection* collection : {&viewAll_, &overview_}) {
             if (!collection->active) {
                 continue;

@@ -35,8 +35,6 @@ class LogFollower : public QObject {
     explicit LogFollower(LogView& view, QObject* parent = nullptr);
     ~LogFollower() override;
 
-    // Shows no lines and follows nothing for the view.
-    void showNothing();
     // Shows the log at logPath, or the notice as one line when there is no file. Throws
     // common::FileOpenError when the log cannot be read: the view then shows no lines, until a
     // later look reads it.
@@ -53,7 +51,6 @@ class LogFollower : public QObject {
     // Shows only the lines that contain text (Windows-1252), ignoring case; all for "". The
     // view shows the new lines from the top, or from the end when it showed the end.
     void setFilter(const std::string& text);
-    const shoplog::LineFilter& filter() const { return filter_; }
 
     // Reads and follows every log below gameDir's Prefs for the overview, until
     // stopFollowingAll. A log that cannot be read counts as empty until it can.
@@ -68,11 +65,6 @@ class LogFollower : public QObject {
     // Looks at the files now, as after a notification: brings every followed log up to date,
     // and looks for logs that came or went when the walk is due.
     void refresh();
-    // Looks for logs that came or went at the next look, however recently it last did.
-    void walkAtNextLook() {
-        walkWanted_ = true;
-        walkForced_ = true;
-    }
 
     // How long the slow look waits, in milliseconds.
     void setPollInterval(int milliseconds);
@@ -136,7 +128,6 @@ class LogFollower : public QObject {
     QElapsedTimer sinceWalk_;
     qint64 walkCostMs_ = 0;
     bool walkWanted_ = false;
-    bool walkForced_ = false;
     bool watchesLost_ = false;
     // What the watches were set for last: the followed logs, whether each was there, and the
     // game folders of the collections.
