@@ -146,7 +146,7 @@ void LogFollower::loadAndShow(const std::function<void()>& load) {
     startFollowing();
 }
 
-void LogFollower::followAll(const std::string& gameDir) {
+void LogFollower::followForOverview(const std::string& gameDir) {
     overview_.active = true;
     overview_.gameDir = gameDir;
     overview_.paths.clear();
@@ -164,13 +164,9 @@ void LogFollower::followAll(const std::string& gameDir) {
     startFollowing();
 }
 
-void LogFollower::stopFollowingAll() {
+void LogFollower::stopFollowingForOverview() {
     overview_ = {};
     startFollowing();
-}
-
-std::vector<std::string> LogFollower::allLogPaths() const {
-    return overview_.paths;
 }
 
 bool LogFollower::collect(Collection& collection) {
@@ -242,7 +238,7 @@ void LogFollower::setFilter(const std::string& text) {
     rebuildNotice();
     sequence_->assign(viewParts());
     view_.setLines(sequence_, atEnd ? LogView::Start::End : LogView::Start::Top);
-    emit allLogsChanged();
+    emit overviewLogsChanged();
 }
 
 std::vector<shoplog::FollowedLog*> LogFollower::followedLogs() const {
@@ -372,7 +368,7 @@ void LogFollower::refresh() {
         emit refreshed();
     }
     if (overviewChanged) {
-        emit allLogsChanged();
+        emit overviewLogsChanged();
     }
 }
 

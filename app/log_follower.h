@@ -39,8 +39,8 @@ class LogFollower : public QObject {
     // common::FileOpenError when the log cannot be read: the view then shows no lines, until a
     // later look reads it.
     void showCharacter(const std::string& logPath, const std::string& notice);
-    // Shows every log below gameDir's Prefs, in the order collectShopLogs finds them. Throws
-    // common::FileOpenError for the first that cannot be read, as showCharacter does.
+    // Shows every log below gameDir's Prefs ("Alle"), in the order collectShopLogs finds them.
+    // Throws common::FileOpenError for the first that cannot be read, as showCharacter does.
     void showAll(const std::string& gameDir);
 
     // The lines the view shows, and their total (throws common::ConversionError as
@@ -49,18 +49,19 @@ class LogFollower : public QObject {
     std::int64_t total() const { return sequence_->total(); }
 
     // Shows only the lines that contain text (Windows-1252), ignoring case; all for "". The
-    // view shows the new lines from the top, or from the end when it showed the end.
+    // view shows the new lines from the top, or from the end when it showed the end. The
+    // overview's logs are filtered alike.
     void setFilter(const std::string& text);
 
     // Reads and follows every log below gameDir's Prefs for the overview, until
-    // stopFollowingAll. A log that cannot be read counts as empty until it can.
-    void followAll(const std::string& gameDir);
-    void stopFollowingAll();
-    // The logs followed for the overview, in the order "Alle" shows them.
-    const std::vector<std::shared_ptr<shoplog::FollowedLog>>& allLogs() const {
+    // stopFollowingForOverview. A log that cannot be read counts as empty until it can.
+    void followForOverview(const std::string& gameDir);
+    void stopFollowingForOverview();
+    // The logs followed for the overview, in the order "Alle" shows them, and their paths.
+    const std::vector<std::shared_ptr<shoplog::FollowedLog>>& overviewLogs() const {
         return overview_.logs;
     }
-    std::vector<std::string> allLogPaths() const;
+    const std::vector<std::string>& overviewLogPaths() const { return overview_.paths; }
 
     // Looks at the files now, as after a notification: brings every followed log up to date,
     // and looks for logs that came or went when the walk is due.
@@ -72,8 +73,8 @@ class LogFollower : public QObject {
   signals:
     // A look changed the view's lines or the overview's logs.
     void refreshed();
-    // The overview's logs changed: some lines, or which logs there are.
-    void allLogsChanged();
+    // The overview's logs changed: some lines, which logs there are, or the filter.
+    void overviewLogsChanged();
 
   private:
     // Every log below one game folder's Prefs.

@@ -280,7 +280,7 @@ OverviewWindow::OverviewWindow(MainWindow& form, LogFollower& follower, Dialogs&
     rowsDue_.setInterval(0);
     connect(&rowsDue_, &QTimer::timeout, this, [this] { showRows(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { onSaveRequested(); });
-    connect(follower_, &LogFollower::allLogsChanged, this, [this] { showRows(); });
+    connect(follower_, &LogFollower::overviewLogsChanged, this, [this] { showRows(); });
     connect(form_.orgTaxSpin_, &QSpinBox::valueChanged, this, [this] { showRows(); });
     // The list changes when it is filled again or an entry is renamed.
     QAbstractItemModel* list = form_.characterList_->model();
@@ -314,16 +314,16 @@ void OverviewWindow::fitToRows() {
 
 OverviewWindow::~OverviewWindow() {
     if (follower_) {
-        follower_->stopFollowingAll();
+        follower_->stopFollowingForOverview();
     }
 }
 
 void OverviewWindow::followGameFolder() {
     followedDir_ = form_.gameDir();
     if (followedDir_.empty()) {
-        follower_->stopFollowingAll();
+        follower_->stopFollowingForOverview();
     } else {
-        follower_->followAll(followedDir_);
+        follower_->followForOverview(followedDir_);
     }
 }
 
@@ -339,11 +339,11 @@ void OverviewWindow::showRows() {
         model_->setRows({});
         return;
     }
-    const std::vector<std::string> paths = follower_->allLogPaths();
+    const std::vector<std::string> paths = follower_->overviewLogPaths();
     const common::CharacterList& characters = form_.characters();
     std::vector<const shoplog::ShopLog*> logs;
-    logs.reserve(follower_->allLogs().size());
-    for (const auto& log : follower_->allLogs()) {
+    logs.reserve(follower_->overviewLogs().size());
+    for (const auto& log : follower_->overviewLogs()) {
         logs.push_back(log->shown().get());
     }
     const shoplog::Overview overview = shoplog::summarize(
