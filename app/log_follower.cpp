@@ -1,16 +1,13 @@
 #include "app/log_follower.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QSet>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "app/log_view.h"
-#include "app/text_codec.h"
 #include "common/error.h"
 #include "common/file_system.h"
 #include "discovery/discovery.h"
@@ -19,46 +16,15 @@ namespace quorvane::app {
 
 namespace {
 
-// A change is looked at this long after the system tells of it, so that a burst of writes
-// is read at once.
-constexpr int kSettleMs = 100;
+// The folder a path lies in; empty for a bare name.
+std::string folderOf(const std::string& path) {
 #ifdef _WIN32
-// Windows watches a folder through a handle that keeps the folder from being removed or renamed,
-// so the game's folders are not watched there: the look comes often enough to follow instead.
-constexpr bool kWatchFiles = false;
-constexpr int kPollMs = 500;
+    constexpr std::string_view kSeparators = "\\/";
 #else
-constexpr bool kWatchFiles = true;
-// The slow look, for file systems that tell of no changes.
-constexpr int kPollMs = 2000;
+    constexpr std::string_view kSeparators = "/";
 #endif
-// A walk of Prefs takes at most this share of the time: it waits this many times its cost.
-constexpr qint64 kWalkSpacing = 20;
-// At most this many files and folders are watched; the slow look covers the rest of a very large
-// game folder, where watching them all would take the system's and Qt's time.
-constexpr qsizetype kMostWatched = 1024;
-
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
-}
-
-// The folders a new log of "Alle" would most likely appear in: Prefs, the accounts, the
-// characters; at most `most` of them.
-QStringList upperFolders(const QString& prefs, qsizetype most) {
-    QStringList folders{prefs};
-    const QDir::Filters filter = QDir::Dirs | QDir::NoDotAndDotDot;
-    for (const QString& account : QDir(prefs).entryList(filter)) {
-        const QString accountPath = prefs + QLatin1Char('/') + account;
-        folders << accountPath;
-        for (const QString& character : QDir(accountPath).entryList(filter)) {
-            if (folders.size() >= most) {
-                return folders;
-            }
-            folders << accountPath + QLatin1Char('/') + character;
-        }
-    }
-    return folders;
+    const std::size_t separator = path.find_last_of(kSeparators);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
 }  // namespace
@@ -69,26 +35,17 @@ LogFollower::LogFollower(LogView& view, QObject* parent)
       noticeLines_(std::make_shared<shoplog::ShopLog>()),
       noticeShown_(std::make_shared<shoplog::ShopLog>()),
       sequence_(std::make_shared<shoplog::LogSequence>()) {
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this,
-            [this](const QString& path) { onFileChanged(path); });
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
-            [this](const QString&) { onFolderChanged(); });
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, [this] { refresh(); });
-    poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, [this] {
-        walkWanted_ = true;
-        refresh();
-    });
-    sinceWalk_.start();
+    connect(&watch_, &FileWatch::lookDue, this, [this](bool walk) { look(walk); });
 }
 
 LogFollower::~LogFollower() = default;
 
 void LogFollower::setPollInterval(int milliseconds) {
-    poll_.setInterval(milliseconds);
+    watch_.setPollInterval(milliseconds);
+}
+
+void LogFollower::refresh() {
+    watch_.lookNow();
 }
 
 std::shared_ptr<shoplog::FollowedLog> LogFollower::followedLog(const std::string& path) {
@@ -173,8 +130,7 @@ bool LogFollower::collect(Collection& collection) {
     QElapsedTimer cost;
     cost.start();
     std::vector<std::string> paths = discovery::collectShopLogs(collection.gameDir);
-    walkCostMs_ = cost.elapsed();
-    sinceWalk_.restart();
+    watch_.walked(std::chrono::milliseconds(cost.elapsed()));
     if (paths == collection.paths) {
         return false;
     }
@@ -259,117 +215,135 @@ std::vector<shoplog::FollowedLog*> LogFollower::followedLogs() const {
     return logs;
 }
 
-bool LogFollower::walkDue() const {
-    if (!walkWanted_) {
-        return false;
+void LogFollower::startFollowing() {
+    watch_.watch(watchedPaths());
+    if (mode_ != Mode::Nothing || overview_.active) {
+        watch_.start();
+    } else {
+        watch_.stop();
     }
-    return sinceWalk_.elapsed() >= kWalkSpacing * walkCostMs_;
 }
 
-void LogFollower::refresh() {
-    if (busy_ || QApplication::activeModalWidget() != nullptr) {
-        // A dialog waits for the user, or a look is under way: look again a little later.
-        settle_.start();
-        return;
-    }
-    busy_ = true;
-    bool changed = false;
-    bool overviewChanged = false;
-    bool structureChanged = false;
-
-    if (walkDue()) {
-        walkWanted_ = false;
-        for (Collection* collection : {&viewAll_, &overview_}) {
-            if (!collection->active) {
-                continue;
-            }
-            // One walk serves both when they look at the same folder.
-            const bool walked = collection == &overview_ && viewAll_.active &&
-                                viewAll_.gameDir == overview_.gameDir;
-            const bool differs = walked ? overview_.paths != viewAll_.paths : collect(*collection);
-            if (walked && differs) {
-                overview_.paths = viewAll_.paths;
-            }
-            if (differs) {
-                takeLogsOf(*collection);
-                structureChanged = true;
-                overviewChanged = overviewChanged || collection == &overview_;
-            }
+FileWatch::Paths LogFollower::watchedPaths() const {
+    // The view's logs come first, then their folders, then the folders new logs would appear in.
+    FileWatch::Paths paths;
+    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
+    for (const shoplog::FollowedLog* log : logs) {
+        if (log->exists()) {
+            paths.files.push_back(log->path());
         }
-    } else if (walkWanted_) {
-        settle_.start(static_cast<int>(
-            std::max<qint64>(kSettleMs, kWalkSpacing * walkCostMs_ - sinceWalk_.elapsed())));
     }
+    for (const shoplog::FollowedLog* log : logs) {
+        paths.folders.push_back(folderOf(log->path()));
+    }
+    for (const Collection* collection : {&viewAll_, &overview_}) {
+        if (collection->active) {
+            paths.trees.push_back(common::resolvePath(common::prefsFolder(collection->gameDir)));
+        }
+    }
+    return paths;
+}
 
+void LogFollower::look(bool walk) {
+    LookChanges changes;
+    if (walk) {
+        walkCollections(changes);
+    }
+    updateLogs(changes);
+    if (showFailed_ && everyViewLogReads()) {
+        showFailed_ = false;
+        changes.structure = true;
+    }
+    if (changes.structure) {
+        const std::vector<shoplog::LogSequence::Part> before = sequence_->parts();
+        applyStructure();
+        changes.view = changes.view || sequence_->parts() != before;
+        watch_.watch(watchedPaths());
+    }
+    // A view emptied by a click that failed before it asked for lines shows none of these.
+    if (changes.view && view_.lines() == sequence_) {
+        emit refreshed();
+    }
+    if (changes.overview) {
+        emit overviewLogsChanged();
+    }
+}
+
+void LogFollower::walkCollections(LookChanges& changes) {
+    for (Collection* collection : {&viewAll_, &overview_}) {
+        if (!collection->active) {
+            continue;
+        }
+        // One walk serves both when they look at the same folder.
+        const bool walked =
+            collection == &overview_ && viewAll_.active && viewAll_.gameDir == overview_.gameDir;
+        const bool differs = walked ? overview_.paths != viewAll_.paths : collect(*collection);
+        if (walked && differs) {
+            overview_.paths = viewAll_.paths;
+        }
+        if (differs) {
+            takeLogsOf(*collection);
+            changes.structure = true;
+            changes.overview = changes.overview || collection == &overview_;
+        }
+    }
+}
+
+void LogFollower::updateLogs(LookChanges& changes) {
     // Which part of the view each log's lines are, so that its changes reach the view.
     std::unordered_map<const shoplog::ShopLog*, std::size_t> partOf;
     for (std::size_t p = 0; p < sequence_->parts().size(); ++p) {
         partOf.emplace(sequence_->parts()[p].get(), p);
     }
-    const std::unordered_set<const shoplog::FollowedLog*> inOverview = [this] {
-        std::unordered_set<const shoplog::FollowedLog*> logs;
-        for (const auto& log : overview_.logs) {
-            logs.insert(log.get());
-        }
-        return logs;
-    }();
+    std::unordered_set<const shoplog::FollowedLog*> inOverview;
+    for (const auto& log : overview_.logs) {
+        inOverview.insert(log.get());
+    }
     for (shoplog::FollowedLog* log : followedLogs()) {
-        const bool existed = log->exists();
-        shoplog::FollowedLog::Update update =
-            !log->loaded() ? shoplog::FollowedLog::Update{} : log->update(filter_);
-        if (!log->loaded()) {
-            try {
-                log->load(filter_);
-            } catch (const common::FileOpenError&) {
-            }
-            structureChanged = true;
-        }
-        structureChanged = structureChanged || existed != log->exists();
-        if (!update.change) {
+        const std::optional<shoplog::LinesChange> change = updateLog(*log, changes);
+        if (!change) {
             continue;
         }
-        changed = true;
-        overviewChanged = overviewChanged || inOverview.contains(log);
+        changes.view = true;
+        changes.overview = changes.overview || inOverview.contains(log);
         const auto part = partOf.find(log->shown().get());
-        if (part == partOf.end()) {
-            continue;
-        }
-        shoplog::LinesChange change = *update.change;
-        change.firstLine += sequence_->firstLineOf(part->second);
-        change.firstByte += sequence_->firstByteOf(part->second);
-        sequence_->recount();
-        if (view_.lines() == sequence_) {
-            view_.linesChanged(change);
+        if (part != partOf.end()) {
+            partChanged(part->second, *change);
         }
     }
+}
 
-    if (showFailed_) {
-        // Shown again once every log of the view reads.
-        const auto fails = [](const std::shared_ptr<shoplog::FollowedLog>& log) {
-            return log && log->failed();
-        };
-        if (!fails(characterLog_) &&
-            std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails)) {
-            showFailed_ = false;
-            structureChanged = true;
+std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog& log,
+                                                           LookChanges& changes) {
+    const bool existed = log.exists();
+    std::optional<shoplog::LinesChange> change;
+    if (log.loaded()) {
+        change = log.update(filter_).change;
+    } else {
+        try {
+            log.load(filter_);
+        } catch (const common::FileOpenError&) {
         }
+        changes.structure = true;
     }
-    if (structureChanged) {
-        const std::vector<shoplog::LogSequence::Part> before = sequence_->parts();
-        applyStructure();
-        changed = changed || sequence_->parts() != before;
-        watchFollowedFiles();
-    } else if (watchesLost_) {
-        watchFollowedFiles();
+    changes.structure = changes.structure || existed != log.exists();
+    return change;
+}
+
+void LogFollower::partChanged(std::size_t part, shoplog::LinesChange change) {
+    change.firstLine += sequence_->firstLineOf(part);
+    change.firstByte += sequence_->firstByteOf(part);
+    sequence_->recount();
+    if (view_.lines() == sequence_) {
+        view_.linesChanged(change);
     }
-    busy_ = false;
-    // A view emptied by a click that failed before it asked for lines shows none of these.
-    if (changed && view_.lines() == sequence_) {
-        emit refreshed();
-    }
-    if (overviewChanged) {
-        emit overviewLogsChanged();
-    }
+}
+
+bool LogFollower::everyViewLogReads() const {
+    const auto fails = [](const std::shared_ptr<shoplog::FollowedLog>& log) {
+        return log && log->failed();
+    };
+    return !fails(characterLog_) && std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails);
 }
 
 void LogFollower::applyStructure() {
@@ -403,109 +377,6 @@ void LogFollower::applyStructure() {
                         .firstByte = firstByte,
                         .removedBytes = oldEndByte - firstByte,
                         .insertedBytes = sequence_->firstByteOf(newEnd) - firstByte});
-}
-
-void LogFollower::startFollowing() {
-    const bool following = mode_ != Mode::Nothing || overview_.active;
-    if (following && !poll_.isActive()) {
-        poll_.start();
-    } else if (!following) {
-        poll_.stop();
-        settle_.stop();
-    }
-    watchFollowedFiles();
-}
-
-void LogFollower::watchFollowedFiles() {
-    if (!kWatchFiles) {
-        return;
-    }
-    // What is followed, as watched last: nothing to do when that is the same.
-    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
-    std::vector<std::pair<std::string, bool>> followed;
-    for (shoplog::FollowedLog* log : logs) {
-        followed.emplace_back(log->path(), log->exists());
-    }
-    std::vector<std::string> gameDirs;
-    for (const Collection* collection : {&viewAll_, &overview_}) {
-        gameDirs.push_back(collection->active ? collection->gameDir : std::string());
-    }
-    if (!watchesLost_ && followed == watchedLogs_ && gameDirs == watchedGameDirs_) {
-        return;
-    }
-    watchedLogs_ = std::move(followed);
-    watchedGameDirs_ = std::move(gameDirs);
-    watchesLost_ = false;
-    QSet<QString> files;
-    QSet<QString> folders;
-    // The view's logs come first, then their folders, then the folders new logs would appear in.
-    const auto room = [&] { return files.size() + folders.size() < kMostWatched; };
-    for (shoplog::FollowedLog* log : logs) {
-        if (log->exists() && room()) {
-            files.insert(QDir::fromNativeSeparators(fileNameText(log->path())));
-        }
-    }
-    for (shoplog::FollowedLog* log : logs) {
-        if (room()) {
-            folders.insert(folderOf(QDir::fromNativeSeparators(fileNameText(log->path()))));
-        }
-    }
-    for (const Collection* collection : {&viewAll_, &overview_}) {
-        if (collection->active) {
-            QString prefs = QDir::fromNativeSeparators(
-                fileNameText(common::resolvePath(common::prefsFolder(collection->gameDir))));
-            if (prefs.endsWith(QLatin1Char('/'))) {
-                prefs.chop(1);
-            }
-            for (const QString& folder : upperFolders(prefs, kMostWatched)) {
-                if (room()) {
-                    folders.insert(folder);
-                }
-            }
-        }
-    }
-    folders.remove(QString());
-    const auto sync = [this](const QStringList& watched, const QSet<QString>& wanted) {
-        QStringList gone;
-        for (const QString& path : watched) {
-            if (!wanted.contains(path)) {
-                gone << path;
-            }
-        }
-        if (!gone.isEmpty()) {
-            watcher_->removePaths(gone);
-        }
-        QStringList added;
-        const QSet<QString> have(watched.begin(), watched.end());
-        for (const QString& path : wanted) {
-            if (!have.contains(path) && QFileInfo::exists(path)) {
-                added << path;
-            }
-        }
-        if (!added.isEmpty()) {
-            watcher_->addPaths(added);
-        }
-    };
-    sync(watcher_->files(), files);
-    sync(watcher_->directories(), folders);
-}
-
-void LogFollower::onFileChanged(const QString& path) {
-    // A file removed or replaced is no longer watched; it is watched again after the look.
-    if (!watcher_->files().contains(path)) {
-        watchesLost_ = true;
-    }
-    if (!settle_.isActive()) {
-        settle_.start(kSettleMs);
-    }
-}
-
-void LogFollower::onFolderChanged() {
-    walkWanted_ = true;
-    watchesLost_ = true;
-    if (!settle_.isActive()) {
-        settle_.start(kSettleMs);
-    }
 }
 
 }  // namespace quorvane::app

@@ -1,22 +1,19 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "app/file_watch.h"
 #include "shoplog/followed_log.h"
 #include "shoplog/line_filter.h"
 #include "shoplog/log_sequence.h"
 #include "shoplog/shop_log.h"
-
-class QFileSystemWatcher;
 
 namespace quorvane::app {
 
@@ -24,9 +21,8 @@ class LogView;
 
 // Keeps what the log view shows up to date with the files: one character's log, or every log
 // below the game folder's Prefs ("Alle"), filtered; and, while the overview asks for it, every
-// log below Prefs as well. Looks at the files when the system tells of a change, shortly after
-// it, and every few seconds in case it does not; reads only what was appended. Never writes
-// a log, and holds none open between reads.
+// log below Prefs for the overview. Looks at the files when its FileWatch says a look is due,
+// and reads only what was appended. Never writes a log, and holds none open between reads.
 class LogFollower : public QObject {
     Q_OBJECT
 
@@ -71,7 +67,7 @@ class LogFollower : public QObject {
     void setPollInterval(int milliseconds);
 
   signals:
-    // A look changed the view's lines or the overview's logs.
+    // A look changed the view's lines.
     void refreshed();
     // The overview's logs changed: some lines, which logs there are, or the filter.
     void overviewLogsChanged();
@@ -85,6 +81,14 @@ class LogFollower : public QObject {
         std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
     };
 
+    // What one look changed.
+    struct LookChanges {
+        bool view = false;
+        bool overview = false;
+        // Which logs there are, or which of them exist, or what the view shows of them.
+        bool structure = false;
+    };
+
     enum class Mode { Nothing, Character, All };
 
     std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
@@ -93,19 +97,26 @@ class LogFollower : public QObject {
     // Walks gameDir's Prefs for logs; true when the list differs from the one held.
     bool collect(Collection& collection);
     void takeLogsOf(Collection& collection);
-    std::vector<shoplog::LogSequence::Part> viewParts() const;
-    void showParts();
-    void applyStructure();
-    void rebuildNotice();
-    std::vector<shoplog::FollowedLog*> followedLogs() const;
-    void watchFollowedFiles();
-    void onFileChanged(const QString& path);
-    void onFolderChanged();
-    bool walkDue() const;
-    void startFollowing();
     // Runs load, then shows and follows what it read; a log that cannot be opened is followed
     // all the same, and its error goes on to the caller.
     void loadAndShow(const std::function<void()>& load);
+    std::vector<shoplog::LogSequence::Part> viewParts() const;
+    void showParts();
+    void rebuildNotice();
+    std::vector<shoplog::FollowedLog*> followedLogs() const;
+    void startFollowing();
+    FileWatch::Paths watchedPaths() const;
+
+    void look(bool walk);
+    void walkCollections(LookChanges& changes);
+    void updateLogs(LookChanges& changes);
+    // Brings one log up to date; what changed of its shown lines.
+    std::optional<shoplog::LinesChange> updateLog(shoplog::FollowedLog& log, LookChanges& changes);
+    // Tells the view that the lines of part changed as change says, counted within the part.
+    void partChanged(std::size_t part, shoplog::LinesChange change);
+    bool everyViewLogReads() const;
+    // Shows the parts the view now has, telling the view which of them changed.
+    void applyStructure();
 
     LogView& view_;
     Mode mode_ = Mode::Nothing;
@@ -123,18 +134,7 @@ class LogFollower : public QObject {
     // Logs shared by the view and the overview, by path.
     std::unordered_map<std::string, std::weak_ptr<shoplog::FollowedLog>> known_;
 
-    QFileSystemWatcher* watcher_ = nullptr;
-    QTimer settle_;
-    QTimer poll_;
-    QElapsedTimer sinceWalk_;
-    qint64 walkCostMs_ = 0;
-    bool walkWanted_ = false;
-    bool watchesLost_ = false;
-    // What the watches were set for last: the followed logs, whether each was there, and the
-    // game folders of the collections.
-    std::vector<std::pair<std::string, bool>> watchedLogs_;
-    std::vector<std::string> watchedGameDirs_;
-    bool busy_ = false;
+    FileWatch watch_;
 };
 
 }  // namespace quorvane::app
