@@ -130,10 +130,12 @@ TEST_F(LiveLogTest, AlleFollowsEveryLogInCollectionOrderAndFindsNewOnes) {
 
 TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
     write(kAlpha, "1 alpha\r\n");
+    // Deeper than the folders watched for new logs, and there before the click, so that
+    // writing the log changes no watched folder: only the slow look can find it.
+    game.makeFolder("Prefs/Acc/Alpha/Chat/Deeper");
     follower.setPollInterval(50);
     follower.showAll(game.folder());
-    // Below a folder made after the click, which no one watches.
-    write("Prefs/Other/Char9/Sub/Deeper/Playershoplog.html", "6 unwatched\r\n");
+    write("Prefs/Acc/Alpha/Chat/Deeper/Playershoplog.html", "6 unwatched\r\n");
     EXPECT_TRUE(showsSoon({"1 alpha", "6 unwatched"}))
         << ::testing::PrintToString(shownLines(view));
 }
