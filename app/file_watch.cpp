@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "app/text_codec.h"
@@ -27,6 +28,9 @@ constexpr int kPollMs = 500;
 constexpr bool kWatchNatively = true;
 constexpr int kPollMs = 2000;
 #endif
+// Files without a watch have their stamps looked at this often, so that what is appended to
+// them shows within a second, as it does for a watched one.
+constexpr int kQuickPollMs = 500;
 // At most this many files and folders are watched; a very large game folder's rest is left to
 // the polls, where watching it all would take the system's and Qt's time.
 constexpr qsizetype kMostWatched = 1024;
@@ -71,8 +75,12 @@ FileWatch::FileWatch(QObject* parent) : QObject(parent) {
             [this](const QString&) { onFolderChanged(); });
     settle_.setSingleShot(true);
     connect(&settle_, &QTimer::timeout, this, [this] { lookNow(); });
+    walkLater_.setSingleShot(true);
+    connect(&walkLater_, &QTimer::timeout, this, [this] { lookNow(); });
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, [this] { onPoll(); });
+    quickPoll_.setInterval(kQuickPollMs);
+    connect(&quickPoll_, &QTimer::timeout, this, [this] { onQuickPoll(); });
     sinceWalk_.start();
 }
 
@@ -91,16 +99,33 @@ void FileWatch::start() {
     if (!poll_.isActive()) {
         poll_.start();
     }
+    startOrStopQuickPoll();
 }
 
 void FileWatch::stop() {
     started_ = false;
     poll_.stop();
+    quickPoll_.stop();
     settle_.stop();
+    walkLater_.stop();
 }
 
 void FileWatch::setPollInterval(int milliseconds) {
     poll_.setInterval(milliseconds);
+    startOrStopQuickPoll();
+}
+
+bool FileWatch::quickPolling() const {
+    // Where the slow poll comes as often, it looks at these files as well.
+    return started_ && !unwatched_.empty() && poll_.interval() > kQuickPollMs;
+}
+
+void FileWatch::startOrStopQuickPoll() {
+    if (!quickPolling()) {
+        quickPoll_.stop();
+    } else if (!quickPoll_.isActive()) {
+        quickPoll_.start();
+    }
 }
 
 void FileWatch::walked(std::chrono::milliseconds cost) {
@@ -124,8 +149,10 @@ void FileWatch::lookNow() {
     const bool walk = walkDue();
     if (walk) {
         walkWanted_ = false;
-    } else if (walkWanted_) {
-        settle_.start(static_cast<int>(
+        walkLater_.stop();
+    } else if (walkWanted_ && !walkLater_.isActive()) {
+        // A timer of its own, so that changes to files are not held back until then.
+        walkLater_.start(static_cast<int>(
             std::max<qint64>(kSettleMs, kWalkSpacing * walkCost_.count() - sinceWalk_.elapsed())));
     }
     looking_ = true;
@@ -163,6 +190,20 @@ void FileWatch::onFolderChanged() {
 void FileWatch::onPoll() {
     walkWanted_ = true;
     lookNow();
+}
+
+void FileWatch::onQuickPoll() {
+    bool changed = false;
+    for (StampedFile& file : unwatched_) {
+        const common::FileStamp now = common::fileStamp(file.path);
+        if (now != file.stamp) {
+            file.stamp = now;
+            changed = true;
+        }
+    }
+    if (changed) {
+        settleSoon();
+    }
 }
 
 QStringList FileWatch::foldersToWatch() const {
@@ -211,6 +252,7 @@ void FileWatch::syncWatches() {
     }
     syncWatched(watcher_->files(), files);
     syncWatched(watcher_->directories(), folders);
+    stampUnwatched(watcher_->files());
 }
 
 void FileWatch::syncWatched(const QStringList& watched, const QStringList& wanted) {
@@ -234,6 +276,26 @@ void FileWatch::syncWatched(const QStringList& watched, const QStringList& wante
     if (!added.isEmpty()) {
         watcher_->addPaths(added);
     }
+}
+
+void FileWatch::stampUnwatched(const QStringList& nativeFiles) {
+    const QSet<QString> watched(nativeFiles.begin(), nativeFiles.end());
+    // A file stamped before keeps its stamp, so that a change since is still seen.
+    std::unordered_map<std::string, common::FileStamp> before;
+    for (StampedFile& file : unwatched_) {
+        before.emplace(std::move(file.path), file.stamp);
+    }
+    std::vector<StampedFile> unwatched;
+    for (const std::string& file : paths_.files) {
+        if (watched.contains(watchName(file))) {
+            continue;
+        }
+        const auto known = before.find(file);
+        unwatched.push_back(
+            {file, known != before.end() ? known->second : common::fileStamp(file)});
+    }
+    unwatched_ = std::move(unwatched);
+    startOrStopQuickPoll();
 }
 
 }  // namespace quorvane::app

@@ -8,21 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
+
 class QFileSystemWatcher;
 
 namespace quorvane::app {
 
 // Tells, by one signal, when followed files are to be looked at again: shortly after the system
-// tells of a change to a watched file or folder, a burst of changes giving one look; and at
-// every slow poll, for file systems that tell of nothing. Spaces the walks for files that came
-// or went, so that they take a small share of the time. No look is due while a modal dialog
-// waits or while one is under way: it comes a little later. Reads and writes no file.
+// tells of a change to a watched file or folder, a burst of changes giving one look; at every
+// slow poll, for file systems that tell of nothing; and, for files past those the system is
+// asked to watch, soon after a quick poll of their stamps finds a change. Spaces the walks for
+// files that came or went, so that they take a small share of the time, without holding back
+// the look at the files. No look is due while a modal dialog waits or while one is under way:
+// it comes a little later. Reads and writes no file.
 class FileWatch : public QObject {
     Q_OBJECT
 
   public:
     // What to watch, paths in the system's bytes; where the system's watches run short, the
-    // first ones are watched and the rest looked at as the slow poll comes.
+    // first ones are watched, the rest of the files quick-polled and the rest of the folders
+    // left to the slow poll.
     struct Paths {
         // Files whose writes, replacement and removal are due a look.
         std::vector<std::string> files;
@@ -58,21 +63,35 @@ class FileWatch : public QObject {
     void lookDue(bool walk);
 
   private:
+    // A file looked at by its stamp, as the system does not watch it.
+    struct StampedFile {
+        std::string path;
+        common::FileStamp stamp;
+    };
+
     void onFileChanged(const QString& path);
     void onFolderChanged();
     void onPoll();
+    void onQuickPoll();
     void settleSoon();
     bool walkDue() const;
     // Watches the first paths the system has room for, and stamps the files past them.
     void syncWatches();
     QStringList foldersToWatch() const;
     void syncWatched(const QStringList& watched, const QStringList& wanted);
+    void stampUnwatched(const QStringList& nativeFiles);
+    bool quickPolling() const;
+    void startOrStopQuickPoll();
 
     Paths paths_;
     QFileSystemWatcher* watcher_ = nullptr;
-    // A look soon after a change, or when the next walk is due; the slow poll.
+    // A look soon after a change; a walk whose time has not come yet; the slow poll; the
+    // quick poll of the files without a watch.
     QTimer settle_;
+    QTimer walkLater_;
     QTimer poll_;
+    QTimer quickPoll_;
+    std::vector<StampedFile> unwatched_;
     QElapsedTimer sinceWalk_;
     std::chrono::milliseconds walkCost_{0};
     bool walkWanted_ = false;

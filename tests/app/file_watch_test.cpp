@@ -80,6 +80,19 @@ TEST_F(FileWatchTest, LookAskedForWhileADialogWaitsOrALookIsUnderWayComesAfterIt
     EXPECT_FALSE(nested);
 }
 
+TEST_F(FileWatchTest, WriteToAFilePastThoseTheSystemWatchesMakesALookDueWithoutTheSlowPoll) {
+    // More files than the system is asked to watch; the last ones are not.
+    std::vector<std::string> files;
+    for (int i = 0; i < 1030; ++i) {
+        files.push_back(folder.writeFile("log" + std::to_string(i), "1\r\n").string());
+    }
+    watch.watch({.files = files, .folders = {}, .trees = {}});
+    watch.start();
+    folder.appendFile("log1029", "2\r\n");
+    ASSERT_TRUE(looksSoon(1));
+    EXPECT_FALSE(looks[0]);
+}
+
 #ifndef _WIN32
 // Windows watches nothing natively: there the slow poll alone makes looks due.
 
@@ -119,17 +132,22 @@ TEST_F(FileWatchTest, FileComingIntoAWatchedTreeMakesALookWithAWalkDueAndNewFold
 }
 
 TEST_F(FileWatchTest, WalkWaitsTwentyTimesWhatTheLastOneTookWhileTheFilesAreLookedAtAtOnce) {
-    folder.makeFolder("Prefs");
-    watch.watch({.files = {}, .folders = {pathOf("Prefs")}, .trees = {}});
+    const std::string log =
+        folder.writeFile("Prefs/Acc/Alpha/Playershoplog.html", "1\r\n").string();
+    watch.watch({.files = {log}, .folders = {pathOf("Prefs")}, .trees = {}});
     watch.start();
     constexpr std::chrono::milliseconds kCost{100};
     QElapsedTimer sinceWalk;
     sinceWalk.start();
     watch.walked(kCost);
-    folder.writeFile("Prefs/Playershoplog.html", "1\r\n");
+    folder.makeFolder("Prefs/Other");
     ASSERT_TRUE(looksSoon(1));
     EXPECT_FALSE(looks[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !looks.empty() && looks.back(); }, kDeadlineMs));
+    // A write while the walk waits is looked at without waiting for it.
+    folder.appendFile("Prefs/Acc/Alpha/Playershoplog.html", "2\r\n");
+    ASSERT_TRUE(looksSoon(2));
+    EXPECT_FALSE(looks[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks.back(); }, kDeadlineMs));
     EXPECT_GE(sinceWalk.elapsed(), app::FileWatch::kWalkSpacing * kCost.count());
 }
 #endif

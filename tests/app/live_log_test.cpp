@@ -140,6 +140,23 @@ TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
         << ::testing::PrintToString(shownLines(view));
 }
 
+TEST_F(LiveLogTest, AppendToALogPastThoseTheSystemWatchesShowsWithoutTheSlowLook) {
+    // More logs than the system is asked to watch; the last in the order are not.
+    constexpr int kLogs = 1030;
+    for (int i = 0; i < kLogs; ++i) {
+        write("Prefs/Acc/Char" + std::to_string(10000 + i) + "/Playershoplog.html", "1 sale\r\n");
+    }
+    follower.setPollInterval(1000000);
+    follower.showAll(game.folder());
+    ASSERT_EQ(view.lineCount(), static_cast<std::size_t>(kLogs));
+
+    append("Prefs/Acc/Char" + std::to_string(10000 + kLogs - 1) + "/Playershoplog.html",
+           "2 late sale\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.lineCount() == kLogs + 1; }, kDeadlineMs));
+    EXPECT_EQ(view.lineText(kLogs), "2 late sale");
+    EXPECT_EQ(follower.total(), kLogs + 2);
+}
+
 TEST_F(LiveLogTest, FilterAppliesToAppendedLinesAndStaysAcrossClicks) {
     write(kAlpha, "10 Nano Crystal\r\n20 Robot Junk\r\n");
     follower.showCharacter(logPath(kAlpha), "notice");
