@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
+#include <exception>
 #include <unordered_map>
 #include <utility>
 
@@ -144,7 +145,11 @@ void FileWatch::lookNow() {
         return;
     }
     if (watchesStale_) {
-        syncWatches();
+        try {
+            syncWatches();
+        } catch (const std::exception&) {
+            // The polls look all the same, and the next look tries again.
+        }
     }
     const bool walk = walkDue();
     if (walk) {
@@ -227,7 +232,8 @@ QStringList FileWatch::foldersToWatch() const {
 }
 
 void FileWatch::syncWatches() {
-    watchesStale_ = false;
+    // Stale until done, so that a sync that fails is tried again.
+    watchesStale_ = true;
     QStringList files;
     QStringList folders;
     if (kWatchNatively) {
@@ -253,6 +259,7 @@ void FileWatch::syncWatches() {
     syncWatched(watcher_->files(), files);
     syncWatched(watcher_->directories(), folders);
     stampUnwatched(watcher_->files());
+    watchesStale_ = false;
 }
 
 void FileWatch::syncWatched(const QStringList& watched, const QStringList& wanted) {

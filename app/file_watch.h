@@ -42,7 +42,8 @@ class FileWatch : public QObject {
     explicit FileWatch(QObject* parent = nullptr);
     ~FileWatch() override;
 
-    // Watches these from now on, and no longer what is not among them.
+    // Watches these from now on, and no longer what is not among them. Throws nothing but
+    // std::bad_alloc, after which the next look tries again.
     void watch(Paths paths);
     // Looks are due from start until stop, which also drops any look already on its way.
     void start();

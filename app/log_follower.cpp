@@ -2,12 +2,17 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "app/log_view.h"
+#include "app/text_codec.h"
 #include "common/error.h"
 #include "common/file_system.h"
 #include "discovery/discovery.h"
@@ -27,6 +32,31 @@ std::string folderOf(const std::string& path) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
+// The change that fills an empty part with the lines of log; none when it has none.
+std::optional<shoplog::LinesChange> filledWith(const shoplog::ShopLog& log) {
+    if (log.lineCount() == 0) {
+        return std::nullopt;
+    }
+    return shoplog::LinesChange{.firstLine = 0,
+                                .removedLines = 0,
+                                .insertedLines = log.lineCount(),
+                                .firstByte = 0,
+                                .removedBytes = 0,
+                                .insertedBytes = log.bytes().size()};
+}
+
+// The text of an error met reading path, as the error box tells it: naming path, in the form of
+// a file that cannot be opened where the error's own text does not name it.
+std::string failureText(const std::string& path, const std::exception& error) {
+    const std::string reason = dynamic_cast<const std::bad_alloc*>(&error) != nullptr
+                                   ? std::strerror(ENOMEM)
+                                   : error.what();
+    if (path.empty() || reason.find(path) != std::string::npos) {
+        return reason;
+    }
+    return common::FileOpenError(path, reason).what();
+}
+
 }  // namespace
 
 LogFollower::LogFollower(LogView& view, QObject* parent)
@@ -35,7 +65,13 @@ LogFollower::LogFollower(LogView& view, QObject* parent)
       noticeLines_(std::make_shared<shoplog::ShopLog>()),
       noticeShown_(std::make_shared<shoplog::ShopLog>()),
       sequence_(std::make_shared<shoplog::LogSequence>()) {
-    connect(&watch_, &FileWatch::lookDue, this, [this](bool walk) { look(walk); });
+    connect(&watch_, &FileWatch::lookDue, this, [this](bool walk) {
+        try {
+            look(walk);
+        } catch (const std::exception&) {
+            // Out of memory even for the error's text: the next look tries again.
+        }
+    });
 }
 
 LogFollower::~LogFollower() = default;
@@ -62,6 +98,8 @@ std::shared_ptr<shoplog::FollowedLog> LogFollower::followedLog(const std::string
 
 void LogFollower::forgetUnfollowed() {
     std::erase_if(known_, [](const auto& entry) { return entry.second.expired(); });
+    std::erase_if(failedReads_,
+                  [this](const auto& entry) { return !known_.contains(entry.first); });
 }
 
 void LogFollower::showCharacter(const std::string& logPath, const std::string& notice) {
@@ -71,7 +109,7 @@ void LogFollower::showCharacter(const std::string& logPath, const std::string& n
     characterLog_ = followedLog(common::resolvePath(logPath));
     notice_ = notice;
     rebuildNotice();
-    loadAndShow([this] { characterLog_->load(filter_); });
+    loadAndShow({characterLog_});
 }
 
 void LogFollower::showAll(const std::string& gameDir) {
@@ -79,21 +117,19 @@ void LogFollower::showAll(const std::string& gameDir) {
     characterLog_.reset();
     viewAll_.active = true;
     viewAll_.gameDir = gameDir;
-    viewAll_.paths.clear();
-    collect(viewAll_);
-    takeLogsOf(viewAll_);
-    loadAndShow([this] {
-        for (const auto& log : viewAll_.logs) {
-            log->load(filter_);
-        }
-    });
+    takeLogs(viewAll_, walk(viewAll_));
+    loadAndShow(viewAll_.logs);
 }
 
-void LogFollower::loadAndShow(const std::function<void()>& load) {
+void LogFollower::loadAndShow(std::vector<std::shared_ptr<shoplog::FollowedLog>> logs) {
     showFailed_ = false;
     try {
-        load();
-    } catch (const common::FileOpenError&) {
+        for (const auto& log : logs) {
+            if (const auto failure = readGuarded(*log, [&] { log->load(filter_); })) {
+                throw std::runtime_error(failure->text);
+            }
+        }
+    } catch (const std::exception&) {
         showFailed_ = true;
         showParts();
         startFollowing();
@@ -103,22 +139,71 @@ void LogFollower::loadAndShow(const std::function<void()>& load) {
     startFollowing();
 }
 
+std::optional<LogFollower::ReadFailure> LogFollower::readGuarded(
+    shoplog::FollowedLog& log, const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const common::FileOpenError&) {
+        throw;
+    } catch (const std::exception& error) {
+        const std::string path = log.path();
+        const bool toldBefore = failedReads_.contains(path);
+        giveBack(log);
+        failedReads_[path] = common::fileStamp(path);
+        return ReadFailure{failureText(path, error), toldBefore};
+    }
+    failedReads_.erase(log.path());
+    return std::nullopt;
+}
+
+void LogFollower::giveBack(const shoplog::FollowedLog& log) {
+    const std::string path = log.path();
+    // The lines go once the view lets go of them too, at its next show.
+    const auto fresh = std::make_shared<shoplog::FollowedLog>(path);
+    const std::shared_ptr<shoplog::FollowedLog> old = known_[path].lock();
+    known_[path] = fresh;
+    const auto replace = [&](std::shared_ptr<shoplog::FollowedLog>& held) {
+        if (held.get() == &log) {
+            held = fresh;
+        }
+    };
+    replace(characterLog_);
+    for (Collection* collection : {&viewAll_, &overview_}) {
+        for (auto& held : collection->logs) {
+            replace(held);
+        }
+    }
+}
+
+bool LogFollower::unchangedSinceFailure(const shoplog::FollowedLog& log) const {
+    const auto failed = failedReads_.find(log.path());
+    return failed != failedReads_.end() && common::fileStamp(log.path()) == failed->second;
+}
+
 void LogFollower::followForOverview(const std::string& gameDir) {
     overview_.active = true;
     overview_.gameDir = gameDir;
-    overview_.paths.clear();
-    collect(overview_);
-    takeLogsOf(overview_);
-    for (const auto& log : overview_.logs) {
-        if (!log->loaded()) {
+    takeLogs(overview_, walk(overview_));
+    std::string failure;
+    for (const auto& log : std::vector(overview_.logs)) {
+        if (log->loaded() || unchangedSinceFailure(*log)) {
+            continue;
+        }
+        const auto failed = readGuarded(*log, [&] {
             try {
                 log->load(filter_);
             } catch (const common::FileOpenError&) {
                 // Empty until a later look reads it.
             }
+        });
+        if (failed && !failed->toldBefore && failure.empty()) {
+            failure = failed->text;
         }
     }
     startFollowing();
+    if (!failure.empty()) {
+        tell(failure);
+    }
 }
 
 void LogFollower::stopFollowingForOverview() {
@@ -126,24 +211,21 @@ void LogFollower::stopFollowingForOverview() {
     startFollowing();
 }
 
-bool LogFollower::collect(Collection& collection) {
+std::vector<std::string> LogFollower::walk(const Collection& collection) {
     QElapsedTimer cost;
     cost.start();
     std::vector<std::string> paths = discovery::collectShopLogs(collection.gameDir);
     watch_.walked(std::chrono::milliseconds(cost.elapsed()));
-    if (paths == collection.paths) {
-        return false;
-    }
-    collection.paths = std::move(paths);
-    return true;
+    return paths;
 }
 
-void LogFollower::takeLogsOf(Collection& collection) {
+void LogFollower::takeLogs(Collection& collection, std::vector<std::string> paths) {
     std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
-    logs.reserve(collection.paths.size());
-    for (const std::string& path : collection.paths) {
+    logs.reserve(paths.size());
+    for (const std::string& path : paths) {
         logs.push_back(followedLog(path));
     }
+    collection.paths = std::move(paths);
     collection.logs = std::move(logs);
     forgetUnfollowed();
 }
@@ -161,6 +243,9 @@ std::vector<shoplog::LogSequence::Part> LogFollower::viewParts() const {
     }
     switch (mode_) {
         case Mode::Character:
+            if (failedReads_.contains(characterLog_->path())) {
+                return {};
+            }
             return {characterLog_->exists() ? characterLog_->shown() : noticeShown_};
         case Mode::All: {
             std::vector<shoplog::LogSequence::Part> parts;
@@ -229,7 +314,8 @@ FileWatch::Paths LogFollower::watchedPaths() const {
     FileWatch::Paths paths;
     const std::vector<shoplog::FollowedLog*> logs = followedLogs();
     for (const shoplog::FollowedLog* log : logs) {
-        if (log->exists()) {
+        // A log whose read failed is there all the same, and read again when it changes.
+        if (log->exists() || failedReads_.contains(log->path())) {
             paths.files.push_back(log->path());
         }
     }
@@ -246,6 +332,40 @@ FileWatch::Paths LogFollower::watchedPaths() const {
 
 void LogFollower::look(bool walk) {
     LookChanges changes;
+    bool failedElsewhere = false;
+    const auto failedWith = [&](const std::exception& error) {
+        if (!lookFailedElsewhere_ && !failedElsewhere && changes.failure.empty()) {
+            changes.failure = failureText(lookSubject(), error);
+        }
+        failedElsewhere = true;
+    };
+    try {
+        readChanges(walk, changes);
+    } catch (const std::exception& error) {
+        // The view may have been told only part of what changed: it shows the lines afresh.
+        recoverView();
+        changes.view = true;
+        changes.overview = true;
+        failedWith(error);
+    }
+    try {
+        // A view emptied by a click that failed before it asked for lines shows none of these.
+        if (changes.view && view_.lines() == sequence_) {
+            emit refreshed();
+        }
+        if (changes.overview) {
+            emit overviewLogsChanged();
+        }
+    } catch (const std::exception& error) {
+        failedWith(error);
+    }
+    lookFailedElsewhere_ = failedElsewhere;
+    if (!changes.failure.empty()) {
+        tell(changes.failure);
+    }
+}
+
+void LogFollower::readChanges(bool walk, LookChanges& changes) {
     if (walk) {
         walkCollections(changes);
     }
@@ -260,13 +380,6 @@ void LogFollower::look(bool walk) {
         changes.view = changes.view || sequence_->parts() != before;
         watch_.watch(watchedPaths());
     }
-    // A view emptied by a click that failed before it asked for lines shows none of these.
-    if (changes.view && view_.lines() == sequence_) {
-        emit refreshed();
-    }
-    if (changes.overview) {
-        emit overviewLogsChanged();
-    }
 }
 
 void LogFollower::walkCollections(LookChanges& changes) {
@@ -274,19 +387,37 @@ void LogFollower::walkCollections(LookChanges& changes) {
         if (!collection->active) {
             continue;
         }
-        // One walk serves both when they look at the same folder.
-        const bool walked =
-            collection == &overview_ && viewAll_.active && viewAll_.gameDir == overview_.gameDir;
-        const bool differs = walked ? overview_.paths != viewAll_.paths : collect(*collection);
-        if (walked && differs) {
-            overview_.paths = viewAll_.paths;
-        }
-        if (differs) {
-            takeLogsOf(*collection);
-            changes.structure = true;
-            changes.overview = changes.overview || collection == &overview_;
+        try {
+            if (walkCollection(*collection)) {
+                changes.structure = true;
+                changes.overview = changes.overview || collection == &overview_;
+            }
+            walkFailed_ = false;
+        } catch (const std::exception& error) {
+            // The logs found before stay followed; the next walk tries again.
+            if (!walkFailed_ && changes.failure.empty()) {
+                changes.failure = failureText(common::prefsFolder(collection->gameDir), error);
+            }
+            walkFailed_ = true;
         }
     }
+}
+
+bool LogFollower::walkCollection(Collection& collection) {
+    // One walk serves both when they look at the same folder.
+    if (&collection == &overview_ && viewAll_.active && viewAll_.gameDir == overview_.gameDir) {
+        if (overview_.paths == viewAll_.paths) {
+            return false;
+        }
+        takeLogs(overview_, viewAll_.paths);
+        return true;
+    }
+    std::vector<std::string> paths = walk(collection);
+    if (paths == collection.paths) {
+        return false;
+    }
+    takeLogs(collection, std::move(paths));
+    return true;
 }
 
 void LogFollower::updateLogs(LookChanges& changes) {
@@ -315,18 +446,35 @@ void LogFollower::updateLogs(LookChanges& changes) {
 
 std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog& log,
                                                            LookChanges& changes) {
+    if (unchangedSinceFailure(log)) {
+        return std::nullopt;
+    }
     const bool existed = log.exists();
+    const bool loaded = log.loaded();
     std::optional<shoplog::LinesChange> change;
-    if (log.loaded()) {
-        change = log.update(filter_).change;
-    } else {
+    const std::optional<ReadFailure> failure = readGuarded(log, [&] {
+        if (loaded) {
+            change = log.update(filter_).change;
+            return;
+        }
         try {
             log.load(filter_);
         } catch (const common::FileOpenError&) {
+            // Empty until a later look reads it.
         }
+        // Its lines were none until now, and may be shown already.
+        change = filledWith(*log.shown());
+    });
+    if (failure) {
+        // Its lines went with it: the view and the overview show it empty.
         changes.structure = true;
+        changes.overview = true;
+        if (!failure->toldBefore && changes.failure.empty()) {
+            changes.failure = failure->text;
+        }
+        return std::nullopt;
     }
-    changes.structure = changes.structure || existed != log.exists();
+    changes.structure = changes.structure || !loaded || existed != log.exists();
     return change;
 }
 
@@ -340,8 +488,8 @@ void LogFollower::partChanged(std::size_t part, shoplog::LinesChange change) {
 }
 
 bool LogFollower::everyViewLogReads() const {
-    const auto fails = [](const std::shared_ptr<shoplog::FollowedLog>& log) {
-        return log && log->failed();
+    const auto fails = [this](const std::shared_ptr<shoplog::FollowedLog>& log) {
+        return log && (log->failed() || failedReads_.contains(log->path()));
     };
     return !fails(characterLog_) && std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails);
 }
@@ -377,6 +525,43 @@ void LogFollower::applyStructure() {
                         .firstByte = firstByte,
                         .removedBytes = oldEndByte - firstByte,
                         .insertedBytes = sequence_->firstByteOf(newEnd) - firstByte});
+}
+
+void LogFollower::recoverView() {
+    try {
+        sequence_->assign(viewParts());
+        if (view_.lines() == sequence_) {
+            view_.setLines(sequence_, LogView::Start::Top);
+        }
+    } catch (const std::exception&) {
+        try {
+            view_.clear();
+        } catch (const std::exception&) {
+            // Nothing is left to try; the next click shows afresh.
+        }
+    }
+}
+
+std::string LogFollower::lookSubject() const {
+    if (mode_ == Mode::Character && characterLog_) {
+        return characterLog_->path();
+    }
+    const Collection& collection = viewAll_.active ? viewAll_ : overview_;
+    return collection.active ? common::prefsFolder(collection.gameDir) : std::string();
+}
+
+void LogFollower::tell(const std::string& failure) {
+    // From the event loop, so that the error box waits for no look or caller to end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = fileNameText(failure)] {
+            try {
+                emit lookFailed(text);
+            } catch (const std::exception&) {
+                // An error box that cannot be shown leaves nothing more to tell.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace quorvane::app

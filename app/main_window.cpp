@@ -299,6 +299,8 @@ void MainWindow::connectHandlers() {
     connect(filterEdit_, &QLineEdit::textChanged, this, [this] { onFilterChanged(); });
     connect(overviewAction_, &QAction::triggered, this, [this] { onOverviewRequested(); });
     connect(follower_, &app::LogFollower::refreshed, this, [this] { onLogFollowed(); });
+    connect(follower_, &app::LogFollower::lookFailed, this,
+            [this](const QString& text) { dialogs_.showError(this, app::errorBoxText(text)); });
     // Enter in these confirms the name while the button is offered, as a default button does.
     for (QWidget* w : {static_cast<QWidget*>(characterList_), static_cast<QWidget*>(orgTaxSpin_),
                        static_cast<QWidget*>(nameEdit_)}) {
