@@ -64,8 +64,9 @@ class LogFollower : public QObject {
     }
     const std::vector<std::string>& overviewLogPaths() const { return overview_.paths; }
 
-    // Looks at the files now, as after a notification: brings every followed log up to date,
-    // and looks for logs that came or went when the walk is due.
+    // Looks at the files now, as after a notification (a little later while a modal dialog
+    // waits): brings every followed log up to date, and looks for logs that came or went when
+    // the walk is due.
     void refresh();
 
     // How long the slow look waits, in milliseconds.
@@ -77,9 +78,9 @@ class LogFollower : public QObject {
     // The overview's logs changed: some lines, which logs there are, or the filter.
     void overviewLogsChanged();
     // A look, or the first read of the overview's logs, failed other than by a file that
-    // cannot be opened (which stays quiet): text is the error box's, naming the log. Its lines
-    // are given back, and it counts as empty until it reads; it is read again when its file
-    // changes, and told of again only after it has read.
+    // cannot be opened (which stays quiet): text is the error's, for the error box, naming the
+    // log. Its lines are given back, and it counts as empty until it reads; it is read again
+    // when its file changes, and told of again only after it has read.
     void lookFailed(const QString& text);
 
   private:
