@@ -1,11 +1,13 @@
 #include "app/log_follower.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QSet>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -19,46 +21,40 @@ namespace quorvane::app {
 
 namespace {
 
-// A change is looked at this long after the system tells of it, so that a burst of writes
-// is read at once.
-constexpr int kSettleMs = 100;
+// The folder a path lies in; empty for a bare name.
+std::string folderOf(const std::string& path) {
 #ifdef _WIN32
-// Windows watches a folder through a handle that keeps the folder from being removed or renamed,
-// so the game's folders are not watched there: the look comes often enough to follow instead.
-constexpr bool kWatchFiles = false;
-constexpr int kPollMs = 500;
+    constexpr std::string_view kSeparators = "\\/";
 #else
-constexpr bool kWatchFiles = true;
-// The slow look, for file systems that tell of no changes.
-constexpr int kPollMs = 2000;
+    constexpr std::string_view kSeparators = "/";
 #endif
-// A walk of Prefs takes at most this share of the time: it waits this many times its cost.
-constexpr qint64 kWalkSpacing = 20;
-// At most this many files and folders are watched; the slow look covers the rest of a very large
-// game folder, where watching them all would take the system's and Qt's time.
-constexpr qsizetype kMostWatched = 1024;
-
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
+    const std::size_t separator = path.find_last_of(kSeparators);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
-// The folders a new log of "Alle" would most likely appear in: Prefs, the accounts, the
-// characters; at most `most` of them.
-QStringList upperFolders(const QString& prefs, qsizetype most) {
-    QStringList folders{prefs};
-    const QDir::Filters filter = QDir::Dirs | QDir::NoDotAndDotDot;
-    for (const QString& account : QDir(prefs).entryList(filter)) {
-        const QString accountPath = prefs + QLatin1Char('/') + account;
-        folders << accountPath;
-        for (const QString& character : QDir(accountPath).entryList(filter)) {
-            if (folders.size() >= most) {
-                return folders;
-            }
-            folders << accountPath + QLatin1Char('/') + character;
-        }
+// The change that fills an empty part with the lines of log; none when it has none.
+std::optional<shoplog::LinesChange> filledWith(const shoplog::ShopLog& log) {
+    if (log.lineCount() == 0) {
+        return std::nullopt;
     }
-    return folders;
+    return shoplog::LinesChange{.firstLine = 0,
+                                .removedLines = 0,
+                                .insertedLines = log.lineCount(),
+                                .firstByte = 0,
+                                .removedBytes = 0,
+                                .insertedBytes = log.bytes().size()};
+}
+
+// The text of an error met reading path, as the error box tells it: naming path, in the form of
+// a file that cannot be opened where the error's own text does not name it.
+std::string failureText(const std::string& path, const std::exception& error) {
+    const std::string reason = dynamic_cast<const std::bad_alloc*>(&error) != nullptr
+                                   ? std::strerror(ENOMEM)
+                                   : error.what();
+    if (path.empty() || reason.find(path) != std::string::npos) {
+        return reason;
+    }
+    return common::FileOpenError(path, reason).what();
 }
 
 }  // namespace
@@ -69,26 +65,23 @@ LogFollower::LogFollower(LogView& view, QObject* parent)
       noticeLines_(std::make_shared<shoplog::ShopLog>()),
       noticeShown_(std::make_shared<shoplog::ShopLog>()),
       sequence_(std::make_shared<shoplog::LogSequence>()) {
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this,
-            [this](const QString& path) { onFileChanged(path); });
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
-            [this](const QString&) { onFolderChanged(); });
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, [this] { refresh(); });
-    poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, [this] {
-        walkWanted_ = true;
-        refresh();
+    connect(&watch_, &FileWatch::lookDue, this, [this](bool walk) {
+        try {
+            look(walk);
+        } catch (const std::exception&) {
+            // Out of memory even for the error's text: the next look tries again.
+        }
     });
-    sinceWalk_.start();
 }
 
 LogFollower::~LogFollower() = default;
 
 void LogFollower::setPollInterval(int milliseconds) {
-    poll_.setInterval(milliseconds);
+    watch_.setPollInterval(milliseconds);
+}
+
+void LogFollower::refresh() {
+    watch_.lookNow();
 }
 
 std::shared_ptr<shoplog::FollowedLog> LogFollower::followedLog(const std::string& path) {
@@ -105,15 +98,8 @@ std::shared_ptr<shoplog::FollowedLog> LogFollower::followedLog(const std::string
 
 void LogFollower::forgetUnfollowed() {
     std::erase_if(known_, [](const auto& entry) { return entry.second.expired(); });
-}
-
-void LogFollower::showNothing() {
-    mode_ = Mode::Nothing;
-    characterLog_.reset();
-    viewAll_ = {};
-    showFailed_ = false;
-    showParts();
-    startFollowing();
+    std::erase_if(failedReads_,
+                  [this](const auto& entry) { return !known_.contains(entry.first); });
 }
 
 void LogFollower::showCharacter(const std::string& logPath, const std::string& notice) {
@@ -123,7 +109,7 @@ void LogFollower::showCharacter(const std::string& logPath, const std::string& n
     characterLog_ = followedLog(common::resolvePath(logPath));
     notice_ = notice;
     rebuildNotice();
-    loadAndShow([this] { characterLog_->load(filter_); });
+    loadAndShow({characterLog_});
 }
 
 void LogFollower::showAll(const std::string& gameDir) {
@@ -131,21 +117,19 @@ void LogFollower::showAll(const std::string& gameDir) {
     characterLog_.reset();
     viewAll_.active = true;
     viewAll_.gameDir = gameDir;
-    viewAll_.paths.clear();
-    collect(viewAll_);
-    takeLogsOf(viewAll_);
-    loadAndShow([this] {
-        for (const auto& log : viewAll_.logs) {
-            log->load(filter_);
-        }
-    });
+    takeLogs(viewAll_, walk(viewAll_));
+    loadAndShow(viewAll_.logs);
 }
 
-void LogFollower::loadAndShow(const std::function<void()>& load) {
+void LogFollower::loadAndShow(std::vector<std::shared_ptr<shoplog::FollowedLog>> logs) {
     showFailed_ = false;
     try {
-        load();
-    } catch (const common::FileOpenError&) {
+        for (const auto& log : logs) {
+            if (const auto failure = readGuarded(*log, [&] { log->load(filter_); })) {
+                throw std::runtime_error(failure->text);
+            }
+        }
+    } catch (const std::exception&) {
         showFailed_ = true;
         showParts();
         startFollowing();
@@ -155,52 +139,93 @@ void LogFollower::loadAndShow(const std::function<void()>& load) {
     startFollowing();
 }
 
-void LogFollower::followAll(const std::string& gameDir) {
+std::optional<LogFollower::ReadFailure> LogFollower::readGuarded(
+    shoplog::FollowedLog& log, const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const common::FileOpenError&) {
+        throw;
+    } catch (const std::exception& error) {
+        const std::string path = log.path();
+        const bool toldBefore = failedReads_.contains(path);
+        giveBack(log);
+        failedReads_[path] = common::fileStamp(path);
+        return ReadFailure{failureText(path, error), toldBefore};
+    }
+    failedReads_.erase(log.path());
+    return std::nullopt;
+}
+
+void LogFollower::giveBack(const shoplog::FollowedLog& log) {
+    const std::string path = log.path();
+    // The lines go once the view lets go of them too, at its next show.
+    const auto fresh = std::make_shared<shoplog::FollowedLog>(path);
+    const std::shared_ptr<shoplog::FollowedLog> old = known_[path].lock();
+    known_[path] = fresh;
+    const auto replace = [&](std::shared_ptr<shoplog::FollowedLog>& held) {
+        if (held.get() == &log) {
+            held = fresh;
+        }
+    };
+    replace(characterLog_);
+    for (Collection* collection : {&viewAll_, &overview_}) {
+        for (auto& held : collection->logs) {
+            replace(held);
+        }
+    }
+}
+
+bool LogFollower::unchangedSinceFailure(const shoplog::FollowedLog& log) const {
+    const auto failed = failedReads_.find(log.path());
+    return failed != failedReads_.end() && common::fileStamp(log.path()) == failed->second;
+}
+
+void LogFollower::followForOverview(const std::string& gameDir) {
     overview_.active = true;
     overview_.gameDir = gameDir;
-    overview_.paths.clear();
-    collect(overview_);
-    takeLogsOf(overview_);
-    for (const auto& log : overview_.logs) {
-        if (!log->loaded()) {
+    takeLogs(overview_, walk(overview_));
+    std::string failure;
+    for (const auto& log : std::vector(overview_.logs)) {
+        if (log->loaded() || unchangedSinceFailure(*log)) {
+            continue;
+        }
+        const auto failed = readGuarded(*log, [&] {
             try {
                 log->load(filter_);
             } catch (const common::FileOpenError&) {
                 // Empty until a later look reads it.
             }
+        });
+        if (failed && !failed->toldBefore && failure.empty()) {
+            failure = failed->text;
         }
     }
     startFollowing();
+    if (!failure.empty()) {
+        tell(failure);
+    }
 }
 
-void LogFollower::stopFollowingAll() {
+void LogFollower::stopFollowingForOverview() {
     overview_ = {};
     startFollowing();
 }
 
-std::vector<std::string> LogFollower::allLogPaths() const {
-    return overview_.paths;
-}
-
-bool LogFollower::collect(Collection& collection) {
+std::vector<std::string> LogFollower::walk(const Collection& collection) {
     QElapsedTimer cost;
     cost.start();
     std::vector<std::string> paths = discovery::collectShopLogs(collection.gameDir);
-    walkCostMs_ = cost.elapsed();
-    sinceWalk_.restart();
-    if (paths == collection.paths) {
-        return false;
-    }
-    collection.paths = std::move(paths);
-    return true;
+    watch_.walked(std::chrono::milliseconds(cost.elapsed()));
+    return paths;
 }
 
-void LogFollower::takeLogsOf(Collection& collection) {
+void LogFollower::takeLogs(Collection& collection, std::vector<std::string> paths) {
     std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
-    logs.reserve(collection.paths.size());
-    for (const std::string& path : collection.paths) {
+    logs.reserve(paths.size());
+    for (const std::string& path : paths) {
         logs.push_back(followedLog(path));
     }
+    collection.paths = std::move(paths);
     collection.logs = std::move(logs);
     forgetUnfollowed();
 }
@@ -218,6 +243,9 @@ std::vector<shoplog::LogSequence::Part> LogFollower::viewParts() const {
     }
     switch (mode_) {
         case Mode::Character:
+            if (failedReads_.contains(characterLog_->path())) {
+                return {};
+            }
             return {characterLog_->exists() ? characterLog_->shown() : noticeShown_};
         case Mode::All: {
             std::vector<shoplog::LogSequence::Part> parts;
@@ -251,7 +279,7 @@ void LogFollower::setFilter(const std::string& text) {
     rebuildNotice();
     sequence_->assign(viewParts());
     view_.setLines(sequence_, atEnd ? LogView::Start::End : LogView::Start::Top);
-    emit allLogsChanged();
+    emit overviewLogsChanged();
 }
 
 std::vector<shoplog::FollowedLog*> LogFollower::followedLogs() const {
@@ -272,118 +300,198 @@ std::vector<shoplog::FollowedLog*> LogFollower::followedLogs() const {
     return logs;
 }
 
-bool LogFollower::walkDue() const {
-    if (!walkWanted_) {
-        return false;
+void LogFollower::startFollowing() {
+    watch_.watch(watchedPaths());
+    if (mode_ != Mode::Nothing || overview_.active) {
+        watch_.start();
+    } else {
+        watch_.stop();
     }
-    return walkForced_ || sinceWalk_.elapsed() >= kWalkSpacing * walkCostMs_;
 }
 
-void LogFollower::refresh() {
-    if (busy_ || QApplication::activeModalWidget() != nullptr) {
-        // A dialog waits for the user, or a look is under way: look again a little later.
-        settle_.start();
-        return;
-    }
-    busy_ = true;
-    bool changed = false;
-    bool overviewChanged = false;
-    bool structureChanged = false;
-
-    if (walkDue()) {
-        walkWanted_ = false;
-        walkForced_ = false;
-        for (Collection* collection : {&viewAll_, &overview_}) {
-            if (!collection->active) {
-                continue;
-            }
-            // One walk serves both when they look at the same folder.
-            const bool walked = collection == &overview_ && viewAll_.active &&
-                                viewAll_.gameDir == overview_.gameDir;
-            const bool differs = walked ? overview_.paths != viewAll_.paths : collect(*collection);
-            if (walked && differs) {
-                overview_.paths = viewAll_.paths;
-            }
-            if (differs) {
-                takeLogsOf(*collection);
-                structureChanged = true;
-                overviewChanged = overviewChanged || collection == &overview_;
-            }
+FileWatch::Paths LogFollower::watchedPaths() const {
+    // The view's logs come first, then their folders, then the folders new logs would appear in.
+    FileWatch::Paths paths;
+    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
+    for (const shoplog::FollowedLog* log : logs) {
+        // A log whose read failed is there all the same, and read again when it changes.
+        if (log->exists() || failedReads_.contains(log->path())) {
+            paths.files.push_back(log->path());
         }
-    } else if (walkWanted_) {
-        settle_.start(static_cast<int>(
-            std::max<qint64>(kSettleMs, kWalkSpacing * walkCostMs_ - sinceWalk_.elapsed())));
     }
+    for (const shoplog::FollowedLog* log : logs) {
+        paths.folders.push_back(folderOf(log->path()));
+    }
+    for (const Collection* collection : {&viewAll_, &overview_}) {
+        if (collection->active) {
+            paths.trees.push_back(common::resolvePath(common::prefsFolder(collection->gameDir)));
+        }
+    }
+    return paths;
+}
 
+void LogFollower::look(bool walk) {
+    LookChanges changes;
+    bool failedElsewhere = false;
+    const auto failedWith = [&](const std::exception& error) {
+        if (!lookFailedElsewhere_ && !failedElsewhere && changes.failure.empty()) {
+            changes.failure = failureText(lookSubject(), error);
+        }
+        failedElsewhere = true;
+    };
+    try {
+        readChanges(walk, changes);
+    } catch (const std::exception& error) {
+        // The view may have been told only part of what changed: it shows the lines afresh.
+        recoverView();
+        changes.view = true;
+        changes.overview = true;
+        failedWith(error);
+    }
+    try {
+        // A view emptied by a click that failed before it asked for lines shows none of these.
+        if (changes.view && view_.lines() == sequence_) {
+            emit refreshed();
+        }
+        if (changes.overview) {
+            emit overviewLogsChanged();
+        }
+    } catch (const std::exception& error) {
+        failedWith(error);
+    }
+    lookFailedElsewhere_ = failedElsewhere;
+    if (!changes.failure.empty()) {
+        tell(changes.failure);
+    }
+}
+
+void LogFollower::readChanges(bool walk, LookChanges& changes) {
+    if (walk) {
+        walkCollections(changes);
+    }
+    updateLogs(changes);
+    if (showFailed_ && everyViewLogReads()) {
+        showFailed_ = false;
+        changes.structure = true;
+    }
+    if (changes.structure) {
+        const std::vector<shoplog::LogSequence::Part> before = sequence_->parts();
+        applyStructure();
+        changes.view = changes.view || sequence_->parts() != before;
+        watch_.watch(watchedPaths());
+    }
+}
+
+void LogFollower::walkCollections(LookChanges& changes) {
+    for (Collection* collection : {&viewAll_, &overview_}) {
+        if (!collection->active) {
+            continue;
+        }
+        try {
+            if (walkCollection(*collection)) {
+                changes.structure = true;
+                changes.overview = changes.overview || collection == &overview_;
+            }
+            walkFailed_ = false;
+        } catch (const std::exception& error) {
+            // The logs found before stay followed; the next walk tries again.
+            if (!walkFailed_ && changes.failure.empty()) {
+                changes.failure = failureText(common::prefsFolder(collection->gameDir), error);
+            }
+            walkFailed_ = true;
+        }
+    }
+}
+
+bool LogFollower::walkCollection(Collection& collection) {
+    // One walk serves both when they look at the same folder.
+    if (&collection == &overview_ && viewAll_.active && viewAll_.gameDir == overview_.gameDir) {
+        if (overview_.paths == viewAll_.paths) {
+            return false;
+        }
+        takeLogs(overview_, viewAll_.paths);
+        return true;
+    }
+    std::vector<std::string> paths = walk(collection);
+    if (paths == collection.paths) {
+        return false;
+    }
+    takeLogs(collection, std::move(paths));
+    return true;
+}
+
+void LogFollower::updateLogs(LookChanges& changes) {
     // Which part of the view each log's lines are, so that its changes reach the view.
     std::unordered_map<const shoplog::ShopLog*, std::size_t> partOf;
     for (std::size_t p = 0; p < sequence_->parts().size(); ++p) {
         partOf.emplace(sequence_->parts()[p].get(), p);
     }
-    const std::unordered_set<const shoplog::FollowedLog*> inOverview = [this] {
-        std::unordered_set<const shoplog::FollowedLog*> logs;
-        for (const auto& log : overview_.logs) {
-            logs.insert(log.get());
-        }
-        return logs;
-    }();
+    std::unordered_set<const shoplog::FollowedLog*> inOverview;
+    for (const auto& log : overview_.logs) {
+        inOverview.insert(log.get());
+    }
     for (shoplog::FollowedLog* log : followedLogs()) {
-        const bool existed = log->exists();
-        shoplog::FollowedLog::Update update =
-            !log->loaded() ? shoplog::FollowedLog::Update{} : log->update(filter_);
-        if (!log->loaded()) {
-            try {
-                log->load(filter_);
-            } catch (const common::FileOpenError&) {
-            }
-            structureChanged = true;
-        }
-        structureChanged = structureChanged || existed != log->exists();
-        if (!update.change) {
+        const std::optional<shoplog::LinesChange> change = updateLog(*log, changes);
+        if (!change) {
             continue;
         }
-        changed = true;
-        overviewChanged = overviewChanged || inOverview.contains(log);
+        changes.view = true;
+        changes.overview = changes.overview || inOverview.contains(log);
         const auto part = partOf.find(log->shown().get());
-        if (part == partOf.end()) {
-            continue;
-        }
-        shoplog::LinesChange change = *update.change;
-        change.firstLine += sequence_->firstLineOf(part->second);
-        change.firstByte += sequence_->firstByteOf(part->second);
-        sequence_->recount();
-        if (view_.lines() == sequence_) {
-            view_.linesChanged(change);
+        if (part != partOf.end()) {
+            partChanged(part->second, *change);
         }
     }
+}
 
-    if (showFailed_) {
-        // Shown again once every log of the view reads.
-        const auto fails = [](const std::shared_ptr<shoplog::FollowedLog>& log) {
-            return log && log->failed();
-        };
-        if (!fails(characterLog_) &&
-            std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails)) {
-            showFailed_ = false;
-            structureChanged = true;
+std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog& log,
+                                                           LookChanges& changes) {
+    if (unchangedSinceFailure(log)) {
+        return std::nullopt;
+    }
+    const bool existed = log.exists();
+    const bool loaded = log.loaded();
+    std::optional<shoplog::LinesChange> change;
+    const std::optional<ReadFailure> failure = readGuarded(log, [&] {
+        if (loaded) {
+            change = log.update(filter_).change;
+            return;
         }
+        try {
+            log.load(filter_);
+        } catch (const common::FileOpenError&) {
+            // Empty until a later look reads it.
+        }
+        // Its lines were none until now, and may be shown already.
+        change = filledWith(*log.shown());
+    });
+    if (failure) {
+        // Its lines went with it: the view and the overview show it empty.
+        changes.structure = true;
+        changes.overview = true;
+        if (!failure->toldBefore && changes.failure.empty()) {
+            changes.failure = failure->text;
+        }
+        return std::nullopt;
     }
-    if (structureChanged) {
-        const std::vector<shoplog::LogSequence::Part> before = sequence_->parts();
-        applyStructure();
-        changed = changed || sequence_->parts() != before;
-        watchFollowedFiles();
-    } else if (watchesLost_) {
-        watchFollowedFiles();
+    changes.structure = changes.structure || !loaded || existed != log.exists();
+    return change;
+}
+
+void LogFollower::partChanged(std::size_t part, shoplog::LinesChange change) {
+    change.firstLine += sequence_->firstLineOf(part);
+    change.firstByte += sequence_->firstByteOf(part);
+    sequence_->recount();
+    if (view_.lines() == sequence_) {
+        view_.linesChanged(change);
     }
-    busy_ = false;
-    // A view emptied by a click that failed before it asked for lines shows none of these.
-    if (changed && view_.lines() == sequence_) {
-        emit refreshed();
-    }
-    if (overviewChanged) {
-        emit allLogsChanged();
-    }
+}
+
+bool LogFollower::everyViewLogReads() const {
+    const auto fails = [this](const std::shared_ptr<shoplog::FollowedLog>& log) {
+        return log && (log->failed() || failedReads_.contains(log->path()));
+    };
+    return !fails(characterLog_) && std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails);
 }
 
 void LogFollower::applyStructure() {
@@ -419,107 +527,41 @@ void LogFollower::applyStructure() {
                         .insertedBytes = sequence_->firstByteOf(newEnd) - firstByte});
 }
 
-void LogFollower::startFollowing() {
-    const bool following = mode_ != Mode::Nothing || overview_.active;
-    if (following && !poll_.isActive()) {
-        poll_.start();
-    } else if (!following) {
-        poll_.stop();
-        settle_.stop();
-    }
-    watchFollowedFiles();
-}
-
-void LogFollower::watchFollowedFiles() {
-    if (!kWatchFiles) {
-        return;
-    }
-    // What is followed, as watched last: nothing to do when that is the same.
-    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
-    std::vector<std::pair<std::string, bool>> followed;
-    for (shoplog::FollowedLog* log : logs) {
-        followed.emplace_back(log->path(), log->exists());
-    }
-    std::vector<std::string> gameDirs;
-    for (const Collection* collection : {&viewAll_, &overview_}) {
-        gameDirs.push_back(collection->active ? collection->gameDir : std::string());
-    }
-    if (!watchesLost_ && followed == watchedLogs_ && gameDirs == watchedGameDirs_) {
-        return;
-    }
-    watchedLogs_ = std::move(followed);
-    watchedGameDirs_ = std::move(gameDirs);
-    watchesLost_ = false;
-    QSet<QString> files;
-    QSet<QString> folders;
-    // The view's logs come first, then their folders, then the folders new logs would appear in.
-    const auto room = [&] { return files.size() + folders.size() < kMostWatched; };
-    for (shoplog::FollowedLog* log : logs) {
-        if (log->exists() && room()) {
-            files.insert(QDir::fromNativeSeparators(fileNameText(log->path())));
+void LogFollower::recoverView() {
+    try {
+        sequence_->assign(viewParts());
+        if (view_.lines() == sequence_) {
+            view_.setLines(sequence_, LogView::Start::Top);
         }
-    }
-    for (shoplog::FollowedLog* log : logs) {
-        if (room()) {
-            folders.insert(folderOf(QDir::fromNativeSeparators(fileNameText(log->path()))));
+    } catch (const std::exception&) {
+        try {
+            view_.clear();
+        } catch (const std::exception&) {
+            // Nothing is left to try; the next click shows afresh.
         }
-    }
-    for (const Collection* collection : {&viewAll_, &overview_}) {
-        if (collection->active) {
-            QString prefs = QDir::fromNativeSeparators(
-                fileNameText(common::resolvePath(common::prefsFolder(collection->gameDir))));
-            if (prefs.endsWith(QLatin1Char('/'))) {
-                prefs.chop(1);
-            }
-            for (const QString& folder : upperFolders(prefs, kMostWatched)) {
-                if (room()) {
-                    folders.insert(folder);
-                }
-            }
-        }
-    }
-    folders.remove(QString());
-    const auto sync = [this](const QStringList& watched, const QSet<QString>& wanted) {
-        QStringList gone;
-        for (const QString& path : watched) {
-            if (!wanted.contains(path)) {
-                gone << path;
-            }
-        }
-        if (!gone.isEmpty()) {
-            watcher_->removePaths(gone);
-        }
-        QStringList added;
-        const QSet<QString> have(watched.begin(), watched.end());
-        for (const QString& path : wanted) {
-            if (!have.contains(path) && QFileInfo::exists(path)) {
-                added << path;
-            }
-        }
-        if (!added.isEmpty()) {
-            watcher_->addPaths(added);
-        }
-    };
-    sync(watcher_->files(), files);
-    sync(watcher_->directories(), folders);
-}
-
-void LogFollower::onFileChanged(const QString& path) {
-    // A file removed or replaced is no longer watched; it is watched again after the look.
-    if (!watcher_->files().contains(path)) {
-        watchesLost_ = true;
-    }
-    if (!settle_.isActive()) {
-        settle_.start(kSettleMs);
     }
 }
 
-void LogFollower::onFolderChanged() {
-    walkWanted_ = true;
-    watchesLost_ = true;
-    if (!settle_.isActive()) {
-        settle_.start(kSettleMs);
+std::string LogFollower::lookSubject() const {
+    if (mode_ == Mode::Character && characterLog_) {
+        return characterLog_->path();
     }
+    const Collection& collection = viewAll_.active ? viewAll_ : overview_;
+    return collection.active ? common::prefsFolder(collection.gameDir) : std::string();
+}
+
+void LogFollower::tell(const std::string& failure) {
+    // From the event loop, so that the error box waits for no look or caller to end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = fileNameText(failure)] {
+            try {
+                emit lookFailed(text);
+            } catch (const std::exception&) {
+                // An error box that cannot be shown leaves nothing more to tell.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace quorvane::app

@@ -1,22 +1,21 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "app/file_watch.h"
+#include "common/file_system.h"
 #include "shoplog/followed_log.h"
 #include "shoplog/line_filter.h"
 #include "shoplog/log_sequence.h"
 #include "shoplog/shop_log.h"
-
-class QFileSystemWatcher;
 
 namespace quorvane::app {
 
@@ -24,9 +23,8 @@ class LogView;
 
 // Keeps what the log view shows up to date with the files: one character's log, or every log
 // below the game folder's Prefs ("Alle"), filtered; and, while the overview asks for it, every
-// log below Prefs as well. Looks at the files when the system tells of a change, shortly after
-// it, and every few seconds in case it does not; reads only what was appended. Never writes
-// a log, and holds none open between reads.
+// log below Prefs for the overview. Looks at the files when its FileWatch says a look is due,
+// and reads only what was appended. Never writes a log, and holds none open between reads.
 class LogFollower : public QObject {
     Q_OBJECT
 
@@ -35,14 +33,14 @@ class LogFollower : public QObject {
     explicit LogFollower(LogView& view, QObject* parent = nullptr);
     ~LogFollower() override;
 
-    // Shows no lines and follows nothing for the view.
-    void showNothing();
     // Shows the log at logPath, or the notice as one line when there is no file. Throws
     // common::FileOpenError when the log cannot be read: the view then shows no lines, until a
-    // later look reads it.
+    // later look reads it. Any other error of the read (memory running out) throws
+    // std::runtime_error with a text of the same form, naming the log, whose lines are given
+    // back; it is read again when its file changes.
     void showCharacter(const std::string& logPath, const std::string& notice);
-    // Shows every log below gameDir's Prefs, in the order collectShopLogs finds them. Throws
-    // common::FileOpenError for the first that cannot be read, as showCharacter does.
+    // Shows every log below gameDir's Prefs ("Alle"), in the order collectShopLogs finds them.
+    // Throws for the first that cannot be read, as showCharacter does.
     void showAll(const std::string& gameDir);
 
     // The lines the view shows, and their total (throws common::ConversionError as
@@ -51,37 +49,39 @@ class LogFollower : public QObject {
     std::int64_t total() const { return sequence_->total(); }
 
     // Shows only the lines that contain text (Windows-1252), ignoring case; all for "". The
-    // view shows the new lines from the top, or from the end when it showed the end.
+    // view shows the new lines from the top, or from the end when it showed the end. The
+    // overview's logs are filtered alike.
     void setFilter(const std::string& text);
-    const shoplog::LineFilter& filter() const { return filter_; }
 
     // Reads and follows every log below gameDir's Prefs for the overview, until
-    // stopFollowingAll. A log that cannot be read counts as empty until it can.
-    void followAll(const std::string& gameDir);
-    void stopFollowingAll();
-    // The logs followed for the overview, in the order "Alle" shows them.
-    const std::vector<std::shared_ptr<shoplog::FollowedLog>>& allLogs() const {
+    // stopFollowingForOverview. A log that cannot be read counts as empty until it can; any
+    // other error of its read is told by lookFailed.
+    void followForOverview(const std::string& gameDir);
+    void stopFollowingForOverview();
+    // The logs followed for the overview, in the order "Alle" shows them, and their paths.
+    const std::vector<std::shared_ptr<shoplog::FollowedLog>>& overviewLogs() const {
         return overview_.logs;
     }
-    std::vector<std::string> allLogPaths() const;
+    const std::vector<std::string>& overviewLogPaths() const { return overview_.paths; }
 
-    // Looks at the files now, as after a notification: brings every followed log up to date,
-    // and looks for logs that came or went when the walk is due.
+    // Looks at the files now, as after a notification (a little later while a modal dialog
+    // waits): brings every followed log up to date, and looks for logs that came or went when
+    // the walk is due.
     void refresh();
-    // Looks for logs that came or went at the next look, however recently it last did.
-    void walkAtNextLook() {
-        walkWanted_ = true;
-        walkForced_ = true;
-    }
 
     // How long the slow look waits, in milliseconds.
     void setPollInterval(int milliseconds);
 
   signals:
-    // A look changed the view's lines or the overview's logs.
+    // A look changed the view's lines.
     void refreshed();
-    // The overview's logs changed: some lines, or which logs there are.
-    void allLogsChanged();
+    // The overview's logs changed: some lines, which logs there are, or the filter.
+    void overviewLogsChanged();
+    // A look, or the first read of the overview's logs, failed other than by a file that
+    // cannot be opened (which stays quiet): text is the error's, for the error box, naming the
+    // log. Its lines are given back, and it counts as empty until it reads; it is read again
+    // when its file changes, and told of again only after it has read.
+    void lookFailed(const QString& text);
 
   private:
     // Every log below one game folder's Prefs.
@@ -92,27 +92,71 @@ class LogFollower : public QObject {
         std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
     };
 
+    // What one look changed.
+    struct LookChanges {
+        bool view = false;
+        bool overview = false;
+        // Which logs there are, or which of them exist, or what the view shows of them.
+        bool structure = false;
+        // The first failure not told of before, for the error box.
+        std::string failure;
+    };
+
+    // A read that failed other than by its file: the error's text, naming the log, and
+    // whether the log failed so before without reading since.
+    struct ReadFailure {
+        std::string text;
+        bool toldBefore = false;
+    };
+
     enum class Mode { Nothing, Character, All };
 
     std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
     // Forgets the logs no one follows any more.
     void forgetUnfollowed();
-    // Walks gameDir's Prefs for logs; true when the list differs from the one held.
-    bool collect(Collection& collection);
-    void takeLogsOf(Collection& collection);
+    // Walks the collection's Prefs for logs, telling the watch what that took.
+    std::vector<std::string> walk(const Collection& collection);
+    // Follows the logs at paths for the collection, sharing those followed already; leaves the
+    // collection as it was when it throws.
+    void takeLogs(Collection& collection, std::vector<std::string> paths);
+    // Reads the logs, then shows and follows them; a log that cannot be read is followed all
+    // the same, and its error goes on to the caller.
+    void loadAndShow(std::vector<std::shared_ptr<shoplog::FollowedLog>> logs);
+    // Runs read, a load or an update of log. Any error but common::FileOpenError, which goes
+    // on to the caller, gives the log's lines back and leaves it unread until its file
+    // changes; then log is gone, and what failed is returned.
+    std::optional<ReadFailure> readGuarded(shoplog::FollowedLog& log,
+                                           const std::function<void()>& read);
+    // Puts a fresh, unread log in the place of log wherever it is followed.
+    void giveBack(const shoplog::FollowedLog& log);
+    bool unchangedSinceFailure(const shoplog::FollowedLog& log) const;
     std::vector<shoplog::LogSequence::Part> viewParts() const;
     void showParts();
-    void applyStructure();
     void rebuildNotice();
     std::vector<shoplog::FollowedLog*> followedLogs() const;
-    void watchFollowedFiles();
-    void onFileChanged(const QString& path);
-    void onFolderChanged();
-    bool walkDue() const;
     void startFollowing();
-    // Runs load, then shows and follows what it read; a log that cannot be opened is followed
-    // all the same, and its error goes on to the caller.
-    void loadAndShow(const std::function<void()>& load);
+    FileWatch::Paths watchedPaths() const;
+
+    // Looks at the files; an error it meets is told by lookFailed, once.
+    void look(bool walk);
+    void readChanges(bool walk, LookChanges& changes);
+    void walkCollections(LookChanges& changes);
+    // Walks for the collection's logs; true when they changed.
+    bool walkCollection(Collection& collection);
+    void updateLogs(LookChanges& changes);
+    // Brings one log up to date; what changed of its shown lines.
+    std::optional<shoplog::LinesChange> updateLog(shoplog::FollowedLog& log, LookChanges& changes);
+    // Tells the view that the lines of part changed as change says, counted within the part.
+    void partChanged(std::size_t part, shoplog::LinesChange change);
+    bool everyViewLogReads() const;
+    // Shows the parts the view now has, telling the view which of them changed.
+    void applyStructure();
+    // After an error in the middle of a look: shows what the logs hold now, from the top.
+    void recoverView();
+    // What a failure outside one log's read names: the view's log, or its Prefs.
+    std::string lookSubject() const;
+    // Emits lookFailed from the event loop.
+    void tell(const std::string& failure);
 
     LogView& view_;
     Mode mode_ = Mode::Nothing;
@@ -129,20 +173,13 @@ class LogFollower : public QObject {
     shoplog::LineFilter filter_;
     // Logs shared by the view and the overview, by path.
     std::unordered_map<std::string, std::weak_ptr<shoplog::FollowedLog>> known_;
+    // Logs whose last read failed other than by their file, by path, with the file's stamp then.
+    std::unordered_map<std::string, common::FileStamp> failedReads_;
+    // The last walk failed, or the last look outside any one log's read; either was told of.
+    bool walkFailed_ = false;
+    bool lookFailedElsewhere_ = false;
 
-    QFileSystemWatcher* watcher_ = nullptr;
-    QTimer settle_;
-    QTimer poll_;
-    QElapsedTimer sinceWalk_;
-    qint64 walkCostMs_ = 0;
-    bool walkWanted_ = false;
-    bool walkForced_ = false;
-    bool watchesLost_ = false;
-    // What the watches were set for last: the followed logs, whether each was there, and the
-    // game folders of the collections.
-    std::vector<std::pair<std::string, bool>> watchedLogs_;
-    std::vector<std::string> watchedGameDirs_;
-    bool busy_ = false;
+    FileWatch watch_;
 };
 
 }  // namespace quorvane::app

@@ -412,6 +412,8 @@ void MainWindow::connectHandlers() {
     connect(englishLanguageAction_, &QAction::triggered, this,
             [this] { onLanguageChosen(Language::English); });
     connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
+    connect(follower_, &LogFollower::lookFailed, this,
+            [this](const QString& text) { dialogs_.showError(this, errorBoxText(text)); });
     // Enter in these confirms the name while the button is offered, as a default button does.
     for (QWidget* w : {static_cast<QWidget*>(characterList_), static_cast<QWidget*>(orgTaxSpin_),
                        static_cast<QWidget*>(nameEdit_)}) {

@@ -64,7 +64,7 @@ OverviewWindow::OverviewWindow(const ListedCharacters& list, int orgTax, LogFoll
     retranslate();
 
     connect(saveButton_, &QPushButton::clicked, this, [this] { onSaveRequested(); });
-    connect(follower_, &LogFollower::allLogsChanged, this, [this] { showRows(); });
+    connect(follower_, &LogFollower::overviewLogsChanged, this, [this] { showRows(); });
 
     followGameFolder();
     showRows();
@@ -74,7 +74,7 @@ OverviewWindow::OverviewWindow(const ListedCharacters& list, int orgTax, LogFoll
 
 OverviewWindow::~OverviewWindow() {
     if (follower_) {
-        follower_->stopFollowingAll();
+        follower_->stopFollowingForOverview();
     }
 }
 
@@ -158,9 +158,9 @@ void OverviewWindow::showOrgTax(int orgTax) {
 void OverviewWindow::followGameFolder() {
     followedDir_ = list_.gameDir;
     if (followedDir_.empty()) {
-        follower_->stopFollowingAll();
+        follower_->stopFollowingForOverview();
     } else {
-        follower_->followAll(followedDir_);
+        follower_->followForOverview(followedDir_);
     }
 }
 
@@ -172,10 +172,10 @@ void OverviewWindow::showRows() {
         model_->setRows({});
         return;
     }
-    const std::vector<std::string> paths = follower_->allLogPaths();
+    const std::vector<std::string> paths = follower_->overviewLogPaths();
     std::vector<const shoplog::ShopLog*> logs;
-    logs.reserve(follower_->allLogs().size());
-    for (const auto& log : follower_->allLogs()) {
+    logs.reserve(follower_->overviewLogs().size());
+    for (const auto& log : follower_->overviewLogs()) {
         logs.push_back(log->shown().get());
     }
     const shoplog::Overview sums =

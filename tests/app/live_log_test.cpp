@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
 #include "app/log_follower.h"
 #include "app/log_view.h"
@@ -130,12 +141,31 @@ TEST_F(LiveLogTest, AlleFollowsEveryLogInCollectionOrderAndFindsNewOnes) {
 
 TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
     write(kAlpha, "1 alpha\r\n");
+    // Deeper than the folders watched for new logs, and there before the click, so that
+    // writing the log changes no watched folder: only the slow look can find it.
+    game.makeFolder("Prefs/Acc/Alpha/Chat/Deeper");
     follower.setPollInterval(50);
     follower.showAll(game.folder());
-    // Below a folder made after the click, which no one watches.
-    write("Prefs/Other/Char9/Sub/Deeper/Playershoplog.html", "6 unwatched\r\n");
+    write("Prefs/Acc/Alpha/Chat/Deeper/Playershoplog.html", "6 unwatched\r\n");
     EXPECT_TRUE(showsSoon({"1 alpha", "6 unwatched"}))
         << ::testing::PrintToString(shownLines(view));
+}
+
+TEST_F(LiveLogTest, AppendToALogPastThoseTheSystemWatchesShowsWithoutTheSlowLook) {
+    // More logs than the system is asked to watch; the last in the order are not.
+    constexpr int kLogs = 1030;
+    for (int i = 0; i < kLogs; ++i) {
+        write("Prefs/Acc/Char" + std::to_string(10000 + i) + "/Playershoplog.html", "1 sale\r\n");
+    }
+    follower.setPollInterval(1000000);
+    follower.showAll(game.folder());
+    ASSERT_EQ(view.lineCount(), static_cast<std::size_t>(kLogs));
+
+    append("Prefs/Acc/Char" + std::to_string(10000 + kLogs - 1) + "/Playershoplog.html",
+           "2 late sale\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.lineCount() == kLogs + 1; }, kDeadlineMs));
+    EXPECT_EQ(view.lineText(kLogs), "2 late sale");
+    EXPECT_EQ(follower.total(), kLogs + 2);
 }
 
 TEST_F(LiveLogTest, FilterAppliesToAppendedLinesAndStaysAcrossClicks) {
@@ -191,6 +221,108 @@ TEST_F(LiveLogTest, LogThatCannotBeReadAtTheClickShowsNothingUntilItReads) {
     write(kAlpha, "3 readable now\r\n");
     EXPECT_TRUE(showsSoon({"3 readable now"})) << ::testing::PrintToString(shownLines(view));
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators end the program where an allocation fails rather than throw, and
+// need more address space than a limit leaves: their builds run without this test.
+
+// The address space this process has mapped, in bytes; 0 when the system does not tell.
+std::uint64_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmSize:")) {
+            return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+        }
+    }
+    return 0;
+}
+
+class LiveLogMemoryTest : public LiveLogTest {
+  protected:
+    // Runs in a child process, its address space limited: a log of "Alle" grows far past what
+    // is left. Returns what differed from the expected, one line each.
+    std::string lookRunsOutOfMemory();
+
+    // Makes the log 8 GiB long, sparse, so that it costs no disk; false where it cannot.
+    bool makeHuge(std::string_view relative) {
+        std::error_code error;
+        fs::resize_file(logPath(relative), std::uint64_t{8} << 30, error);
+        return !error;
+    }
+};
+
+constexpr std::string_view kBeta = "Prefs/Acc/Beta/Playershoplog.html";
+
+std::string LiveLogMemoryTest::lookRunsOutOfMemory() {
+    std::string problems;
+    const auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) {
+            problems += what + "\n";
+        }
+    };
+    const auto shown = [&] { return shownLines(view).join(QStringLiteral(" | ")).toStdString(); };
+    QStringList told;
+    QObject::connect(&follower, &app::LogFollower::lookFailed,
+                     [&](const QString& text) { told << text; });
+    write(kAlpha, "1 alpha\r\n");
+    write(kBeta, "2 beta\r\n");
+    follower.showAll(game.folder());
+    const std::weak_ptr<const shoplog::ShopLog> alphaLines = follower.lines()->parts().at(0);
+    // Room for what a look needs, and far less than the grown log would take.
+    const std::uint64_t room = mappedBytes() + (std::uint64_t{512} << 20);
+    const rlimit limit{room, room};
+    if (room == (std::uint64_t{512} << 20) || ::setrlimit(RLIMIT_AS, &limit) != 0 ||
+        !makeHuge(kAlpha)) {
+        return "no limit to the address space, or no sparse file, here\n";
+    }
+    const QString alpha = QString::fromStdString(logPath(kAlpha));
+    expect(QTest::qWaitFor([&] { return !told.isEmpty(); }, kDeadlineMs), "nothing was told");
+    expect(told.size() == 1 && told[0].contains(alpha), "told: " + told.join(" | ").toStdString());
+    expect(showsSoon({"2 beta"}), "shown after the failure: " + shown());
+    expect(alphaLines.expired(), "the failed log's lines were kept");
+
+    // Tried again when it changes, and not told again; the other log goes on.
+    append(kAlpha, "3 alpha\r\n");
+    append(kBeta, "3 beta\r\n");
+    expect(showsSoon({"2 beta", "3 beta"}), "shown after the second append: " + shown());
+    expect(told.size() == 1, "told again: " + told.join(" | ").toStdString());
+
+    // Shown again once it reads, and told of again when it fails once more.
+    write(kAlpha, "4 alpha\r\n");
+    expect(showsSoon({"4 alpha", "2 beta", "3 beta"}), "shown once it reads: " + shown());
+    expect(follower.total() == 9, "total " + std::to_string(follower.total()));
+    expect(makeHuge(kAlpha), "the log did not grow again");
+    expect(QTest::qWaitFor([&] { return told.size() == 2; }, kDeadlineMs),
+           "the second failure was not told");
+
+    // A click reads it whole all the same, and throws the error for the window's error box.
+    try {
+        follower.showAll(game.folder());
+        expect(false, "the click read the grown log");
+    } catch (const std::runtime_error& error) {
+        expect(QString::fromStdString(error.what()).contains(alpha),
+               std::string("the click threw: ") + error.what());
+    }
+    expect(view.lineCount() == 0, "shown after the failed click: " + shown());
+    write(kAlpha, "5 alpha\r\n");
+    expect(showsSoon({"5 alpha", "2 beta", "3 beta"}), "shown once it reads: " + shown());
+    expect(told.size() == 2, "told: " + told.join(" | ").toStdString());
+    return problems;
+}
+
+TEST_F(LiveLogMemoryTest, LookThatRunsOutOfMemoryIsToldOnceGivesTheLinesBackAndTheViewGoesOn) {
+    // The child starts afresh rather than as a copy of a process that runs Qt.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string problems = lookRunsOutOfMemory();
+            std::fputs(problems.c_str(), stderr);
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane::testing
