@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,14 +29,7 @@ std::string packed(const Lines& lines) {
     return bytes;
 }
 
-struct LineCase {
-    std::string raw;
-    Lines lines;
-};
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.raw);
-}
+using LineCase = testing::BytesCase<Lines>;
 
 class ReadingLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -47,13 +39,13 @@ TEST_P(ReadingLines, SplitsFileBytesAtEveryKindOfBreak) {
     const std::string path = dir.writeFile("log.html", c.raw).string();
     ShopLog fromFile;
     fromFile.appendFile(path);
-    EXPECT_EQ(linesOf(fromFile), c.lines);
-    EXPECT_EQ(fromFile.bytes(), packed(c.lines));
+    EXPECT_EQ(linesOf(fromFile), c.expected);
+    EXPECT_EQ(fromFile.bytes(), packed(c.expected));
 
     ShopLog fromText;
     fromText.appendText(c.raw);
-    EXPECT_EQ(linesOf(fromText), c.lines);
-    EXPECT_EQ(fromText.bytes(), packed(c.lines));
+    EXPECT_EQ(linesOf(fromText), c.expected);
+    EXPECT_EQ(fromText.bytes(), packed(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(LiteralBytes, ReadingLines,
@@ -76,14 +68,7 @@ INSTANTIATE_TEST_SUITE_P(LiteralBytes, ReadingLines,
                                                      "a"}},  //
                                            LineCase{"K\xE4se \x80 5\r\n", {"K\xE4se \x80 5"}}));
 
-struct CleanCase {
-    std::string raw;
-    std::string cleaned;
-};
-
-void PrintTo(const CleanCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.raw);
-}
+using CleanCase = testing::BytesCase<std::string>;
 
 class CleaningLines : public ::testing::TestWithParam<CleanCase> {};
 
@@ -91,7 +76,7 @@ TEST_P(CleaningLines, RemovesOpeningMarkupThenClosingMarkupInOnePassEach) {
     const CleanCase& c = GetParam();
     ShopLog log;
     log.appendText(c.raw + "\r\n" + c.raw + "\n");
-    EXPECT_EQ(linesOf(log), (Lines{c.cleaned, c.cleaned}));
+    EXPECT_EQ(linesOf(log), (Lines{c.expected, c.expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,21 +103,14 @@ TEST(CleaningLines, LeavesMarkupSplitOverTwoLines) {
     EXPECT_EQ(linesOf(log), (Lines{"<div indent=", "wrapped>a</", "div>"}));
 }
 
-struct TotalCase {
-    std::string raw;
-    std::int64_t total;
-};
-
-void PrintTo(const TotalCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.raw);
-}
+using TotalCase = testing::BytesCase<std::int64_t>;
 
 class TotallingLines : public ::testing::TestWithParam<TotalCase> {};
 
 TEST_P(TotallingLines, AddsTheFirstDigitRunOfEveryLine) {
     ShopLog log;
     log.appendText(GetParam().raw);
-    EXPECT_EQ(log.total(), GetParam().total);
+    EXPECT_EQ(log.total(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
