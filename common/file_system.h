@@ -75,6 +75,10 @@ FileStamp fileStamp(std::string_view path);
 // to. nullptr with errno set when it cannot be opened. Throws nothing.
 std::FILE* openToRead(const std::string& path);
 
+// Moves file, opened by openToRead, to byte offset, so that the next read starts there. False
+// with errno set when it cannot. Throws nothing.
+bool seekTo(std::FILE* file, std::uint64_t offset);
+
 // Listing order: names compared ignoring ASCII case (letters as capitals, as NTFS sorts), then
 // byte by byte, as Windows' file system lists them.
 bool listingOrderLess(std::string_view a, std::string_view b);

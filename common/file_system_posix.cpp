@@ -325,6 +325,10 @@ std::FILE* openToRead(const std::string& path) {
     return std::fopen(path.c_str(), "rb");
 }
 
+bool seekTo(std::FILE* file, std::uint64_t offset) {
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 bool createFolders(const std::string& folder) {
     for (std::size_t end = folder.find(kPathSeparator, 1); end != std::string::npos;
          end = folder.find(kPathSeparator, end + 1)) {

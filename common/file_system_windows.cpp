@@ -172,6 +172,10 @@ std::FILE* openToRead(const std::string& path) {
     return file;
 }
 
+bool seekTo(std::FILE* file, std::uint64_t offset) {
+    return ::_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 bool createFolders(const std::string& folder) {
     // Past the drive ("C:\") or the server and share ("\\server\share\"), whose parts cannot be
     // created.

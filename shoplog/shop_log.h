@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "shoplog/byte_buffer.h"
+#include "shoplog/sale_lines.h"
+
+namespace quorvane::common {
+class LogFile;
+}
 
 // Shop logs as the window shows them: the cleaned lines, packed into one buffer, and their total.
 namespace quorvane::shoplog {
 
 class ReadAhead;
 struct ReadAheadRoom;
-
-inline constexpr std::string_view kOpenMarkup = "<div indent=wrapped>";
-inline constexpr std::string_view kCloseMarkup = "</div>";
 
 // What a read of a growing file leaves for the next: where its complete lines end, and the
 // last line, which may still grow.
@@ -65,6 +67,10 @@ class ShopLog {
     std::size_t lineStart(std::size_t i) const { return starts_[i]; }
     // Line i (i < lineCount()) without its '\n'; valid until the next append.
     std::string_view line(std::size_t i) const;
+    // The line that holds byte offset of bytes(): the last one starting at or before it, looked
+    // for from line `from` on (which starts at or before offset), nearest first; the last line
+    // for an offset beyond the end. 0 when there are no lines.
+    std::size_t lineAt(std::size_t offset, std::size_t from = 0) const;
     // Every line, each followed by '\n'; valid until the next append.
     std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
 
@@ -112,37 +118,29 @@ class ShopLog {
     std::size_t sales() const { return sales_; }
 
   private:
-    // Where a packing pass stopped: the first raw byte not consumed, and whether a NUL byte
-    // ended the text there.
-    struct Packed {
-        const char* next;
-        bool ended;
-    };
-
-    class LogFile;
+    class PendingAppend;
 
     // Gives back the buffers of an empty log when they are far larger than the next log needs.
     void releaseSpareRoom(std::size_t expectedBytes);
     // Reads the open file to its end or first NUL, cleaned, behind the lines there are. With a
     // tail, a last line that may still grow is left out and put there with where it starts.
-    void readFile(LogFile& file, FileTail* tail);
+    void readFile(common::LogFile& file, FileTail* tail);
     // Reads as readFile does, with a second thread copying the file while this one packs what
     // it copied; false, with nothing read, when no thread can be had.
-    bool readOnSecondThread(LogFile& file, FileTail* tail);
+    bool readOnSecondThread(common::LogFile& file, FileTail* tail);
     // Reads as readFile does, on this thread: the file in chunks right behind the packed lines,
     // each packed over itself.
-    void readInPlace(LogFile& file, FileTail* tail);
+    void readInPlace(common::LogFile& file, FileTail* tail);
     // Reads the chunks of a file read ahead to its end or first NUL, cleaned, behind the lines
     // there are; the tail as in readFile.
     void packChunks(ReadAhead& ahead, FileTail* tail);
-    // Packs the raw sale lines [read, limit), cleaned and counted, into bytes_ from *write on:
-    // in place, over themselves (*write <= read), or from another buffer into bytes_'s room.
-    // Every line but a last one at limit ends in a break inside [read, limit); a NUL byte ends
-    // the text.
-    Packed packSales(char** write, const char* read, const char* limit, bool inPlace);
+    // Packs the raw sale lines [read, limit) into bytes_ from *write on, as packSaleLines does,
+    // and counts them; in place (over themselves, *write <= read) or from another buffer into
+    // bytes_'s room.
+    PackedSales packSales(char** write, const char* read, const char* limit, bool inPlace);
     // Puts into tail what a read that consumed `consumed` bytes of the file left unpacked:
     // [result.next, end), unless a NUL byte ended the text.
-    static void keepTail(FileTail* tail, std::uint64_t consumed, const Packed& result,
+    static void keepTail(FileTail* tail, std::uint64_t consumed, const PackedSales& result,
                          const char* end);
 
     // Kept across clear().
