@@ -37,7 +37,8 @@ class FollowedLog {
     bool loaded() const { return loaded_; }
     // Whether the last load or update could not read the file.
     bool failed() const { return failed_; }
-    // Every line of the file, as ShopLog::appendFile reads it.
+    // Every line of the file, as ShopLog::appendFile reads it. The window shows shown(); kept so
+    // that the lines a filter picks from can be checked against a whole read.
     const ShopLog& lines() const { return *all_; }
     // The lines the filter shows: all of them while it is empty. The pointer changes only in
     // setFilter; the lines behind it change in load and update.

@@ -31,6 +31,7 @@ constexpr std::array<unsigned char, 256> makeFoldTable() {
     return table;
 }
 
+// Every byte in small letters, as Windows-1252 pairs its letters.
 constexpr std::array<unsigned char, 256> kFold = makeFoldTable();
 
 // The capital letter whose small letter is c; c itself when there is none.
@@ -43,12 +44,7 @@ unsigned char capitalOf(unsigned char c) {
     return c;
 }
 
-}  // namespace
-
-unsigned char foldCase(unsigned char c) {
-    return kFold[c];
-}
-
+// The text in small letters.
 std::string foldCase(std::string_view text) {
     std::string folded(text);
     for (char& c : folded) {
@@ -56,6 +52,8 @@ std::string foldCase(std::string_view text) {
     }
     return folded;
 }
+
+}  // namespace
 
 LineFilter::LineFilter(std::string_view text) : text_(foldCase(text)) {
     if (!text_.empty()) {

@@ -9,13 +9,9 @@
 // Which log lines a typed filter text shows.
 namespace quorvane::shoplog {
 
-// The byte in small letters, as Windows-1252 pairs them: A-Z, À-Þ but ×, and Š, Œ, Ž, Ÿ become
-// a-z, à-þ, š, œ, ž, ÿ; every other byte stays as it is.
-unsigned char foldCase(unsigned char c);
-std::string foldCase(std::string_view text);
-
-// Shows the lines that contain a text, ignoring letter case as foldCase does; an empty text
-// shows every line.
+// Shows the lines that contain a text, ignoring letter case as Windows-1252 pairs its letters
+// (A-Z, À-Þ but ×, and Š, Œ, Ž, Ÿ with a-z, à-þ, š, œ, ž, ÿ; every other byte only matches
+// itself); an empty text shows every line.
 class LineFilter {
   public:
     // Shows every line.

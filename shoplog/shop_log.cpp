@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "common/error.h"
-#include "common/file_system.h"
 #include "common/integer.h"
 #include "common/log_file.h"
 #include "shoplog/read_ahead.h"
@@ -237,26 +235,6 @@ FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t off
     }
     append.commit();
     return tail;
-}
-
-void ShopLog::appendFiles(const std::vector<std::string>& paths) {
-    PendingAppend append(*this);
-    std::size_t expected = 0;
-    for (const std::string& path : paths) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(common::resolvePath(path), error);
-        if (!error) {
-            expected += static_cast<std::size_t>(size) + 1;
-        }
-    }
-    releaseSpareRoom(expected);
-    reserveMore(bytes_, expected);
-    reserveMore(starts_, expected / kShortLine + 1);
-    for (const std::string& path : paths) {
-        common::LogFile file(path);
-        readFile(file, nullptr);
-    }
-    append.commit();
 }
 
 void ShopLog::readFile(common::LogFile& file, FileTail* tail) {

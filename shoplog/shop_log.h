@@ -76,12 +76,10 @@ class ShopLog {
 
     // Appends the lines of the file at path (found ignoring case), cleaned of the markup.
     // Throws common::FileOpenError when the file cannot be opened or read; the log is then as
-    // it was before the call.
+    // it was before the call. The window reads through appendCompleteLines; this whole read is
+    // kept as what that reading, and a log followed as it grows, must give, and is what the
+    // benchmarks time.
     void appendFile(const std::string& path);
-
-    // Appends the files in order, as appendFile does, with room for all of them taken at once.
-    // Throws common::FileOpenError for the first that fails; the log is then as it was before.
-    void appendFiles(const std::vector<std::string>& paths);
 
     // Appends the lines of raw file bytes, cleaned: the text ends at its first NUL byte; CR LF,
     // LF and CR each end a line (LF CR is two breaks); a final break adds no empty line.
@@ -90,7 +88,9 @@ class ShopLog {
     // Appends one line as it stands, which the total does not count (a notice, not a sale).
     // A line break inside the text starts another such line.
     void appendNotice(std::string_view text);
-    // True when line i was appended as a notice.
+    // True when line i was appended as a notice. The window does not ask; kept so that the
+    // tests can tell that notices stay notices through appendLines and the filter, which the
+    // total cannot tell from a sale line without a number.
     bool isNotice(std::size_t i) const;
 
     // Appends the lines [first, last) of source as they stand there; notices stay notices, and

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "common/integer.h"
 #include "tests/shoplog/log_lines.h"
+#include "tests/support/log_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_reference.h"
 
@@ -486,7 +487,7 @@ TEST_F(ShopLogFile, AppendsSeveralLogsInOrder) {
     EXPECT_EQ(oneByOne.total(), 12);
 
     ShopLog together;
-    together.appendFiles({first, second});
+    testing::appendFiles(together, {first, second});
     EXPECT_EQ(together.bytes(), oneByOne.bytes());
     EXPECT_EQ(together.total(), 12);
 }
@@ -530,7 +531,7 @@ TEST_F(ShopLogFile, FailedAppendLeavesTheLogAsItWas) {
     ShopLog log;
     log.appendText("Sold for 5\r\n");
     EXPECT_THROW(log.appendFile(missing), common::FileOpenError);
-    EXPECT_THROW(log.appendFiles({good, bad, missing}), common::FileOpenError);
+    EXPECT_THROW(testing::appendFiles(log, {good, bad, missing}), common::FileOpenError);
 
     EXPECT_EQ(log.bytes(), "Sold for 5\n");
     EXPECT_EQ(log.lineCount(), 1u);
