@@ -3,24 +3,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "common/error.h"
-#include "common/file_system.h"
 
 namespace quorvane::common {
 
 LogFile::LogFile(const std::string& path) : path_(path) {
-    const std::string resolved = resolvePath(path);
     errno = 0;
-    file_ = openToRead(resolved);
+    const OpenedFile opened = openToRead(resolvePath(path));
+    if (opened.notAFile) {
+        throw NotAFileError(path_, opened.folder);
+    }
+    file_ = opened.file;
     if (file_ == nullptr) {
         fail();
     }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(resolved, error);
-    size_ = error ? 0 : static_cast<std::uint64_t>(size);
+    // The size of the file opened, not of whatever the path names by now.
+    size_ = stamp().size;
     sizeHint_ = size_;
 }
 
@@ -50,11 +49,14 @@ std::string LogFile::bytesAt(std::uint64_t offset, std::size_t length) {
 std::size_t LogFile::read(char* to, std::size_t wanted) {
     errno = 0;
     const std::size_t got = std::fread(to, 1, wanted, file_);
-    // A folder opens on Linux and fails here, with the reason Windows gives at opening.
     if (got < wanted && std::ferror(file_) != 0) {
         fail();
     }
     return got;
+}
+
+FileStamp LogFile::stamp() const {
+    return fileStampOf(file_);
 }
 
 void LogFile::fail() const {

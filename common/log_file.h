@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_system.h"
+
 namespace quorvane::common {
 
 // A log file open for reading while the game may go on writing, renaming or deleting it
@@ -12,7 +14,9 @@ namespace quorvane::common {
 // reason.
 class LogFile {
   public:
-    // Opens the file at path, found ignoring case (resolvePath). Throws FileOpenError.
+    // Opens the file at path, found ignoring case (resolvePath), without waiting for anything.
+    // Throws NotAFileError when what stands there is no regular file, FileOpenError when it
+    // cannot be opened.
     explicit LogFile(const std::string& path);
     ~LogFile();
     LogFile(const LogFile&) = delete;
@@ -35,6 +39,9 @@ class LogFile {
     // Reads up to `wanted` bytes to `to`; fewer only at the end of the file. Throws
     // FileOpenError.
     std::size_t read(char* to, std::size_t wanted);
+
+    // The stamp of the file as it stands now: of the file open here, whatever the path names.
+    FileStamp stamp() const;
 
   private:
     [[noreturn]] void fail() const;

@@ -52,13 +52,18 @@ void FollowedLog::load(const LineFilter& filter) {
     }
     try {
         readOn(filter);
+    } catch (const common::NotAFileError&) {
+        // Put in the file's place after the look above: no log, as for a path that is not a file.
+        clearLines();
+        exists_ = false;
+        readWhole_ = false;
+        return;
     } catch (const common::FileOpenError&) {
         clearLines();
         failed_ = true;
         throw;
     }
-    stamp_ = common::fileStamp(path_);
-    // Replaced while it was read: what was read may be of either file.
+    // Replaced before it was opened: the next update reads the file that is there then.
     readWhole_ = !stamp_.sameFile(before);
 }
 
@@ -66,12 +71,7 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     const common::FileStamp now = common::fileStamp(path_);
     const Shape before = shownShape();
     if (!now.exists) {
-        exists_ = false;
-        failed_ = false;
-        readWhole_ = false;
-        stamp_ = {};
-        clearLines();
-        return {changeBetween(before, {0, 0}, shownShape()), false};
+        return vanish(before);
     }
     const bool rewritten =
         now.size == readEnd_ && stamp_.size == readEnd_ && now.modified != stamp_.modified;
@@ -92,6 +92,8 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     bool grown = false;
     try {
         grown = readOn(filter);
+    } catch (const common::NotAFileError&) {
+        return vanish(before);
     } catch (const common::FileOpenError&) {
         appendRest(filter);
         failed_ = true;
@@ -102,10 +104,18 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
         return reload(filter, before);
     }
     failed_ = false;
-    const common::FileStamp after = common::fileStamp(path_);
-    readWhole_ = !after.sameFile(now);
-    stamp_ = after;
+    // Replaced since the look above: the next update reads the file that is there then.
+    readWhole_ = !stamp_.sameFile(now);
     return {changeBetween(before, kept, shownShape()), false};
+}
+
+FollowedLog::Update FollowedLog::vanish(Shape before) {
+    exists_ = false;
+    failed_ = false;
+    readWhole_ = false;
+    stamp_ = {};
+    clearLines();
+    return {changeBetween(before, {0, 0}, shownShape()), false};
 }
 
 FollowedLog::Update FollowedLog::reload(const LineFilter& filter, Shape before) {
@@ -141,6 +151,7 @@ bool FollowedLog::readOn(const LineFilter& filter) {
         return false;
     }
     before_ = std::move(tail.before);
+    stamp_ = tail.stamp;
     completeEnd_ = tail.completeEnd;
     ended_ = tail.ended;
     filterFrom(filter, firstNew);

@@ -68,6 +68,8 @@ class FollowedLog {
     Shape shownShape() const;
     // Reads the file whole, as load does, and tells what that did to the lines shown before.
     Update reload(const LineFilter& filter, Shape before);
+    // Shows no lines, as for a file that is not there, and tells what that did.
+    Update vanish(Shape before);
     ShopLog& shownLog();
     void clearLines();
     // Reads from completeEnd_ on, behind the complete lines there are; false, reading nothing,
@@ -89,7 +91,7 @@ class FollowedLog {
     bool failed_ = false;
     // The next update reads the whole file.
     bool readWhole_ = true;
-    // The file as it stood right after the last read.
+    // The file read last, as it stood right after that read.
     common::FileStamp stamp_;
     // How far the file was read, and where its complete lines end.
     std::uint64_t readEnd_ = 0;

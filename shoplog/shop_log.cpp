@@ -233,6 +233,7 @@ FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t off
     if (!tail.ended) {
         tail.before = file.bytesBefore(tail.completeEnd, kTailCheck);
     }
+    tail.stamp = file.stamp();
     append.commit();
     return tail;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_system.h"
 #include "shoplog/byte_buffer.h"
 #include "shoplog/sale_lines.h"
 
@@ -36,6 +37,8 @@ struct FileTail {
     // The file did not hold the bytes known around the offset: it was rewritten, and nothing was
     // read.
     bool changed = false;
+    // The file read, as it stood right after the read.
+    common::FileStamp stamp;
 };
 
 // Cleaned log lines, packed: every line is followed by '\n' in bytes, and line i spans
@@ -75,7 +78,8 @@ class ShopLog {
     std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
 
     // Appends the lines of the file at path (found ignoring case), cleaned of the markup.
-    // Throws common::FileOpenError when the file cannot be opened or read; the log is then as
+    // Throws common::NotAFileError when what stands there is no regular file (a folder, a FIFO, a
+    // device), common::FileOpenError when the file cannot be opened or read; the log is then as
     // it was before the call. The window reads through appendCompleteLines; this whole read is
     // kept as what that reading, and a log followed as it grows, must give, and is what the
     // benchmarks time.
@@ -102,7 +106,8 @@ class ShopLog {
     // reading on from completeEnd later gives the lines a read of the whole file gives. When the
     // file does not hold `known` from offset - knownBefore on (what the last read found around
     // offset: its tail's before and rest), reads nothing and says so. Throws
-    // common::FileOpenError; the log is then as it was before.
+    // common::NotAFileError when what stands at path is no regular file, common::FileOpenError
+    // when it cannot be read; the log is then as it was before.
     FileTail appendCompleteLines(const std::string& path, std::uint64_t offset,
                                  std::string_view known = {}, std::size_t knownBefore = 0);
 

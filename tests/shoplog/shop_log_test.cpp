@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "common/error.h"
 #include "common/integer.h"
@@ -522,6 +532,61 @@ TEST_F(ShopLogFile, ReportsAFolderAsAFileThatCannotBeOpened) {
     EXPECT_EQ(log.lineCount(), 0u);
     EXPECT_EQ(log.bytes(), "");
 }
+
+#ifndef _WIN32
+// Opens a FIFO for writing when the test has not ended after a deadline, as the game might, so
+// that a read waiting for a writer ends and the test fails rather than hangs. Not on Windows,
+// which has no FIFOs.
+class FifoWriterAfterDeadline {
+  public:
+    explicit FifoWriterAfterDeadline(std::string fifo)
+        : fifo_(std::move(fifo)), thread_([this] { run(); }) {}
+    ~FifoWriterAfterDeadline() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
+    }
+
+    // Whether it had to open the FIFO.
+    bool wrote() const { return wrote_; }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!ended_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) {
+            const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                wrote_ = true;
+                ::close(fd);
+            }
+        }
+    }
+
+    std::string fifo_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool wrote_ = false;
+    std::thread thread_;
+};
+
+TEST_F(ShopLogFile, TakesAFifoOrADeviceForNoLogWithoutWaitingForIt) {
+    const std::string fifo = dir.folder() + "Playershoplog.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const FifoWriterAfterDeadline writer(fifo);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        ShopLog log;
+        log.appendText("5 kept\r\n");
+        EXPECT_THROW(log.appendFile(path), common::NotAFileError) << path;
+        EXPECT_THROW((void)log.appendCompleteLines(path, 0), common::NotAFileError) << path;
+        EXPECT_EQ(linesOf(log), Lines{"5 kept"});
+    }
+    EXPECT_FALSE(writer.wrote()) << "a read waited for a writer";
+}
+#endif
 
 TEST_F(ShopLogFile, FailedAppendLeavesTheLogAsItWas) {
     const std::string good = write("good.html", "Sold for 9\r\n");
