@@ -13,9 +13,9 @@
 // The byte scans of the shop-log reader and its filter: where a line's text stops, where its
 // digits are and what they are worth, where a filter's text may stand. Each comes in a portable
 // form and, where the machine has them, in a form that reads 16 bytes (SSE2) or 8 bytes (a
-// little-endian word) at a time and gives the same result. The names in quorvane::shoplog itself pick the form the reader is built with. They
-// are defined here rather than in a source file, as they run once a line or more, and a call
-// costs about as much as they do.
+// little-endian word) at a time and gives the same result. The names in quorvane::shoplog itself
+// pick the form the reader is built with. They are defined here rather than in a source file, as
+// they run once a line or more, and a call costs about as much as they do.
 namespace quorvane::shoplog {
 
 // The bytes a sale line's text stops at: the breaks, the start of markup, the end of the text.

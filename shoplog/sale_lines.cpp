@@ -9,7 +9,6 @@ namespace quorvane::shoplog {
 
 namespace {
 
-
 // The first occurrence of pattern in [begin, end), or end. Markup starts with '<', which is
 // rare in sale text, so memchr does most of the work.
 const char* findMarkup(const char* begin, const char* end, std::string_view pattern) {
@@ -74,6 +73,36 @@ constexpr std::string_view kLargestInt = "2147483647";
 // How many bytes after the opening markup the common line's text is looked for in.
 constexpr std::size_t kLook = 64;
 
+// As lineValue, known to this file alone, so that the packing can have it inline.
+Number valueOf(const char* begin, const char* end, std::optional<std::string>& badNumber) {
+    const char* digits = findDigit(begin, end);
+    if (digits == end) {
+        return {0, false};
+    }
+    const char* runEnd = digitRunEnd(digits, end);
+    const auto length = static_cast<std::size_t>(runEnd - digits);
+    if (kWordScan && length <= 8 && end - digits >= 8) {
+        return {word::digitsValue(word::load(digits), length), true};
+    }
+    const char* significant = digits;
+    while (significant < runEnd && *significant == '0') {
+        ++significant;
+    }
+    const std::string_view value(significant, static_cast<std::size_t>(runEnd - significant));
+    if (value.size() > kLargestInt.size() ||
+        (value.size() == kLargestInt.size() && value > kLargestInt)) {
+        if (!badNumber) {
+            badNumber.emplace(digits, runEnd);
+        }
+        return {0, true};
+    }
+    std::int64_t number = 0;
+    for (char c : value) {
+        number = number * 10 + (c - '0');
+    }
+    return {number, true};
+}
+
 // As lineValue, quicker on a text that starts with its price, as the game writes them.
 Number saleValue(const char* text, std::size_t length, std::optional<std::string>& badNumber) {
     // A run of up to eight digits at the start is read in one word when the text goes on after
@@ -83,7 +112,7 @@ Number saleValue(const char* text, std::size_t length, std::optional<std::string
             return {*price, true};
         }
     }
-    return lineValue(text, text + length, badNumber);
+    return valueOf(text, text + length, badNumber);
 }
 
 bool startsWith(const char* at, const char* limit, std::string_view text) {
@@ -245,7 +274,7 @@ class SalePacker {
             return {out, {0, false}, {line, true, true}};
         }
         // Counted before the move: the bytes just read are faster to scan than those written.
-        const Number number = lineValue(cleaned.text, cleaned.textEnd, badNumber_);
+        const Number number = valueOf(cleaned.text, cleaned.textEnd, badNumber_);
         const auto length = static_cast<std::size_t>(cleaned.textEnd - cleaned.text);
         if (out != cleaned.text && length != 0) {
             std::memmove(out, cleaned.text, length);
@@ -274,32 +303,7 @@ class SalePacker {
 }  // namespace
 
 Number lineValue(const char* begin, const char* end, std::optional<std::string>& badNumber) {
-    const char* digits = findDigit(begin, end);
-    if (digits == end) {
-        return {0, false};
-    }
-    const char* runEnd = digitRunEnd(digits, end);
-    const auto length = static_cast<std::size_t>(runEnd - digits);
-    if (kWordScan && length <= 8 && end - digits >= 8) {
-        return {word::digitsValue(word::load(digits), length), true};
-    }
-    const char* significant = digits;
-    while (significant < runEnd && *significant == '0') {
-        ++significant;
-    }
-    const std::string_view value(significant, static_cast<std::size_t>(runEnd - significant));
-    if (value.size() > kLargestInt.size() ||
-        (value.size() == kLargestInt.size() && value > kLargestInt)) {
-        if (!badNumber) {
-            badNumber.emplace(digits, runEnd);
-        }
-        return {0, true};
-    }
-    std::int64_t number = 0;
-    for (char c : value) {
-        number = number * 10 + (c - '0');
-    }
-    return {number, true};
+    return valueOf(begin, end, badNumber);
 }
 
 PackedSales packSaleLines(char* base, const char* room, char* out, const char* read,

@@ -304,7 +304,9 @@ TEST_F(SettingsFileTest, FailedSaveRaisesWriteErrorWithThePath) {
     if (!readOnly.ok()) {
         GTEST_SKIP() << "this file system cannot make the folder read-only";
     }
-    EXPECT_EQ(writeErrorOf([&] { settings.saveAll({CharacterList{}, 0, "/games/ao/"}); }),
+    EXPECT_EQ(writeErrorOf([&] {
+                  settings.saveAll({CharacterList{}, 0, "/games/ao/"});
+              }),
               "Unable to write to " + settings.path());
 }
 
@@ -334,7 +336,9 @@ TEST(SettingsFolderCreation, FolderThatCannotBeCreatedRaisesWriteErrorWithThePat
     TempDir dir;
     dir.writeFile("config", "");
     Settings settings(dir.folder() + testing::nativePath("config/Quorvane"));
-    EXPECT_EQ(writeErrorOf([&] { settings.saveAll({CharacterList{}, 0, "/games/ao/"}); }),
+    EXPECT_EQ(writeErrorOf([&] {
+                  settings.saveAll({CharacterList{}, 0, "/games/ao/"});
+              }),
               "Unable to write to " + settings.path());
 }
 

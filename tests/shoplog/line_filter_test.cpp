@@ -51,12 +51,14 @@ TEST(FilteringLines, PairsTheCapitalAndSmallLettersOfWindows1252) {
         const LineFilter filter(text);
         for (int d = 0; d < 256; ++d) {
             if (d != '\n' && d != '\r' &&
-                filter.matches(std::string(1, static_cast<char>(d))) != (expected[c] == expected[d])) {
+                filter.matches(std::string(1, static_cast<char>(d))) !=
+                    (expected[c] == expected[d])) {
                 ADD_FAILURE() << "byte " << c << " in byte " << d;
             }
         }
     }
-    EXPECT_EQ(testing::lowerWindows1252("J\xC4GER \xD7 \xDF \x8A\x9F"), "j\xE4ger \xD7 \xDF \x9A\xFF");
+    EXPECT_EQ(testing::lowerWindows1252("J\xC4GER \xD7 \xDF \x8A\x9F"),
+              "j\xE4ger \xD7 \xDF \x9A\xFF");
     EXPECT_TRUE(LineFilter("J\xC4GER \xD7 \xDF \x8A\x9F").matches("j\xE4ger \xD7 \xDF \x9A\xFF"));
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+
 #include "tests/shoplog/log_lines.h"
 
 namespace quorvane::shoplog {
