@@ -1,8 +1,10 @@
 #include "shoplog/shop_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -52,6 +54,25 @@ constexpr std::size_t kTailCheck = 64;
 
 // Sale lines are rarely shorter than this; a guess for reserving line starts by file size.
 constexpr std::size_t kShortLine = 32;
+
+// The most room taken for a file before its lines come: more than any player's log needs, and
+// never a file's whole size whatever that is, as a file may be far larger than the memory (a
+// hole of NULs, say, whose text ends at its first byte).
+constexpr std::size_t kMostReserved = std::size_t{256} << 20;
+
+// Where a packing pass over raw bytes must stop: at limit, the end of their complete lines, or
+// just after a NUL among the bytes [from, end) of the line not yet complete there, as a NUL ends
+// the text and nothing after it need be read. The bytes of that line before from were looked at
+// when they came.
+const char* stopAfterNul(const char* limit, const char* from, const char* end) {
+    const char* const start = std::max(limit, from);
+    if (start < end) {
+        if (const void* nul = std::memchr(start, '\0', static_cast<std::size_t>(end - start))) {
+            return static_cast<const char*>(nul) + 1;
+        }
+    }
+    return limit;
+}
 
 }  // namespace
 
@@ -207,42 +228,64 @@ void ShopLog::appendLines(const ShopLog& source, std::size_t first, std::size_t 
 }
 
 void ShopLog::appendFile(const std::string& path) {
-    PendingAppend append(*this);
-    common::LogFile file(path);
-    releaseSpareRoom(file.sizeHint() + 1);
-    readFile(file, nullptr);
-    append.commit();
+    try {
+        PendingAppend append(*this);
+        common::LogFile file(path);
+        releaseSpareRoom(file.sizeHint() + 1);
+        readFile(file, nullptr);
+        append.commit();
+    } catch (const std::bad_alloc&) {
+        throw outOfMemory(path);
+    }
 }
 
 FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t offset,
                                       std::string_view known, std::size_t knownBefore) {
-    PendingAppend append(*this);
-    common::LogFile file(path);
-    FileTail tail;
-    tail.completeEnd = offset;
-    if (!known.empty() && file.bytesAt(offset - std::min<std::uint64_t>(knownBefore, offset),
-                                       known.size()) != known) {
-        tail.changed = true;
+    try {
+        PendingAppend append(*this);
+        common::LogFile file(path);
+        FileTail tail;
+        tail.completeEnd = offset;
+        if (!known.empty() && file.bytesAt(offset - std::min<std::uint64_t>(knownBefore, offset),
+                                           known.size()) != known) {
+            tail.changed = true;
+            return tail;
+        }
+        file.skip(offset);
+        if (offset == 0) {
+            releaseSpareRoom(file.sizeHint() + 1);
+        }
+        readFile(file, &tail);
+        if (!tail.ended) {
+            tail.before = file.bytesBefore(tail.completeEnd, kTailCheck);
+        }
+        tail.stamp = file.stamp();
+        append.commit();
         return tail;
+    } catch (const std::bad_alloc&) {
+        throw outOfMemory(path);
     }
-    file.skip(offset);
-    if (offset == 0) {
-        releaseSpareRoom(file.sizeHint() + 1);
-    }
-    readFile(file, &tail);
-    if (!tail.ended) {
-        tail.before = file.bytesBefore(tail.completeEnd, kTailCheck);
-    }
-    tail.stamp = file.stamp();
-    append.commit();
-    return tail;
+}
+
+common::FileOpenError ShopLog::outOfMemory(const std::string& path) {
+    readAheadRoom_.reset();
+    bytes_.shrink();
+    starts_.shrink_to_fit();
+    notices_.shrink_to_fit();
+    return common::FileOpenError(path, std::strerror(ENOMEM));
 }
 
 void ShopLog::readFile(common::LogFile& file, FileTail* tail) {
-    // Room for the whole file at once; what the cleaning saves stays unused, and unused room is
-    // never touched, so it costs no memory.
-    reserveMore(bytes_, file.sizeHint() + 1);
-    reserveMore(starts_, file.sizeHint() / kShortLine + 1);
+    // Room for the whole file at once, up to a bound: what the cleaning saves stays unused, and
+    // unused room is never touched, so it costs no memory. Where even that cannot be had, the
+    // room grows as the lines come.
+    const auto expected =
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.sizeHint(), kMostReserved));
+    try {
+        reserveMore(bytes_, expected + 1);
+        reserveMore(starts_, expected / kShortLine + 1);
+    } catch (const std::bad_alloc&) {
+    }
     if (file.sizeHint() >= kReadAheadSize && readOnSecondThread(file, tail)) {
         return;
     }
@@ -288,6 +331,7 @@ void ShopLog::readInPlace(common::LogFile& file, FileTail* tail) {
         const char* limit = last && tail == nullptr
                                 ? base + filled
                                 : completeLinesEnd(base + packed, fresh, base + filled);
+        limit = stopAfterNul(limit, fresh, base + filled);
         char* write = base + packed;
         const PackedSales result = packSales(&write, base + packed, limit, true);
         packed = static_cast<std::size_t>(write - base);
@@ -308,6 +352,9 @@ void ShopLog::readInPlace(common::LogFile& file, FileTail* tail) {
 
 void ShopLog::packChunks(ReadAhead& ahead, FileTail* tail) {
     std::uint64_t consumed = 0;
+    // A line longer than a chunk comes in cut chunks: their bytes are gathered raw behind the
+    // packed lines, from `gathered` on, and packed there in place once the line's end has come.
+    std::optional<std::size_t> gathered;
     for (;;) {
         const ReadAhead::Chunk chunk = ahead.next();
         consumed += chunk.size;
@@ -315,18 +362,41 @@ void ShopLog::packChunks(ReadAhead& ahead, FileTail* tail) {
         reserveMore(bytes_, chunk.size + 1);
         char* const base = bytes_.data();
         char* write = base + bytes_.size();
-        const char* const end = chunk.data + chunk.size;
-        // Every chunk but the last ends at a line's end; the last may end in a growing line.
-        const char* const limit =
-            chunk.last && tail != nullptr ? completeLinesEnd(chunk.data, chunk.data, end) : end;
-        const PackedSales result = packSales(&write, chunk.data, limit, false);
-        bytes_.resize(static_cast<std::size_t>(write - base));
+        const char* begin = chunk.data;
+        const char* fresh = chunk.data;
+        const char* end = chunk.data + chunk.size;
+        if (chunk.cut || gathered) {
+            if (!gathered) {
+                gathered = bytes_.size();
+            }
+            if (chunk.size != 0) {
+                std::memcpy(write, chunk.data, chunk.size);
+            }
+            fresh = write;
+            end = write + chunk.size;
+            bytes_.resize(bytes_.size() + chunk.size);
+            write = base + *gathered;
+            begin = write;
+        }
+        // Every chunk but the last ends at a line's end, unless cut inside one; the last may end
+        // in a growing line. A NUL in a line not complete yet ends the text there.
+        const char* limit = chunk.cut                       ? begin
+                            : chunk.last && tail != nullptr ? completeLinesEnd(begin, begin, end)
+                                                            : end;
+        limit = stopAfterNul(limit, fresh, end);
+        if (chunk.cut && limit == begin) {
+            continue;
+        }
+        const PackedSales result = packSales(&write, begin, limit, gathered.has_value());
         if (chunk.last || result.ended) {
             if (tail != nullptr) {
                 keepTail(tail, consumed, result, end);
             }
+            bytes_.resize(static_cast<std::size_t>(write - base));
             return;
         }
+        bytes_.resize(static_cast<std::size_t>(write - base));
+        gathered.reset();
     }
 }
 

@@ -13,8 +13,9 @@
 #include "shoplog/sale_lines.h"
 
 namespace quorvane::common {
+class FileOpenError;
 class LogFile;
-}
+}  // namespace quorvane::common
 
 // Shop logs as the window shows them: the cleaned lines, packed into one buffer, and their total.
 namespace quorvane::shoplog {
@@ -64,6 +65,11 @@ class ShopLog {
     // Empties the log but keeps its buffers, so the next log read into it needs no fresh memory.
     void clear();
 
+    // At most this many bytes of room for the lines, as if the system had no more to give: a
+    // read that needs more fails as one the system refuses. For the tests of logs larger than
+    // the memory; otherwise only the system's own limit holds.
+    void setByteLimit(std::size_t bytes) { bytes_.setLimit(bytes); }
+
     // The number of lines shown.
     std::size_t lineCount() const { return starts_.size() - 1; }
     // Where line i starts in bytes() (i <= lineCount(); the end of bytes() for lineCount()).
@@ -79,10 +85,11 @@ class ShopLog {
 
     // Appends the lines of the file at path (found ignoring case), cleaned of the markup.
     // Throws common::NotAFileError when what stands there is no regular file (a folder, a FIFO, a
-    // device), common::FileOpenError when the file cannot be opened or read; the log is then as
-    // it was before the call. The window reads through appendCompleteLines; this whole read is
-    // kept as what that reading, and a log followed as it grows, must give, and is what the
-    // benchmarks time.
+    // device), common::FileOpenError when the file cannot be opened or read, or its lines need
+    // more memory than there is ("Cannot allocate memory"); the log is then as it was before the
+    // call, and the room the read took is given back. The window reads through appendCompleteLines;
+    // this whole read is kept as what that reading, and a log followed as it grows, must give, and
+    // is what the benchmarks time.
     void appendFile(const std::string& path);
 
     // Appends the lines of raw file bytes, cleaned: the text ends at its first NUL byte; CR LF,
@@ -107,7 +114,8 @@ class ShopLog {
     // file does not hold `known` from offset - knownBefore on (what the last read found around
     // offset: its tail's before and rest), reads nothing and says so. Throws
     // common::NotAFileError when what stands at path is no regular file, common::FileOpenError
-    // when it cannot be read; the log is then as it was before.
+    // when it cannot be read or needs more memory than there is, as appendFile does; the log is
+    // then as it was before.
     FileTail appendCompleteLines(const std::string& path, std::uint64_t offset,
                                  std::string_view known = {}, std::size_t knownBefore = 0);
 
@@ -143,6 +151,9 @@ class ShopLog {
     // and counts them; in place (over themselves, *write <= read) or from another buffer into
     // bytes_'s room.
     PackedSales packSales(char** write, const char* read, const char* limit, bool inPlace);
+    // The error of a read that ran out of memory, after giving back the room it took beyond
+    // what the lines kept need.
+    common::FileOpenError outOfMemory(const std::string& path);
     // Puts into tail what a read that consumed `consumed` bytes of the file left unpacked:
     // [result.next, end), unless a NUL byte ended the text.
     static void keepTail(FileTail* tail, std::uint64_t consumed, const PackedSales& result,

@@ -221,6 +221,22 @@ TEST_F(FollowedLogTest, NulByteEndsTheTextForEveryLaterAppend) {
     expectAsFresh(log);
 }
 
+#ifndef _WIN32
+TEST_F(FollowedLogTest, HugeLogWhoseTextEndsAtANulIsReadOnlyUpToIt) {
+    // 40 GB, a hole of NULs after one line: more than the memory of most machines.
+    if (!testing::writeSparseFile(path(), "5 a\r\n", std::uintmax_t{40} << 30)) {
+        GTEST_SKIP() << "this file system makes no sparse files";
+    }
+    FollowedLog log(path());
+    log.load(none);
+    EXPECT_EQ(linesOf(log.lines()), Lines{"5 a"});
+    append("6 b\r\n");
+    const FollowedLog::Update update = log.update(none);
+    EXPECT_FALSE(update.failed);
+    EXPECT_EQ(linesOf(log.lines()), Lines{"5 a"});
+}
+#endif
+
 TEST_F(FollowedLogTest, NumberTooLargeInAppendedLinesIsReportedAsAFreshReadReportsIt) {
     write("5 a\r\n2147483");
     FollowedLog log(path());

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
@@ -11,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -424,6 +429,17 @@ class ShopLogFile : public ::testing::Test {
     std::string write(std::string_view name, std::string_view bytes) {
         return dir.writeFile(name, bytes).string();
     }
+
+    // The message of the common::FileOpenError that read throws; "no error" when it throws none.
+    template <typename Read>
+    static std::string errorOfReading(Read read) {
+        try {
+            read();
+        } catch (const common::FileOpenError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
 };
 
 TEST_F(ShopLogFile, ReadsCleansAndTotalsALog) {
@@ -505,13 +521,8 @@ TEST_F(ShopLogFile, AppendsSeveralLogsInOrder) {
 TEST_F(ShopLogFile, ReportsAMissingFileWithPathAndReason) {
     const std::string path = dir.folder() + "Playershoplog.html";
     ShopLog log;
-    try {
-        log.appendFile(path);
-        FAIL() << "no error";
-    } catch (const common::FileOpenError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + path + "\". No such file or directory");
-    }
+    EXPECT_EQ(errorOfReading([&] { log.appendFile(path); }),
+              "Cannot open file \"" + path + "\". No such file or directory");
 }
 
 TEST_F(ShopLogFile, ReportsAFolderAsAFileThatCannotBeOpened) {
@@ -523,12 +534,8 @@ TEST_F(ShopLogFile, ReportsAFolderAsAFileThatCannotBeOpened) {
     const std::string reason = "Is a directory";
 #endif
     ShopLog log;
-    try {
-        log.appendFile(path);
-        FAIL() << "no error";
-    } catch (const common::FileOpenError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + reason);
-    }
+    EXPECT_EQ(errorOfReading([&] { log.appendFile(path); }),
+              "Cannot open file \"" + path + "\". " + reason);
     EXPECT_EQ(log.lineCount(), 0u);
     EXPECT_EQ(log.bytes(), "");
 }
@@ -587,6 +594,72 @@ TEST_F(ShopLogFile, TakesAFifoOrADeviceForNoLogWithoutWaitingForIt) {
     EXPECT_FALSE(writer.wrote()) << "a read waited for a writer";
 }
 #endif
+
+#ifndef _WIN32
+// 40 GB, more than the memory of most machines, made sparse: NULs the file system does not store.
+constexpr std::uintmax_t kHugeSparse = std::uintmax_t{40} << 30;
+
+TEST_F(ShopLogFile, StopsReadingAHugeLogAtTheNulThatEndsItsText) {
+    for (const std::string_view head : {std::string_view(), std::string_view("5 a\r\n")}) {
+        const std::string path = dir.folder() + "huge.html";
+        if (!testing::writeSparseFile(path, head, kHugeSparse)) {
+            GTEST_SKIP() << "this file system makes no sparse files";
+        }
+        const Lines lines = head.empty() ? Lines{} : Lines{"5 a"};
+        ShopLog whole;
+        whole.appendFile(path);
+        EXPECT_EQ(linesOf(whole), lines);
+        ShopLog growing;
+        const FileTail tail = growing.appendCompleteLines(path, 0);
+        EXPECT_EQ(linesOf(growing), lines);
+        EXPECT_TRUE(tail.ended);
+    }
+}
+#endif
+
+// The bytes the program holds from the allocator; 0 where that cannot be told.
+std::size_t heldBytes() {
+#ifdef __GLIBC__
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+
+TEST_F(ShopLogFile, ReportsALogLargerThanItMayHoldAndGivesTheMemoryBack) {
+    constexpr std::size_t kLimit = 1 << 20;
+    // One line, and many, beyond the limit; read in place, and (from 8 MiB on) read ahead on a
+    // second thread.
+    const std::string oneLine(2 * kLimit, 'x');
+    std::string lines;
+    while (lines.size() < 2 * kLimit) {
+        lines += "<div indent=wrapped>1205824 credits: Dread Loch Chain</div>\r\n";
+    }
+    const std::string* const raws[] = {&oneLine, &lines};
+    for (const std::string* raw : raws) {
+        for (const std::size_t repeat : {1, 8}) {
+            std::string bytes;
+            for (std::size_t i = 0; i < repeat; ++i) {
+                bytes += *raw;
+            }
+            const std::string path = write("big.html", bytes);
+            ShopLog log;
+            log.setByteLimit(kLimit);
+            log.appendText("5 kept\r\n");
+            const std::size_t held = heldBytes();
+            EXPECT_EQ(errorOfReading([&] { log.appendFile(path); }),
+                      "Cannot open file \"" + path + "\". " + std::strerror(ENOMEM))
+                << bytes.size();
+            EXPECT_EQ(errorOfReading([&] { (void)log.appendCompleteLines(path, 0); }),
+                      "Cannot open file \"" + path + "\". " + std::strerror(ENOMEM))
+                << bytes.size();
+            EXPECT_EQ(linesOf(log), Lines{"5 kept"});
+            EXPECT_EQ(log.total(), 5);
+            EXPECT_LT(heldBytes(), held + kLimit / 2) << bytes.size();
+        }
+    }
+}
 
 TEST_F(ShopLogFile, FailedAppendLeavesTheLogAsItWas) {
     const std::string good = write("good.html", "Sold for 9\r\n");
