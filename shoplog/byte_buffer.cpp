@@ -1,10 +1,13 @@
 #include "shoplog/byte_buffer.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <new>
-#include <utility>
 
 namespace quorvane::shoplog {
+
+void ByteBuffer::Free::operator()(char* bytes) const {
+    std::free(bytes);
+}
 
 void ByteBuffer::reserve(std::size_t needed) {
     if (needed <= capacity_) {
@@ -13,11 +16,13 @@ void ByteBuffer::reserve(std::size_t needed) {
     if (needed > limit_) {
         throw std::bad_alloc();
     }
-    std::unique_ptr<char[]> grown(new char[needed]);
-    if (size_ != 0) {
-        std::memcpy(grown.get(), data_.get(), size_);
+    // A large block grows where it lies, or has its pages moved rather than copied.
+    auto* grown = static_cast<char*>(std::realloc(data_.get(), needed));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
     }
-    data_ = std::move(grown);
+    (void)data_.release();
+    data_.reset(grown);
     capacity_ = needed;
 }
 
@@ -29,10 +34,9 @@ void ByteBuffer::shrink() noexcept {
     if (size_ == capacity_) {
         return;
     }
-    std::unique_ptr<char[]> kept(new (std::nothrow) char[size_]);
-    if (kept != nullptr) {
-        std::memcpy(kept.get(), data_.get(), size_);
-        data_ = std::move(kept);
+    if (auto* kept = static_cast<char*>(std::realloc(data_.get(), size_))) {
+        (void)data_.release();
+        data_.reset(kept);
         capacity_ = size_;
     }
 }

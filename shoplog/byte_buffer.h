@@ -28,7 +28,11 @@ class ByteBuffer {
     void setLimit(std::size_t bytes) { limit_ = bytes; }
 
   private:
-    std::unique_ptr<char[]> data_;
+    struct Free {
+        void operator()(char* bytes) const;
+    };
+
+    std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t limit_ = static_cast<std::size_t>(-1);

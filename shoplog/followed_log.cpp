@@ -16,25 +16,31 @@ std::shared_ptr<const ShopLog> FollowedLog::shown() const {
     return filtering_ ? filtered_ : all_;
 }
 
-ShopLog& FollowedLog::shownLog() {
+const ShopLog& FollowedLog::shownLog() const {
     return filtering_ ? *filtered_ : *all_;
 }
 
 FollowedLog::Shape FollowedLog::shownShape() const {
-    const ShopLog& log = filtering_ ? *filtered_ : *all_;
+    const ShopLog& log = shownLog();
     return {log.lineCount(), log.bytes().size()};
+}
+
+FollowedLog::Shape FollowedLog::keptShape() const {
+    const ShopLog& log = shownLog();
+    if (!log.lastLineOpen()) {
+        return shownShape();
+    }
+    return {log.lineCount() - 1, log.lineStart(log.lineCount() - 1)};
 }
 
 void FollowedLog::clearLines() {
     all_->clear();
     filtered_->clear();
     readEnd_ = 0;
-    completeEnd_ = 0;
     before_.clear();
-    rest_.clear();
     ended_ = false;
-    allBeforeRest_ = all_->mark();
-    shownBeforeRest_ = shownLog().mark();
+    openSearched_ = 0;
+    openHit_ = false;
 }
 
 void FollowedLog::load(const LineFilter& filter) {
@@ -85,17 +91,14 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
         failed_ = false;
         return {};
     }
-    // The last line read may have grown: it is read again with what follows.
-    all_->rollBack(allBeforeRest_);
-    shownLog().rollBack(shownBeforeRest_);
-    const Shape kept = shownShape();
+    // A last line still open grows with what follows: it is shown anew.
+    const Shape kept = keptShape();
     bool grown = false;
     try {
         grown = readOn(filter);
     } catch (const common::NotAFileError&) {
         return vanish(before);
     } catch (const common::FileOpenError&) {
-        appendRest(filter);
         failed_ = true;
         return {std::nullopt, true};
     }
@@ -109,15 +112,6 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     return {changeBetween(before, kept, shownShape()), false};
 }
 
-FollowedLog::Update FollowedLog::vanish(Shape before) {
-    exists_ = false;
-    failed_ = false;
-    readWhole_ = false;
-    stamp_ = {};
-    clearLines();
-    return {changeBetween(before, {0, 0}, shownShape()), false};
-}
-
 FollowedLog::Update FollowedLog::reload(const LineFilter& filter, Shape before) {
     bool failed = false;
     try {
@@ -128,57 +122,82 @@ FollowedLog::Update FollowedLog::reload(const LineFilter& filter, Shape before) 
     return {changeBetween(before, {0, 0}, shownShape()), failed};
 }
 
+FollowedLog::Update FollowedLog::vanish(Shape before) {
+    exists_ = false;
+    failed_ = false;
+    readWhole_ = false;
+    stamp_ = {};
+    clearLines();
+    return {changeBetween(before, {0, 0}, shownShape()), false};
+}
+
 void FollowedLog::setFilter(const LineFilter& filter) {
     filtering_ = !filter.empty();
     filtered_->clear();
-    if (!filtering_) {
-        shownBeforeRest_ = allBeforeRest_;
-        return;
+    openSearched_ = 0;
+    openHit_ = false;
+    if (filtering_) {
+        filter.appendMatching(*all_, 0, all_->lineCount(), *filtered_);
     }
-    // The lines before the one from rest_, then that one, so that it can be replaced.
-    const std::size_t beforeRest = std::min(allBeforeRest_.starts - 1, all_->lineCount());
-    filter.appendMatching(*all_, 0, beforeRest, *filtered_);
-    shownBeforeRest_ = filtered_->mark();
-    filter.appendMatching(*all_, beforeRest, all_->lineCount(), *filtered_);
 }
 
 bool FollowedLog::readOn(const LineFilter& filter) {
-    const std::size_t firstNew = all_->lineCount();
-    // What the last read found around where it stopped must still be there: else the log was
-    // rewritten, not grown.
-    FileTail tail = all_->appendCompleteLines(path_, completeEnd_, before_ + rest_, before_.size());
+    // A line open before this read is changed by it; the lines after it are new.
+    const std::size_t firstChanged =
+        all_->lastLineOpen() ? all_->lineCount() - 1 : all_->lineCount();
+    const bool wasOpen = all_->lastLineOpen();
+    // What the last read found just before where it stopped must still be there: else the log
+    // was rewritten, not grown.
+    FileTail tail = all_->appendCompleteLines(path_, readEnd_, before_);
     if (tail.changed) {
         return false;
     }
     before_ = std::move(tail.before);
     stamp_ = tail.stamp;
-    completeEnd_ = tail.completeEnd;
+    readEnd_ = tail.end;
     ended_ = tail.ended;
-    filterFrom(filter, firstNew);
-    rest_ = std::move(tail.rest);
-    allBeforeRest_ = all_->mark();
-    shownBeforeRest_ = shownLog().mark();
-    appendRest(filter);
-    readEnd_ = completeEnd_ + rest_.size();
+    if (filtering_) {
+        filterFrom(filter, firstChanged, wasOpen);
+    }
     return true;
 }
 
-void FollowedLog::appendRest(const LineFilter& filter) {
-    if (rest_.empty()) {
-        return;
+void FollowedLog::filterFrom(const LineFilter& filter, std::size_t firstLine, bool wasOpen) {
+    std::size_t first = firstLine;
+    if (wasOpen) {
+        const bool shows = openLineShows(filter, firstLine);
+        if (filtered_->lastLineOpen()) {
+            if (shows) {
+                filtered_->followLastLine(*all_, firstLine);
+            } else {
+                filtered_->dropOpenLine();
+            }
+        } else if (shows) {
+            filtered_->appendLines(*all_, firstLine, firstLine + 1);
+        }
+        ++first;
     }
-    const std::size_t first = all_->lineCount();
-    all_->appendText(rest_);
-    if (rest_.find('\0') != std::string::npos) {
-        ended_ = true;
+    if (first < all_->lineCount() && all_->lastLineOpen()) {
+        // A line opened by this read is looked at whole by the filter here, and from then on
+        // only where it grows.
+        openSearched_ = all_->settledSize(all_->lineCount() - 1);
+        openHit_ = filter.matches(all_->line(all_->lineCount() - 1).substr(0, openSearched_));
     }
-    filterFrom(filter, first);
+    filter.appendMatching(*all_, first, all_->lineCount(), *filtered_);
 }
 
-void FollowedLog::filterFrom(const LineFilter& filter, std::size_t firstLine) {
-    if (filtering_) {
-        filter.appendMatching(*all_, firstLine, all_->lineCount(), *filtered_);
+bool FollowedLog::openLineShows(const LineFilter& filter, std::size_t line) {
+    const std::string_view text = all_->line(line);
+    const std::size_t settled = all_->settledSize(line);
+    // A hit may end in the bytes after those searched: it starts up to the text's size before.
+    const std::size_t overlap = filter.text().empty() ? 0 : filter.text().size() - 1;
+    const std::size_t from = openSearched_ > overlap ? openSearched_ - overlap : 0;
+    if (!openHit_) {
+        openHit_ = filter.matches(text.substr(from, settled - from));
+        openSearched_ = settled;
     }
+    // A hit in the settled text stays; one in the bytes after may go with them.
+    return openHit_ || filter.matches(text.substr(settled > overlap ? settled - overlap : 0));
 }
 
 std::optional<LinesChange> FollowedLog::changeBetween(Shape before, Shape kept, Shape after) {

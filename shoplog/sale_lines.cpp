@@ -300,7 +300,80 @@ class SalePacker {
     std::optional<std::string>& badNumber_;
 };
 
+// Takes every markup out of [begin, end), bytes that follow those given before, in one pass,
+// and hands what is left to emit(from, size); a markup begun at the end is held in held (its
+// size in heldSize) until the next bytes tell.
+template <typename Emit>
+void removeMarkup(std::string_view markup, char* held, std::size_t& heldSize, const char* begin,
+                  const char* end, Emit&& emit) {
+    const char* at = begin;
+    while (at < end) {
+        if (heldSize == 0) {
+            const auto* open =
+                static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+            const char* const stop = open == nullptr ? end : open;
+            if (stop != at) {
+                emit(at, static_cast<std::size_t>(stop - at));
+            }
+            if (open == nullptr) {
+                return;
+            }
+            held[heldSize++] = '<';
+            at = open + 1;
+        } else if (*at == markup[heldSize]) {
+            held[heldSize++] = *at++;
+            if (heldSize == markup.size()) {
+                heldSize = 0;
+            }
+        } else {
+            // No markup after all; the byte at `at` is looked at again, as the start of another.
+            emit(held, heldSize);
+            heldSize = 0;
+        }
+    }
+}
+
 }  // namespace
+
+char* LineCleaner::take(const char* begin, const char* end, char* out) {
+    removeMarkup(kOpenMarkup, opening_, openingSize_, begin, end,
+                 [&](const char* from, std::size_t size) {
+                     removeMarkup(kCloseMarkup, closing_, closingSize_, from, from + size,
+                                  [&](const char* kept, std::size_t length) {
+                                      std::memmove(out, kept, length);
+                                      out += length;
+                                  });
+                 });
+    return out;
+}
+
+char* LineCleaner::finish(char* out) {
+    // A markup begun at the line's end is none: its bytes stay, and are looked at for the
+    // closing markup as any others.
+    char opening[kOpenMarkup.size()];
+    const std::size_t openingSize = openingSize_;
+    std::memcpy(opening, opening_, openingSize);
+    openingSize_ = 0;
+    removeMarkup(kCloseMarkup, closing_, closingSize_, opening, opening + openingSize,
+                 [&](const char* kept, std::size_t length) {
+                     std::memcpy(out, kept, length);
+                     out += length;
+                 });
+    std::memcpy(out, closing_, closingSize_);
+    out += closingSize_;
+    closingSize_ = 0;
+    return out;
+}
+
+char* LineCleaner::unsettled(char* out) const {
+    LineCleaner ended = *this;
+    return ended.finish(out);
+}
+
+std::size_t LineCleaner::unsettledSize() const {
+    char bytes[kMostUnsettled];
+    return static_cast<std::size_t>(unsettled(bytes) - bytes);
+}
 
 Number lineValue(const char* begin, const char* end, std::optional<std::string>& badNumber) {
     return valueOf(begin, end, badNumber);

@@ -51,4 +51,38 @@ PackedSales packSaleLines(char* base, const char* room, char* out, const char* r
                           const char* limit, std::vector<std::size_t>& starts,
                           std::optional<std::string>& badNumber);
 
+// The cleaning of one line whose raw bytes come in pieces, as a log's last line does while the
+// game writes it: for the bytes so far, taken as a whole line, the text packSaleLines gives
+// (every opening markup removed, then every closing markup from what is left), in two parts:
+// the bytes that no later byte changes, and after them at most kMostUnsettled bytes, a markup
+// begun at the end that later bytes may complete and take away. Both markups begin with their
+// only '<', so a markup can only begin at a '<', and a piece is cleaned without looking back.
+class LineCleaner {
+  public:
+    static constexpr std::size_t kMostUnsettled = kOpenMarkup.size() + kCloseMarkup.size() - 2;
+
+    // Cleans [begin, end), bytes of the line (no break, no NUL) after those given before: writes
+    // the cleaned bytes they settle to out, which has room for end - begin + kMostUnsettled
+    // bytes, and returns the end of what it wrote. out may be begin itself, or lie before it,
+    // while nothing is unsettled.
+    char* take(const char* begin, const char* end, char* out);
+    // Writes the unsettled bytes, as they show while the line ends here, to out (room for
+    // kMostUnsettled) and returns the end of what it wrote.
+    char* unsettled(char* out) const;
+    // Ends the line: writes the unsettled bytes to out as unsettled does, and settles them.
+    char* finish(char* out);
+    // How many bytes are unsettled.
+    std::size_t unsettledSize() const;
+
+    friend bool operator==(const LineCleaner&, const LineCleaner&) = default;
+
+  private:
+    // The raw bytes at the end that begin an opening markup.
+    char opening_[kOpenMarkup.size()] = {};
+    std::size_t openingSize_ = 0;
+    // The bytes at the end, with the opening markups taken out, that begin a closing markup.
+    char closing_[kCloseMarkup.size()] = {};
+    std::size_t closingSize_ = 0;
+};
+
 }  // namespace quorvane::shoplog

@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/integer.h"
 #include "common/log_file.h"
+#include "shoplog/byte_scan.h"
 #include "shoplog/read_ahead.h"
 
 namespace quorvane::shoplog {
@@ -52,6 +53,9 @@ constexpr std::size_t kReadAheadSlots = 4;
 // the meantime from one that grew.
 constexpr std::size_t kTailCheck = 64;
 
+// How much of the file an open last line is read on by at a time.
+constexpr std::size_t kLinePiece = 64 * 1024;
+
 // Sale lines are rarely shorter than this; a guess for reserving line starts by file size.
 constexpr std::size_t kShortLine = 32;
 
@@ -77,13 +81,28 @@ const char* stopAfterNul(const char* limit, const char* from, const char* end) {
 }  // namespace
 
 // An append under way: unless committed, the log goes back to where it stood when this was made,
-// so that an append that fails leaves the log as it was.
+// so that an append that fails leaves the log as it was, an open last line included.
 class ShopLog::PendingAppend {
   public:
-    explicit PendingAppend(ShopLog& log) : log_(log), before_(log.mark()) {}
+    explicit PendingAppend(ShopLog& log) : log_(log), before_(log.mark()) {
+        if (log.open_) {
+            open_ = log.open_;
+            shown_.assign(log.bytes_.data() + log.open_->settled,
+                          log.bytes_.size() - log.open_->settled);
+            badNumber_ = log.badNumber_;
+        }
+    }
     ~PendingAppend() {
-        if (!committed_) {
-            log_.rollBack(before_);
+        if (committed_) {
+            return;
+        }
+        log_.rollBack(before_);
+        if (open_) {
+            // Its settled text is as it was; what showed after it, and its count, come back.
+            std::memcpy(log_.bytes_.data() + open_->settled, shown_.data(), shown_.size());
+            log_.starts_.back() = log_.bytes_.size();
+            log_.badNumber_ = std::move(badNumber_);
+            log_.open_ = std::move(open_);
         }
     }
     PendingAppend(const PendingAppend&) = delete;
@@ -94,14 +113,20 @@ class ShopLog::PendingAppend {
   private:
     ShopLog& log_;
     const Mark before_;
+    std::optional<OpenLine> open_;
+    std::string shown_;
+    std::optional<std::string> badNumber_;
     bool committed_ = false;
 };
+
+ShopLog::OpenLine::OpenLine() = default;
 
 ShopLog::ShopLog() : starts_{0} {}
 
 ShopLog::~ShopLog() = default;
 
 void ShopLog::clear() {
+    open_.reset();
     bytes_.resize(0);
     starts_.assign(1, 0);
     notices_.clear();
@@ -156,6 +181,7 @@ std::size_t ShopLog::lineAt(std::size_t offset, std::size_t from) const {
 }
 
 void ShopLog::appendText(std::string_view raw) {
+    open_.reset();
     PendingAppend append(*this);
     // One byte more for the '\n' after a last line without a break.
     reserveMore(bytes_, raw.size() + 1);
@@ -170,6 +196,7 @@ void ShopLog::appendText(std::string_view raw) {
 }
 
 void ShopLog::appendNotice(std::string_view text) {
+    open_.reset();
     PendingAppend append(*this);
     reserveMore(bytes_, text.size() + 1);
     // Always one line, even when empty; a break inside starts another.
@@ -198,13 +225,22 @@ void ShopLog::appendLines(const ShopLog& source, std::size_t first, std::size_t 
     if (first >= last) {
         return;
     }
+    open_.reset();
     PendingAppend append(*this);
+    // An open last line is copied apart, so that it stays open here too.
+    const bool copiesOpenLine = source.open_ && last == source.lineCount();
+    const std::size_t openLine = last - 1;
+    if (copiesOpenLine) {
+        --last;
+    }
     const std::size_t from = source.starts_[first];
     const std::size_t length = source.starts_[last] - from;
     reserveMore(bytes_, length);
     reserveMore(starts_, last - first);
     const std::size_t shift = bytes_.size() - from;
-    std::memcpy(bytes_.data() + bytes_.size(), source.bytes_.data() + from, length);
+    if (length != 0) {
+        std::memcpy(bytes_.data() + bytes_.size(), source.bytes_.data() + from, length);
+    }
     bytes_.resize(bytes_.size() + length);
     auto notice = std::lower_bound(source.notices_.begin(), source.notices_.end(), first);
     std::int64_t sum = 0;
@@ -224,10 +260,24 @@ void ShopLog::appendLines(const ShopLog& source, std::size_t first, std::size_t 
     }
     total_ += sum;
     sales_ += sales;
+    if (copiesOpenLine) {
+        const std::string_view text = source.line(openLine);
+        const std::size_t settled = source.settledSize(openLine);
+        OpenLine& line = open_.emplace();
+        line.before = mark();
+        line.start = bytes_.size();
+        reserveMore(bytes_, text.size() + 1);
+        std::memcpy(bytes_.data() + bytes_.size(), text.data(), settled);
+        line.settled = line.start + settled;
+        bytes_.resize(line.settled);
+        followRun(line.start);
+        showOpenLine(text.substr(settled));
+    }
     append.commit();
 }
 
 void ShopLog::appendFile(const std::string& path) {
+    open_.reset();
     try {
         PendingAppend append(*this);
         common::LogFile file(path);
@@ -240,24 +290,38 @@ void ShopLog::appendFile(const std::string& path) {
 }
 
 FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t offset,
-                                      std::string_view known, std::size_t knownBefore) {
+                                      std::string_view known) {
     try {
         PendingAppend append(*this);
         common::LogFile file(path);
         FileTail tail;
-        tail.completeEnd = offset;
-        if (!known.empty() && file.bytesAt(offset - std::min<std::uint64_t>(knownBefore, offset),
+        tail.end = offset;
+        if (!known.empty() && file.bytesAt(offset - std::min<std::uint64_t>(known.size(), offset),
                                            known.size()) != known) {
             tail.changed = true;
+            append.commit();
             return tail;
         }
         file.skip(offset);
-        if (offset == 0) {
-            releaseSpareRoom(file.sizeHint() + 1);
+        if (open_) {
+            unshowOpenLine();
+            const LineGoesOn on = goOnWithLine(file);
+            tail.end += on.read;
+            tail.ended = on.textEnded;
+            if (!on.ended) {
+                showOwnOpenLine();
+            } else if (!on.textEnded) {
+                file.skip(tail.end);
+                readFile(file, &tail);
+            }
+        } else {
+            if (offset == 0) {
+                releaseSpareRoom(file.sizeHint() + 1);
+            }
+            readFile(file, &tail);
         }
-        readFile(file, &tail);
         if (!tail.ended) {
-            tail.before = file.bytesBefore(tail.completeEnd, kTailCheck);
+            tail.before = file.bytesBefore(tail.end, kTailCheck);
         }
         tail.stamp = file.stamp();
         append.commit();
@@ -265,6 +329,196 @@ FileTail ShopLog::appendCompleteLines(const std::string& path, std::uint64_t off
     } catch (const std::bad_alloc&) {
         throw outOfMemory(path);
     }
+}
+
+std::size_t ShopLog::settledSize(std::size_t i) const {
+    if (open_ && i + 1 == lineCount()) {
+        return open_->settled - open_->start;
+    }
+    return line(i).size();
+}
+
+void ShopLog::followLastLine(const ShopLog& source, std::size_t i) {
+    PendingAppend append(*this);
+    OpenLine& line = *open_;
+    const std::string_view text = source.line(i);
+    const std::size_t settled = source.settledSize(i);
+    unshowOpenLine();
+    const std::size_t had = line.settled - line.start;
+    reserveMore(bytes_, text.size() - had + 1);
+    std::memcpy(bytes_.data() + line.settled, text.data() + had, settled - had);
+    const std::size_t from = line.settled;
+    line.settled = line.start + settled;
+    bytes_.resize(line.settled);
+    followRun(from);
+    showOpenLine(text.substr(settled));
+    if (!source.open_ || i + 1 != source.lineCount()) {
+        open_.reset();
+    }
+    append.commit();
+}
+
+void ShopLog::dropOpenLine() noexcept {
+    if (open_) {
+        rollBack(open_->before);
+    }
+}
+
+void ShopLog::openLine(const char* begin, const char* end, bool inPlace) {
+    const bool endsInCr = end > begin && end[-1] == '\r';
+    if (endsInCr) {
+        --end;
+    }
+    // In place the cleaned text takes no more room than the raw bytes it comes from.
+    if (!inPlace) {
+        reserveMore(bytes_,
+                    static_cast<std::size_t>(end - begin) + LineCleaner::kMostUnsettled + 1);
+    }
+    OpenLine& line = open_.emplace();
+    line.before = mark();
+    line.start = bytes_.size();
+    line.settled = line.start;
+    takeIntoLine(begin, end);
+    if (endsInCr) {
+        settleOpenLine();
+        line.endsInCr = true;
+    }
+    showOwnOpenLine();
+}
+
+ShopLog::LineGoesOn ShopLog::goOnWithLine(common::LogFile& file) {
+    LineGoesOn on;
+    const auto piece = std::make_unique<char[]>(kLinePiece);
+    for (;;) {
+        const std::size_t got = file.read(piece.get(), kLinePiece);
+        const char* at = piece.get();
+        const char* const end = at + got;
+        if (open_->endsInCr) {
+            if (got == 0) {
+                return on;
+            }
+            if (*at == '\n') {
+                ++on.read;
+            }
+            closeOpenLine();
+            on.ended = true;
+            return on;
+        }
+        const char* const stop =
+            std::find_if(at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+        reserveMore(bytes_, static_cast<std::size_t>(stop - at) + LineCleaner::kMostUnsettled + 1);
+        takeIntoLine(at, stop);
+        on.read += static_cast<std::uint64_t>(stop - at);
+        if (stop == end) {
+            if (got < kLinePiece) {
+                return on;
+            }
+            continue;
+        }
+        ++on.read;
+        if (*stop == '\r' && stop + 1 == end) {
+            // The line's text is whole; whether an LF follows, the next piece tells.
+            settleOpenLine();
+            open_->endsInCr = true;
+            if (got < kLinePiece) {
+                return on;
+            }
+            continue;
+        }
+        if (*stop == '\r' && stop[1] == '\n') {
+            ++on.read;
+        }
+        on.textEnded = *stop == '\0';
+        closeOpenLine();
+        on.ended = true;
+        return on;
+    }
+}
+
+void ShopLog::takeIntoLine(const char* begin, const char* end) {
+    OpenLine& line = *open_;
+    char* const out = line.cleaner.take(begin, end, bytes_.data() + line.settled);
+    const std::size_t from = line.settled;
+    line.settled = static_cast<std::size_t>(out - bytes_.data());
+    bytes_.resize(line.settled);
+    followRun(from);
+}
+
+void ShopLog::settleOpenLine() {
+    OpenLine& line = *open_;
+    reserveMore(bytes_, LineCleaner::kMostUnsettled + 1);
+    char* const out = line.cleaner.finish(bytes_.data() + line.settled);
+    const std::size_t from = line.settled;
+    line.settled = static_cast<std::size_t>(out - bytes_.data());
+    bytes_.resize(line.settled);
+    followRun(from);
+}
+
+void ShopLog::showOwnOpenLine() {
+    char unsettled[LineCleaner::kMostUnsettled];
+    const char* const end = open_->cleaner.unsettled(unsettled);
+    showOpenLine({unsettled, static_cast<std::size_t>(end - unsettled)});
+}
+
+void ShopLog::showOpenLine(std::string_view unsettled) {
+    reserveMore(bytes_, unsettled.size() + 1);
+    char* const base = bytes_.data();
+    if (!unsettled.empty()) {
+        std::memcpy(base + bytes_.size(), unsettled.data(), unsettled.size());
+    }
+    bytes_.resize(bytes_.size() + unsettled.size());
+    std::optional<std::string> badNumber;
+    const Number number = openLineValue(badNumber);
+    base[bytes_.size()] = '\n';
+    bytes_.resize(bytes_.size() + 1);
+    starts_.push_back(bytes_.size());
+    const OpenLine& line = *open_;
+    total_ = line.before.total + number.value;
+    sales_ = line.before.sales + (number.found ? 1 : 0);
+    if (!line.before.hadBadNumber) {
+        badNumber_ = std::move(badNumber);
+    }
+}
+
+void ShopLog::unshowOpenLine() noexcept {
+    bytes_.resize(open_->settled);
+    starts_.pop_back();
+}
+
+void ShopLog::closeOpenLine() {
+    settleOpenLine();
+    showOpenLine({});
+    open_.reset();
+}
+
+void ShopLog::followRun(std::size_t from) {
+    OpenLine& line = *open_;
+    const char* const base = bytes_.data();
+    const char* const settled = base + line.settled;
+    if (!line.runFound) {
+        const char* const digit = findDigit(base + from, settled);
+        if (digit != settled) {
+            line.runFound = true;
+            line.runStart = static_cast<std::size_t>(digit - base);
+            line.runEnd = static_cast<std::size_t>(digitRunEnd(digit, settled) - base);
+        }
+    } else if (line.runEnd == from) {
+        line.runEnd = static_cast<std::size_t>(digitRunEnd(base + from, settled) - base);
+    }
+}
+
+Number ShopLog::openLineValue(std::optional<std::string>& badNumber) const {
+    const OpenLine& line = *open_;
+    const char* const base = bytes_.data();
+    const char* const textEnd = base + bytes_.size();
+    if (!line.runFound) {
+        return lineValue(base + line.settled, textEnd, badNumber);
+    }
+    // A run that reaches the end of the settled text goes on into what follows.
+    const char* const runEnd = line.runEnd == line.settled
+                                   ? digitRunEnd(base + line.settled, textEnd)
+                                   : base + line.runEnd;
+    return lineValue(base + line.runStart, runEnd, badNumber);
 }
 
 common::FileOpenError ShopLog::outOfMemory(const std::string& path) {
@@ -336,10 +590,8 @@ void ShopLog::readInPlace(common::LogFile& file, FileTail* tail) {
         const PackedSales result = packSales(&write, base + packed, limit, true);
         packed = static_cast<std::size_t>(write - base);
         if (last || result.ended) {
-            if (tail != nullptr) {
-                keepTail(tail, consumed, result, base + filled);
-            }
-            break;
+            endRead(tail, consumed, result, write, base + filled, true);
+            return;
         }
         const auto rest = static_cast<std::size_t>(base + filled - result.next);
         if (rest != 0 && write != result.next) {
@@ -347,7 +599,6 @@ void ShopLog::readInPlace(common::LogFile& file, FileTail* tail) {
         }
         filled = packed + rest;
     }
-    bytes_.resize(packed);
 }
 
 void ShopLog::packChunks(ReadAhead& ahead, FileTail* tail) {
@@ -389,10 +640,7 @@ void ShopLog::packChunks(ReadAhead& ahead, FileTail* tail) {
         }
         const PackedSales result = packSales(&write, begin, limit, gathered.has_value());
         if (chunk.last || result.ended) {
-            if (tail != nullptr) {
-                keepTail(tail, consumed, result, end);
-            }
-            bytes_.resize(static_cast<std::size_t>(write - base));
+            endRead(tail, consumed, result, write, end, gathered.has_value());
             return;
         }
         bytes_.resize(static_cast<std::size_t>(write - base));
@@ -400,16 +648,18 @@ void ShopLog::packChunks(ReadAhead& ahead, FileTail* tail) {
     }
 }
 
-void ShopLog::keepTail(FileTail* tail, std::uint64_t consumed, const PackedSales& result,
-                       const char* end) {
-    if (result.ended) {
-        tail->ended = true;
-        tail->completeEnd += consumed;
+void ShopLog::endRead(FileTail* tail, std::uint64_t consumed, const PackedSales& result,
+                      char* write, const char* end, bool inPlace) {
+    bytes_.resize(static_cast<std::size_t>(write - bytes_.data()));
+    if (tail == nullptr) {
         return;
     }
-    const auto unpacked = static_cast<std::size_t>(end - result.next);
-    tail->rest.assign(result.next, unpacked);
-    tail->completeEnd += consumed - unpacked;
+    tail->end += consumed;
+    if (result.ended) {
+        tail->ended = true;
+    } else if (result.next < end) {
+        openLine(result.next, end, inPlace);
+    }
 }
 
 ShopLog::Mark ShopLog::mark() const {
@@ -418,6 +668,9 @@ ShopLog::Mark ShopLog::mark() const {
 }
 
 void ShopLog::rollBack(const Mark& mark) noexcept {
+    if (open_ && mark.bytes <= open_->start) {
+        open_.reset();
+    }
     bytes_.resize(mark.bytes);
     starts_.resize(mark.starts);
     notices_.resize(mark.notices);

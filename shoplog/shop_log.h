@@ -23,19 +23,15 @@ namespace quorvane::shoplog {
 class ReadAhead;
 struct ReadAheadRoom;
 
-// What a read of a growing file leaves for the next: where its complete lines end, and the
-// last line, which may still grow.
+// What a read of a growing file leaves for the next: how far it read, and what it found there.
 struct FileTail {
-    // The bytes of the file up to the end of its last complete line.
-    std::uint64_t completeEnd = 0;
-    // The raw bytes after completeEnd: a last line without a break, or one ending in a CR that
-    // an LF may still follow. Empty when the file ends in LF or the text ended.
-    std::string rest;
+    // The bytes of the file read: where the next read goes on.
+    std::uint64_t end = 0;
     // A NUL byte ended the text: nothing after it is read.
     bool ended = false;
-    // The last raw bytes before completeEnd (a few dozen), for the next read to compare.
+    // The last raw bytes before end (a few dozen), for the next read to compare.
     std::string before;
-    // The file did not hold the bytes known around the offset: it was rewritten, and nothing was
+    // The file did not hold the bytes known before the offset: it was rewritten, and nothing was
     // read.
     bool changed = false;
     // The file read, as it stood right after the read.
@@ -105,22 +101,36 @@ class ShopLog {
     bool isNotice(std::size_t i) const;
 
     // Appends the lines [first, last) of source as they stand there; notices stay notices, and
-    // the other lines count as if read from a file. source must not be this log.
+    // the other lines count as if read from a file. An open last line of source stays open here
+    // too, for followLastLine. source must not be this log.
     void appendLines(const ShopLog& source, std::size_t first, std::size_t last);
 
-    // Appends the complete lines of the file at path from byte offset on, cleaned, as appendFile
-    // reads them; a last line that may still grow is returned rather than appended, so that
-    // reading on from completeEnd later gives the lines a read of the whole file gives. When the
-    // file does not hold `known` from offset - knownBefore on (what the last read found around
-    // offset: its tail's before and rest), reads nothing and says so. Throws
+    // Appends the lines of the file at path from byte offset on, cleaned, as appendFile reads
+    // them; a last line without a break yet stays open: the next call, from where this one
+    // stopped (the tail's end), adds what follows to it, reading only the bytes after offset, so
+    // that the lines are always those of a read of the whole file. When the file does not hold
+    // `known` (the tail's before) from offset - known.size() on, reads nothing and says so. Throws
     // common::NotAFileError when what stands at path is no regular file, common::FileOpenError
     // when it cannot be read or needs more memory than there is, as appendFile does; the log is
     // then as it was before.
     FileTail appendCompleteLines(const std::string& path, std::uint64_t offset,
-                                 std::string_view known = {}, std::size_t knownBefore = 0);
+                                 std::string_view known = {});
+
+    // True when the last line is open: appendCompleteLines found no break after it yet, or only
+    // a CR that an LF may follow. Any other append takes it for complete, as it shows.
+    bool lastLineOpen() const { return open_.has_value(); }
+    // How many bytes of line i no later read changes: all of them but for an open last line,
+    // where a markup begun at the end may still be completed and taken out.
+    std::size_t settledSize(std::size_t i) const;
+    // Makes the last line, a copy of source's line `line` (appendLines) as it was open, what
+    // that line is now, copying only what was added to it; it stays open while that one does.
+    void followLastLine(const ShopLog& source, std::size_t line);
+    // Drops an open last line, as if it had never been appended.
+    void dropOpenLine() noexcept;
 
     // The log as it stands, and a return to such a moment: lines appended since are dropped,
-    // and the total and the sales are those of that moment.
+    // and the total and the sales are those of that moment. A line open at the mark is given
+    // back only by the appends themselves, should they fail.
     Mark mark() const;
     void rollBack(const Mark& mark) noexcept;
 
@@ -133,10 +143,40 @@ class ShopLog {
   private:
     class PendingAppend;
 
+    // The open last line: its text [start, settled) in bytes_ stays as it is, and is followed there
+    // by the bytes unsettled yet, then '\n'.
+    struct OpenLine {
+        OpenLine();
+
+        // The log as it stood before the line.
+        Mark before;
+        std::size_t start = 0;
+        std::size_t settled = 0;
+        // The cleaning of its raw bytes, with the start of a markup they may end in; none for a
+        // copy of another log's line, which that log cleans.
+        LineCleaner cleaner;
+        // The first digit run of the settled text, [runStart, runEnd) in bytes_, once found.
+        bool runFound = false;
+        std::size_t runStart = 0;
+        std::size_t runEnd = 0;
+        // The line ended in a CR that was the last byte read: its text is whole, and an LF next
+        // is part of its break.
+        bool endsInCr = false;
+    };
+    // What appendCompleteLines' going on with an open last line did.
+    struct LineGoesOn {
+        // The bytes read, the break that ended the line included.
+        std::uint64_t read = 0;
+        // The line ended: what follows is read as lines of their own.
+        bool ended = false;
+        // A NUL ended the text with it.
+        bool textEnded = false;
+    };
+
     // Gives back the buffers of an empty log when they are far larger than the next log needs.
     void releaseSpareRoom(std::size_t expectedBytes);
     // Reads the open file to its end or first NUL, cleaned, behind the lines there are. With a
-    // tail, a last line that may still grow is left out and put there with where it starts.
+    // tail, a last line without a break is left open, and what was read added to its end.
     void readFile(common::LogFile& file, FileTail* tail);
     // Reads as readFile does, with a second thread copying the file while this one packs what
     // it copied; false, with nothing read, when no thread can be had.
@@ -154,10 +194,35 @@ class ShopLog {
     // The error of a read that ran out of memory, after giving back the room it took beyond
     // what the lines kept need.
     common::FileOpenError outOfMemory(const std::string& path);
-    // Puts into tail what a read that consumed `consumed` bytes of the file left unpacked:
-    // [result.next, end), unless a NUL byte ended the text.
-    static void keepTail(FileTail* tail, std::uint64_t consumed, const PackedSales& result,
-                         const char* end);
+    // Ends a read that consumed `consumed` bytes and packed up to result, the packed lines ending
+    // at write: with tail, notes how far it read and whether a NUL ended the text, and opens a last
+    // line of the bytes [result.next, end) left unpacked, which lie in bytes_ when inPlace.
+    void endRead(FileTail* tail, std::uint64_t consumed, const PackedSales& result, char* write,
+                 const char* end, bool inPlace);
+
+    // Starts an open last line at the end of bytes_ with the raw bytes [begin, end), its start as
+    // read (no break but perhaps a final CR, which ends its text); in place, they lie in bytes_
+    // from its end on, with a byte of room after them.
+    void openLine(const char* begin, const char* end, bool inPlace);
+    // Takes the file on from where it stands into the open last line, up to its end.
+    LineGoesOn goOnWithLine(common::LogFile& file);
+    // Takes the raw bytes [begin, end) (no break, no NUL) into the open line, with room for
+    // their cleaned text at the end of bytes_, where its settled text ends.
+    void takeIntoLine(const char* begin, const char* end);
+    // Settles the open line's unsettled bytes, as its text has ended.
+    void settleOpenLine();
+    // Shows the open line: the unsettled bytes and '\n' after its settled text, and its count;
+    // and the reverse, leaving its settled text at the end of bytes_ for more.
+    void showOwnOpenLine();
+    void showOpenLine(std::string_view unsettled);
+    void unshowOpenLine() noexcept;
+    // Ends the open line, unshown, at its break: a line as any other then.
+    void closeOpenLine();
+    // Follows the first digit run of the open line's settled text into the bytes settled from
+    // `from` on.
+    void followRun(std::size_t from);
+    // The open line's value, its first digit run's, and the text of that run when too large.
+    Number openLineValue(std::optional<std::string>& badNumber) const;
 
     // Kept across clear().
     ByteBuffer bytes_;
@@ -169,6 +234,7 @@ class ShopLog {
     std::optional<std::string> badNumber_;
     // Made for the first log read ahead, kept with the buffers.
     std::unique_ptr<ReadAheadRoom> readAheadRoom_;
+    std::optional<OpenLine> open_;
 };
 
 }  // namespace quorvane::shoplog

@@ -119,6 +119,81 @@ TEST_F(FollowedLogTest, HalfWrittenLastLineShowsAsAFreshReadAndIsReplacedWhenItG
     }
 }
 
+TEST_F(FollowedLogTest, UnfinishedLastLineIsKeptAsReadAndOnlyWhatIsAddedToItIsRead) {
+    // Longer than the bytes around where a read stopped that the next one compares.
+    const std::string earlier(300, 'e');
+    write("5 a\r\n7 " + earlier);
+    FollowedLog log(path());
+    log.load(none);
+    // A byte far before where the read stopped changes in place, and the line grows: only what
+    // was added is read, the line is not read again.
+    {
+        std::fstream file(path(), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(5);
+        file.write("8", 1);
+    }
+    append(" more");
+    const FollowedLog::Update update = log.update(none);
+    EXPECT_EQ(linesOf(log.lines()), (Lines{"5 a", "7 " + earlier + " more"}));
+    ASSERT_TRUE(update.change);
+    EXPECT_EQ(*update.change, (LinesChange{.firstLine = 1,
+                                           .removedLines = 1,
+                                           .insertedLines = 1,
+                                           .firstByte = 4,
+                                           .removedBytes = 303,
+                                           .insertedBytes = 308}));
+    EXPECT_EQ(log.lines().total(), 12);
+}
+
+TEST_F(FollowedLogTest, LastLineGrowingByteByByteShowsAsAFreshReadAtEveryByte) {
+    // Markup begun, completed, nested and broken off at the line's end; CR LF cut between looks.
+    const std::string_view lines[] = {
+        "<div indent=wrapped>1205824 credits: Dread Loch Chain</div>\r\n",
+        "x<div indent=wrapped>y</div>z</div>9\r\n",
+        "<div indent=<div indent=wrapped>wrapped> 3\r",
+        "</d</div>iv> 4</d<div indent=wrapped>iv>\n",
+        "<div indent=wrapped<div indent=wrapped>>5</div</div>>\r\n",
+        "2147483647</div>2147483648<<</div\n",
+        "<<<<div indent=wrapped>>>",
+    };
+    write("");
+    FollowedLog log(path());
+    log.load(none);
+    for (const std::string_view line : lines) {
+        for (const char c : line) {
+            append(std::string(1, c));
+            (void)log.update(none);
+            expectAsFresh(log);
+            if (HasFailure()) {
+                FAIL() << "after " << ::testing::PrintToString(testing::readFileBytes(path()));
+            }
+        }
+    }
+}
+
+TEST_F(FollowedLogTest, FilterFollowsALastLineWhoseHitAMarkupBegunAtItsEndMayTakeAway) {
+    struct Step {
+        std::string_view appended;
+        Lines shown;
+    };
+    // Each row appends to the file of the rows before it.
+    const Step steps[] = {
+        {"5 <d\r\n7 x<d", {"5 <d", "7 x<d"}}, {"iv indent=wrapped>y", {"5 <d"}},
+        {" <di", {"5 <d", "7 xy <di"}},       {"v indent=wrapped>", {"5 <d"}},
+        {"<d\r\n", {"5 <d", "7 xy <d"}},
+    };
+    write("");
+    const LineFilter filter("<D");
+    FollowedLog log(path());
+    log.load(filter);
+    for (const Step& step : steps) {
+        append(step.appended);
+        (void)log.update(filter);
+        EXPECT_EQ(linesOf(*log.shown()), step.shown) << ::testing::PrintToString(step.appended);
+        expectAsFresh(log, filter);
+    }
+}
+
 TEST_F(FollowedLogTest, GrowingLastLineIsReportedAsReplaced) {
     write("5 a\r\n6");
     FollowedLog log(path());
