@@ -56,7 +56,8 @@ struct FileStamp {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
     std::uint64_t size = 0;
-    // Nanoseconds since an epoch of the system's choosing; only compared.
+    // The time it last changed, in nanoseconds since 1970 (the epoch of the system clock), as
+    // finely as the file system keeps it (2 s on FAT).
     std::int64_t modified = 0;
 
     bool sameFile(const FileStamp& other) const {

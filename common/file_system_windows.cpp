@@ -74,12 +74,15 @@ FileStamp stampOfHandle(HANDLE handle) {
     const auto join = [](DWORD high, DWORD low) {
         return (static_cast<std::uint64_t>(high) << 32) | low;
     };
+    // File times count 100 ns since 1601.
+    constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
+    const auto written = static_cast<std::int64_t>(
+        join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
     return {.exists = true,
             .volume = info.dwVolumeSerialNumber,
             .file = join(info.nFileIndexHigh, info.nFileIndexLow),
             .size = join(info.nFileSizeHigh, info.nFileSizeLow),
-            .modified = static_cast<std::int64_t>(
-                join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+            .modified = (written - kFrom1601To1970) * 100};
 }
 
 class Walk {

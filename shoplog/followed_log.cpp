@@ -1,11 +1,21 @@
 #include "shoplog/followed_log.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "common/error.h"
 
 namespace quorvane::shoplog {
+
+namespace {
+
+// The coarsest change time a file system keeps, FAT's: a file changed within this long before a
+// read may change again with its stamp as it was.
+constexpr std::int64_t kTimeTick = 2'000'000'000;
+
+}  // namespace
 
 FollowedLog::FollowedLog(std::string path)
     : path_(std::move(path)),
@@ -39,6 +49,7 @@ void FollowedLog::clearLines() {
     readEnd_ = 0;
     before_.clear();
     ended_ = false;
+    tooRecent_ = false;
     openSearched_ = 0;
     openHit_ = false;
 }
@@ -83,9 +94,11 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
         now.size == readEnd_ && stamp_.size == readEnd_ && now.modified != stamp_.modified;
     // After a NUL byte nothing counts, whatever is appended; any change is read whole.
     const bool endedChanged = ended_ && now != stamp_;
-    if (readWhole_ || !exists_ || !now.sameFile(stamp_) || now.size < readEnd_ || rewritten ||
-        endedChanged) {
+    if (readWhole_ || !exists_ || !now.sameFile(stamp_) || now.size < readEnd_ || endedChanged) {
         return reload(filter, before);
+    }
+    if (rewritten || (tooRecent_ && now == stamp_)) {
+        return recheck(filter, before);
     }
     if (ended_ || now.size == readEnd_) {
         failed_ = false;
@@ -131,6 +144,38 @@ FollowedLog::Update FollowedLog::vanish(Shape before) {
     return {changeBetween(before, {0, 0}, shownShape()), false};
 }
 
+FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before) {
+    FollowedLog fresh(path_);
+    try {
+        fresh.load(filter);
+    } catch (const common::FileOpenError&) {
+        failed_ = true;
+        return {std::nullopt, true};
+    }
+    if (!fresh.exists_) {
+        return vanish(before);
+    }
+    // The view keeps the logs it was given: what differs comes into them.
+    const bool same = fresh.all_->sameLines(*all_);
+    if (!same) {
+        all_->swap(*fresh.all_);
+        filtered_->swap(*fresh.filtered_);
+        openSearched_ = fresh.openSearched_;
+        openHit_ = fresh.openHit_;
+    }
+    failed_ = false;
+    readWhole_ = fresh.readWhole_;
+    stamp_ = fresh.stamp_;
+    readEnd_ = fresh.readEnd_;
+    before_ = std::move(fresh.before_);
+    ended_ = fresh.ended_;
+    tooRecent_ = fresh.tooRecent_;
+    if (same) {
+        return {};
+    }
+    return {changeBetween(before, {0, 0}, shownShape()), false};
+}
+
 void FollowedLog::setFilter(const LineFilter& filter) {
     filtering_ = !filter.empty();
     filtered_->clear();
@@ -146,6 +191,10 @@ bool FollowedLog::readOn(const LineFilter& filter) {
     const std::size_t firstChanged =
         all_->lastLineOpen() ? all_->lineCount() - 1 : all_->lineCount();
     const bool wasOpen = all_->lastLineOpen();
+    // Taken before the read: a change after it lies within the read's time, or later.
+    const std::int64_t readStart = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count();
     // What the last read found just before where it stopped must still be there: else the log
     // was rewritten, not grown.
     FileTail tail = all_->appendCompleteLines(path_, readEnd_, before_);
@@ -154,6 +203,7 @@ bool FollowedLog::readOn(const LineFilter& filter) {
     }
     before_ = std::move(tail.before);
     stamp_ = tail.stamp;
+    tooRecent_ = stamp_.modified > readStart - kTimeTick;
     readEnd_ = tail.end;
     ended_ = tail.ended;
     if (filtering_) {

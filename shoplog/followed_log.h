@@ -52,8 +52,10 @@ class FollowedLog {
     // Brings the lines up to date with the file: reads only what was appended since the last
     // read, and the whole file when it shrank, was replaced, was rewritten or came back. A last
     // line without a break is shown as a whole read shows it, and replaced when it grows, by
-    // reading only what was added to it. filter must be the one last given to load, setFilter or
-    // update. Throws nothing but std::bad_alloc.
+    // reading only what was added to it. A file of the same size whose change time is that of
+    // the last read (a rewrite, or one within the 2 s that its change time may not tell apart)
+    // is read whole again, and the change is none where it holds the same lines. filter must be
+    // the one last given to load, setFilter or update. Throws nothing but std::bad_alloc.
     Update update(const LineFilter& filter);
 
     // Shows what filter shows of the lines read.
@@ -73,6 +75,9 @@ class FollowedLog {
     Update reload(const LineFilter& filter, Shape before);
     // Shows no lines, as for a file that is not there, and tells what that did.
     Update vanish(Shape before);
+    // Reads the file whole beside the lines shown, and shows what it read only when that differs
+    // from them; tells what that did, no change for the same lines.
+    Update recheck(const LineFilter& filter, Shape before);
     void clearLines();
     // Reads on from readEnd_, into the open last line and behind it; false, reading nothing,
     // when the bytes just before readEnd_ are no longer those read. Throws
@@ -104,6 +109,9 @@ class FollowedLog {
     std::string before_;
     // A NUL byte ended the text.
     bool ended_ = false;
+    // The file last changed so shortly before the last read that a rewrite of the same size in
+    // the same tick of its change time leaves its stamp as it is: the next look reads it again.
+    bool tooRecent_ = false;
     // How much of the open last line's settled text the filter found no hit in, or that it found
     // one there, which no later byte takes away.
     std::size_t openSearched_ = 0;

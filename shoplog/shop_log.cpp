@@ -358,6 +358,29 @@ void ShopLog::followLastLine(const ShopLog& source, std::size_t i) {
     append.commit();
 }
 
+bool ShopLog::sameLines(const ShopLog& other) const {
+    if (bytes() != other.bytes() || notices_ != other.notices_ ||
+        open_.has_value() != other.open_.has_value()) {
+        return false;
+    }
+    // The same bytes make the same lines and the same total; what an open line may still become
+    // is its settled text and the markup begun after it.
+    return !open_ ||
+           (open_->settled - open_->start == other.open_->settled - other.open_->start &&
+            open_->cleaner == other.open_->cleaner && open_->endsInCr == other.open_->endsInCr);
+}
+
+void ShopLog::swap(ShopLog& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    starts_.swap(other.starts_);
+    notices_.swap(other.notices_);
+    std::swap(total_, other.total_);
+    std::swap(sales_, other.sales_);
+    badNumber_.swap(other.badNumber_);
+    readAheadRoom_.swap(other.readAheadRoom_);
+    open_.swap(other.open_);
+}
+
 void ShopLog::dropOpenLine() noexcept {
     if (open_) {
         rollBack(open_->before);

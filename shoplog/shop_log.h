@@ -128,6 +128,12 @@ class ShopLog {
     // Drops an open last line, as if it had never been appended.
     void dropOpenLine() noexcept;
 
+    // True when both hold the same lines, notices and total, and an open last line stands alike
+    // in both, so that the same bytes read on give both the same lines.
+    bool sameLines(const ShopLog& other) const;
+    // Exchanges the lines, the buffers and all, with other.
+    void swap(ShopLog& other) noexcept;
+
     // The log as it stands, and a return to such a moment: lines appended since are dropped,
     // and the total and the sales are those of that moment. A line open at the mark is given
     // back only by the appends themselves, should they fail.

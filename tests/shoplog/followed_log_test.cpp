@@ -76,6 +76,9 @@ TEST_F(FollowedLogTest, AppendedLinesAreAppendedAndOnlyTheNewBytesAreRead) {
         file.write("X", 1);
     }
     append("<div indent=wrapped>20 credits: Soul Fragment</div>\r\n3 more\r\n");
+    // Changed long enough ago that its change time tells any later change: a look does not read
+    // it whole again, as it does a log changed within the last 2 s.
+    fs::last_write_time(path(), fs::last_write_time(path()) - std::chrono::minutes(1));
     const FollowedLog::Update update = log.update(none);
 
     EXPECT_FALSE(update.failed);
@@ -253,6 +256,42 @@ TEST_F(FollowedLogTest, ShrunkReplacedOrRewrittenLogIsReadAgainWhole) {
         EXPECT_EQ(update.change->firstLine, 0u) << c.what;
         EXPECT_EQ(update.change->removedLines, 3u) << c.what;
         EXPECT_EQ(update.change->insertedLines, c.lines.size()) << c.what;
+        expectAsFresh(log);
+    }
+}
+
+TEST_F(FollowedLogTest, RewriteOfTheSameSizeAndChangeTimeRightAfterAReadIsReadAtTheNextLook) {
+    struct Case {
+        std::string_view first;
+        std::string_view rewritten;
+        Lines lines;
+    };
+    // Complete lines, and a last line still open.
+    const Case cases[] = {
+        {"10 a\r\n20 b\r\n", "11 a\r\n22 b\r\n", {"11 a", "22 b"}},
+        {"10 a\r\n20 b", "10 a\r\n21 c", {"10 a", "21 c"}},
+    };
+    for (const Case& c : cases) {
+        write(c.first);
+        // As a tick of 2 s (FAT's) would leave it: the rewrite does not change the change time.
+        const auto modified = fs::last_write_time(path());
+        FollowedLog log(path());
+        log.load(none);
+        write(c.rewritten);
+        fs::last_write_time(path(), modified);
+        const FollowedLog::Update update = log.update(none);
+        EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
+        ASSERT_TRUE(update.change) << c.first;
+        EXPECT_EQ(update.change->firstLine, 0u);
+        expectAsFresh(log);
+
+        // Read again, as the change is still too recent to tell, but the same: nothing changes.
+        write(c.rewritten);
+        fs::last_write_time(path(), modified);
+        EXPECT_FALSE(log.update(none).change) << c.first;
+        EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
+        append("5 d\r\n");
+        (void)log.update(none);
         expectAsFresh(log);
     }
 }
