@@ -66,9 +66,15 @@ LineFilter::LineFilter(std::string_view text) : text_(foldCase(text)) {
     }
 }
 
+LineFilter LineFilter::matchingNoLine() {
+    LineFilter filter;
+    filter.matchesNoLine_ = true;
+    return filter;
+}
+
 bool LineFilter::matches(std::string_view line) const {
     const char* end = line.data() + line.size();
-    return text_.empty() || find(line.data(), end) != end;
+    return !matchesNoLine_ && (text_.empty() || find(line.data(), end) != end);
 }
 
 bool LineFilter::matchesAt(const char* at) const {
@@ -114,7 +120,7 @@ const char* LineFilter::find(const char* begin, const char* end) const {
 void LineFilter::appendMatching(const ShopLog& from, std::size_t first, std::size_t last,
                                 ShopLog& to) const {
     const std::size_t count = std::min(last, from.lineCount());
-    if (first >= count) {
+    if (first >= count || matchesNoLine_) {
         return;
     }
     if (text_.empty()) {

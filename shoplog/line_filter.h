@@ -18,9 +18,13 @@ class LineFilter {
     LineFilter() = default;
     // Shows the lines that contain text (Windows-1252 bytes).
     explicit LineFilter(std::string_view text);
+    // Shows no line, not even an empty one: the filter of a typed text that no log can hold, as
+    // one with a character that Windows-1252 does not have.
+    static LineFilter matchingNoLine();
 
-    bool empty() const { return text_.empty(); }
-    // The text in small letters.
+    // True for the filter that shows every line.
+    bool empty() const { return text_.empty() && !matchesNoLine_; }
+    // The text in small letters; empty for matchingNoLine().
     const std::string& text() const { return text_; }
 
     bool matches(std::string_view line) const;
@@ -36,6 +40,7 @@ class LineFilter {
     bool matchesAt(const char* at) const;
 
     std::string text_;
+    bool matchesNoLine_ = false;
     // The two bytes each of the first and the last byte of text_ stands for.
     unsigned char first_[2] = {0, 0};
     unsigned char last_[2] = {0, 0};

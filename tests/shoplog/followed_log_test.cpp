@@ -405,6 +405,21 @@ TEST_F(FollowedLogTest, FilterShowsMatchingLinesAndFollowsAppendsAndAGrowingLast
     }
 }
 
+TEST_F(FollowedLogTest, FilterOfNoLineShowsNothingWhileTheLogGrows) {
+    write("5 a\r\n6 ?");
+    const LineFilter nothing = LineFilter::matchingNoLine();
+    FollowedLog log(path());
+    log.load(nothing);
+    EXPECT_EQ(log.shown()->lineCount(), 0u);
+    append(" more\r\n7 ?\r\n");
+    EXPECT_FALSE(log.update(nothing).change);
+    EXPECT_EQ(log.shown()->lineCount(), 0u);
+    EXPECT_EQ(log.shown()->total(), 0);
+    EXPECT_EQ(log.lines().lineCount(), 3u);
+    log.setFilter(none);
+    EXPECT_EQ(log.shown()->lineCount(), 3u);
+}
+
 TEST_F(FollowedLogTest, LogOfManyMegabytesKeepsItsHalfWrittenLastLineForLater) {
     // Large enough to be read ahead on a second thread.
     std::string raw;

@@ -154,6 +154,20 @@ TEST(FilteringLines, FiguresAreThoseOfTheLinesShown) {
     EXPECT_EQ(filtered(log, LineFilter("a\nb"))->lineCount(), 0u);
 }
 
+TEST(FilteringLines, FilterOfNoLineShowsNothingNotEvenALineOfTheCharacterInItsPlace) {
+    const LineFilter nothing = LineFilter::matchingNoLine();
+    EXPECT_FALSE(nothing.empty());
+    for (const std::string_view line : {"", "?", "1500 credits: Nano Crystal"}) {
+        EXPECT_FALSE(nothing.matches(line)) << ::testing::PrintToString(line);
+    }
+    ShopLog log;
+    log.appendText("5 a\r\n\r\n? 7\r\n");
+    log.appendNotice("Der Char ? hat nichts verkauft");
+    const auto shown = filtered(log, nothing);
+    EXPECT_EQ(shown->lineCount(), 0u);
+    EXPECT_EQ(shown->total(), 0);
+}
+
 TEST(FilteringLines, TakesOnlyTheLinesOfTheRangeAsked) {
     ShopLog log;
     log.appendText("1 a\r\n2 b\r\n3 a\r\n4 a\r\n5 b\r\n");
