@@ -34,10 +34,11 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // unchanged. Throws nothing.
 std::string resolvePath(std::string_view path, std::size_t fixedLength = 0);
 
-// True when path (resolved as above) names a folder; links are followed. Throws nothing.
+// True when path (resolved as above) names a regular file, or a folder; links are followed.
+// Throws nothing.
+bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);
-// True when path, exactly as written, names a regular file, as the program opens its own files;
-// links are followed. Throws nothing.
+// As fileExists, but for the path exactly as written, as the program opens its own files.
 bool fileExistsAsWritten(const std::string& path);
 
 // True when this process may create files in the existing folder, as a save there needs: the

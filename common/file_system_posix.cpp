@@ -309,6 +309,11 @@ std::string resolvePath(std::string_view path, std::size_t fixedLength) {
     return resolved;
 }
 
+bool fileExists(std::string_view path) {
+    struct stat info;
+    return statResolved(path, info) && S_ISREG(info.st_mode);
+}
+
 bool folderExists(std::string_view path) {
     struct stat info;
     return statResolved(path, info) && S_ISDIR(info.st_mode);

@@ -137,14 +137,18 @@ std::string resolvePath(std::string_view path, std::size_t) {
     return std::string(path);
 }
 
+bool fileExists(std::string_view path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool folderExists(std::string_view path) {
     const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool fileExistsAsWritten(const std::string& path) {
-    const DWORD attributes = attributesOf(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return fileExists(path);
 }
 
 bool folderWritable(const std::string& folder) {

@@ -97,7 +97,7 @@ TEST_F(GameFolderTree, ResolvesEveryComponentIgnoringCase) {
     EXPECT_EQ(resolvePath(file), resolvedTo(file, at("Prefs/Account/Hero/Playershoplog.html")));
     const std::string folder = at("PREFS/account/");
     EXPECT_EQ(resolvePath(folder), resolvedTo(folder, at("Prefs/Account/")));
-    EXPECT_TRUE(fileStamp(at("prefs/account/hero/PLAYERSHOPLOG.html")).exists);
+    EXPECT_TRUE(fileExists(at("prefs/account/hero/PLAYERSHOPLOG.html")));
     EXPECT_TRUE(folderExists(at("prefs/account/HERO")));
 }
 
@@ -107,12 +107,12 @@ TEST_F(GameFolderTree, KeepsPathAsWrittenFromFirstMissingComponentOn) {
     const std::string missingFile = at("prefs/account/hero/nolog.html");
     EXPECT_EQ(resolvePath(missingFile),
               resolvedTo(missingFile, at("Prefs/Account/Hero/nolog.html")));
-    EXPECT_FALSE(fileStamp(at("prefs/missing/hero/playershoplog.html")).exists);
+    EXPECT_FALSE(fileExists(at("prefs/missing/hero/playershoplog.html")));
     EXPECT_FALSE(folderExists(at("prefs/account/villain")));
 }
 
 TEST_F(GameFolderTree, TellsFilesFromFolders) {
-    EXPECT_FALSE(fileStamp(at("prefs/account/hero")).exists);
+    EXPECT_FALSE(fileExists(at("prefs/account/hero")));
     EXPECT_FALSE(folderExists(at("prefs/account/hero/playershoplog.html")));
 }
 
@@ -157,7 +157,7 @@ TEST(ResolvePath, ExactNameWinsOverOtherCase) {
     EXPECT_EQ(resolvePath(root + "Prefs/"), root + "Prefs/");
     EXPECT_EQ(resolvePath(root + "prefs/"), root + "prefs/");
     EXPECT_EQ(resolvePath(root + "prefs/lower.txt"), root + "prefs/lower.txt");
-    EXPECT_TRUE(fileStamp(root + "prefs/LOWER.txt").exists);
+    EXPECT_TRUE(fileExists(root + "prefs/LOWER.txt"));
     // Neither spelled as written: the first in listing order.
     EXPECT_EQ(resolvePath(root + "PREFS/"), root + "Prefs/");
     EXPECT_EQ(resolvePath(root + "prefs/LOWER.TXT"), root + "prefs/Lower.txt");

@@ -70,7 +70,7 @@ TEST(WindowsNames, AreTheBytesOfTheAnsiCodePageAndOpenAsSuch) {
         expected = ansi;
     }
     EXPECT_EQ(collect(temp, "*.xml"), std::vector<std::string>{expected});
-    EXPECT_TRUE(fileStamp(temp.folder() + expected).exists);
+    EXPECT_TRUE(fileExists(temp.folder() + expected));
     EXPECT_TRUE(folderExists(temp.folder() + expected.substr(0, expected.find('\\'))));
 }
 
@@ -79,7 +79,7 @@ TEST(WindowsNames, PassThroughToTheFileSystemWhichIgnoresCase) {
     temp.writeFile("Prefs/Account/prefs.xml", "");
     const std::string written = temp.folder() + "PREFS\\account\\PREFS.XML";
     EXPECT_EQ(resolvePath(written), written);
-    EXPECT_TRUE(fileStamp(written).exists);
+    EXPECT_TRUE(fileExists(written));
     EXPECT_TRUE(folderExists(temp.folder() + "prefs\\ACCOUNT"));
 
     std::vector<std::string> list;
@@ -131,7 +131,7 @@ TEST_F(ChainPastMaxPath, LeavesOutFilesWhosePathsTheSystemCannotOpen) {
     collectMatchingFiles(temp.folder(), "prefs.xml", list);
     EXPECT_EQ(list, within);
     for (const std::string& path : list) {
-        EXPECT_TRUE(fileStamp(path).exists) << path;
+        EXPECT_TRUE(fileExists(path)) << path;
     }
 }
 

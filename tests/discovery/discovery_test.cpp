@@ -174,7 +174,7 @@ TEST(CollectingFiles, LeavesOutWhatLiesBeyondTheLongestPathTheSystemOpens) {
     ASSERT_GE(list.size(), 2u);
     for (const std::string& path : list) {
         EXPECT_LT(path.size(), static_cast<std::size_t>(PATH_MAX));
-        EXPECT_TRUE(common::fileStamp(path).exists) << path.size();
+        EXPECT_TRUE(common::fileExists(path)) << path.size();
     }
 }
 #endif
