@@ -11,9 +11,14 @@ namespace quorvane::shoplog {
 
 namespace {
 
-// The coarsest change time a file system keeps, FAT's: a file changed within this long before a
-// read may change again with its stamp as it was.
-constexpr std::int64_t kTimeTick = 2'000'000'000;
+// How long after its change time a file may change again with that change time kept: the tick of
+// the clock its file system took the time from. A time of whole seconds may be FAT's, which
+// counts 2 s, or another file system's that counts seconds; a finer one comes from a clock that
+// ticks every few milliseconds.
+std::int64_t changeTimeTick(std::int64_t modified) {
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    return modified % kSecond == 0 ? 2 * kSecond : kSecond / 20;
+}
 
 }  // namespace
 
@@ -203,7 +208,7 @@ bool FollowedLog::readOn(const LineFilter& filter) {
     }
     before_ = std::move(tail.before);
     stamp_ = tail.stamp;
-    tooRecent_ = stamp_.modified > readStart - kTimeTick;
+    tooRecent_ = stamp_.modified > readStart - changeTimeTick(stamp_.modified);
     readEnd_ = tail.end;
     ended_ = tail.ended;
     if (filtering_) {

@@ -52,9 +52,10 @@ class FollowedLog {
     // Brings the lines up to date with the file: reads only what was appended since the last
     // read, and the whole file when it shrank, was replaced, was rewritten or came back. A last
     // line without a break is shown as a whole read shows it, and replaced when it grows, by
-    // reading only what was added to it. A file of the same size whose change time is that of
-    // the last read (a rewrite, or one within the 2 s that its change time may not tell apart)
-    // is read whole again, and the change is none where it holds the same lines. filter must be
+    // reading only what was added to it. A file of the same size whose change time is not that
+    // of the last read (rewritten), or is, but so near it that a rewrite may have kept it (within
+    // 2 s of a change time of whole seconds, as FAT keeps them, or 50 ms of a finer one), is read
+    // whole again, and the change is none where it holds the same lines. filter must be
     // the one last given to load, setFilter or update. Throws nothing but std::bad_alloc.
     Update update(const LineFilter& filter);
 
@@ -110,7 +111,8 @@ class FollowedLog {
     // A NUL byte ended the text.
     bool ended_ = false;
     // The file last changed so shortly before the last read that a rewrite of the same size in
-    // the same tick of its change time leaves its stamp as it is: the next look reads it again.
+    // the same tick of its change time would leave its stamp as it is: the next look reads it
+    // again.
     bool tooRecent_ = false;
     // How much of the open last line's settled text the filter found no hit in, or that it found
     // one there, which no later byte takes away.

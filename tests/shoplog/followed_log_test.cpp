@@ -273,8 +273,10 @@ TEST_F(FollowedLogTest, RewriteOfTheSameSizeAndChangeTimeRightAfterAReadIsReadAt
     };
     for (const Case& c : cases) {
         write(c.first);
-        // As a tick of 2 s (FAT's) would leave it: the rewrite does not change the change time.
-        const auto modified = fs::last_write_time(path());
+        // In whole seconds, as FAT keeps them, where a rewrite within its tick of 2 s keeps the
+        // change time.
+        const auto modified = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path()));
+        fs::last_write_time(path(), modified);
         FollowedLog log(path());
         log.load(none);
         write(c.rewritten);
