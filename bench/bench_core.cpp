@@ -1,16 +1,21 @@
 // The core's costs next to what the machine and a script do with the same bytes: reading,
-// cleaning and totalling one large log, the scan and merge of a large Prefs tree, and the filter
-// over every line of "Alle".
+// cleaning and totalling one large log, the scan and merge of a large Prefs tree, the filter
+// over every line of "Alle", and a look at a log whose unfinished last line grows.
 //
 //   quorvane_bench_core --data=FOLDER [Google Benchmark flags]
 //
-// FOLDER holds the game folders bench/run generates. Every figure is wall time.
+// FOLDER holds the game folders bench/run generates. Every figure is wall time; the growing line
+// tells its peak memory beside it.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +26,7 @@
 #include "bench/bench_support.h"
 #include "common/character.h"
 #include "discovery/discovery.h"
+#include "shoplog/followed_log.h"
 #include "shoplog/line_filter.h"
 #include "shoplog/shop_log.h"
 
@@ -243,6 +249,72 @@ void FindLines(benchmark::State& state, const std::string& set) {
     }
 }
 
+// (i) A look at a followed log whose last line has no break yet and is 1, 10 or 100 MB long, as a
+// log that something other than the game writes to may have: 1 KB appended to that line while
+// the timer is paused, then FollowedLog::update. Once a sixteenth of the line's size (at least 64
+// looks) has been appended, the file is cut back to its first size and loaded again, timer
+// paused, so that the line stays about as long. Told beside the time: the
+// line's bytes and the process's peak resident memory over the run, loads included, above what
+// it held before the first load.
+void GrowingLine(benchmark::State& state, const std::string& size) {
+    const std::size_t lineBytes = std::stoul(size) << 20;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("quorvane-bench-growing-line-" + std::to_string(::getpid()) + ".html");
+    const std::string piece(1024, 'y');
+    const auto writeLine = [&] {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "<div indent=wrapped>";
+        // A mebibyte at a time, so that writing costs the peak nothing.
+        const std::string mebibyte(1 << 20, 'x');
+        for (std::size_t written = 0; written < lineBytes; written += mebibyte.size()) {
+            out << mebibyte;
+        }
+    };
+    const auto append = [&] {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << piece;
+    };
+    const shoplog::LineFilter none;
+    std::optional<shoplog::FollowedLog> log;
+    if (!bench::verified(state, [&] {
+            writeLine();
+            shoplog::FollowedLog check(path.string());
+            check.load(none);
+            append();
+            if (check.update(none).failed || check.lines().lineCount() != 1 ||
+                check.lines().line(0).size() != lineBytes + piece.size()) {
+                throw std::runtime_error("the growing line does not show whole");
+            }
+        })) {
+        std::filesystem::remove(path);
+        return;
+    }
+    // After about a sixteenth of the line's size appended, and so at most that much longer.
+    const std::int64_t cutBackEvery =
+        static_cast<std::int64_t>(std::max<std::size_t>(64, lineBytes / (16 * piece.size())));
+    bench::returnFreedMemory();
+    const bench::Memory start = bench::memoryNow();
+    bench::resetPeak();
+    std::int64_t looks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (looks++ % cutBackEvery == 0) {
+            writeLine();
+            log.emplace(path.string());
+            log->load(none);
+        }
+        append();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(log->update(none));
+    }
+    state.counters["line_bytes"] = static_cast<double>(lineBytes);
+    state.counters["peak_above_MB"] =
+        static_cast<double>(bench::memoryNow().peakKb - start.residentKb) / 1024;
+    log.reset();
+    std::filesystem::remove(path);
+}
+
 void add(const std::string& name, void (*function)(benchmark::State&, const std::string&),
          const std::string& set) {
     benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
@@ -273,6 +345,9 @@ int main(int argc, char** argv) {
     }
     add("FilterLines", FilterLines, bench::kAlleSets[0]);
     add("FindLines", FindLines, bench::kAlleSets[0]);
+    for (const char* megabytes : {"100", "10", "1"}) {
+        add("GrowingLine", GrowingLine, megabytes);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;

@@ -308,7 +308,9 @@ void WcLines(benchmark::State& state, const std::string& set) {
 QString cleanedText(const std::string& set) {
     const std::string game = bench::gameFolder(gDataFolder, set);
     shoplog::ShopLog log;
-    log.appendFiles(discovery::collectShopLogs(game));
+    for (const std::string& path : discovery::collectShopLogs(game)) {
+        log.appendFile(path);
+    }
     std::string_view bytes = log.bytes();
     if (!bytes.empty()) {
         bytes.remove_suffix(1);

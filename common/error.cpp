@@ -1,9 +1,15 @@
 #include "common/error.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace quorvane::common {
 
 FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
     : std::runtime_error("Cannot open file \"" + path + "\". " + reason) {}
+
+NotAFileError::NotAFileError(const std::string& path, bool folder)
+    : FileOpenError(path, folder ? std::strerror(EISDIR) : "Not a regular file") {}
 
 WriteError::WriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path) {}

@@ -11,6 +11,14 @@ class FileOpenError : public std::runtime_error {
     FileOpenError(const std::string& path, const std::string& reason);
 };
 
+// What stands at a log's path is no regular file but a folder, a FIFO, a device or the like:
+// there is no log. what() as FileOpenError's, the reason the system's for a folder ("Is a
+// directory") and "Not a regular file" for the others.
+class NotAFileError : public FileOpenError {
+  public:
+    NotAFileError(const std::string& path, bool folder);
+};
+
 // A file that could not be written; what() is "Unable to write to <path>".
 class WriteError : public std::runtime_error {
   public:

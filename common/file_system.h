@@ -62,7 +62,8 @@ struct FileStamp {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
     std::uint64_t size = 0;
-    // Nanoseconds since an epoch of the system's choosing; only compared.
+    // The time it last changed, in nanoseconds since 1970 (the epoch of the system clock), as
+    // finely as the file system keeps it (2 s on FAT).
     std::int64_t modified = 0;
 
     bool sameFile(const FileStamp& other) const {
@@ -75,10 +76,31 @@ struct FileStamp {
 // when there is none, a folder included. Opens nothing for longer than the call. Throws nothing.
 FileStamp fileStamp(std::string_view path);
 
-// Opens the file at path, exactly as written, to read its bytes. Other programs may go on
-// reading, writing, renaming and deleting it meanwhile, as the game does with a log it appends
-// to. nullptr with errno set when it cannot be opened. Throws nothing.
-std::FILE* openToRead(const std::string& path);
+// What openToRead found at a path.
+struct OpenedFile {
+    // The regular file, open to read; null when there is none.
+    std::FILE* file = nullptr;
+    // What stands there is no regular file (a folder, a FIFO, a device, a socket): it was seen
+    // for what it is before anything was read, and closed again. errno is set when file is null
+    // and this is not.
+    bool notAFile = false;
+    // What stands there is a folder.
+    bool folder = false;
+};
+
+// Opens the regular file at path, exactly as written, to read its bytes. Other programs may go
+// on reading, writing, renaming and deleting it meanwhile, as the game does with a log it appends
+// to. The open waits for nothing (a FIFO put at the path opens at once, and is refused as no
+// regular file) and is not handed on to programs this one starts. Throws nothing.
+OpenedFile openToRead(const std::string& path);
+
+// The stamp of the file open as file (from openToRead): of the file being read, whatever the path
+// names by now. exists is false when the system cannot tell. Throws nothing.
+FileStamp fileStampOf(std::FILE* file);
+
+// Moves file, opened by openToRead, to byte offset, so that the next read starts there. False
+// with errno set when it cannot. Throws nothing.
+bool seekTo(std::FILE* file, std::uint64_t offset);
 
 // Listing order: names compared ignoring ASCII case (letters as capitals, as NTFS sorts), then
 // byte by byte, as Windows' file system lists them.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -101,6 +102,15 @@ bool statResolved(std::string_view path, struct stat& info) {
     }
     resolveComponents(resolved, 0);
     return resolved != path && ::stat(resolved.c_str(), &info) == 0;
+}
+
+FileStamp stampOf(const struct stat& info) {
+    return {.exists = true,
+            .volume = static_cast<std::uint64_t>(info.st_dev),
+            .file = static_cast<std::uint64_t>(info.st_ino),
+            .size = static_cast<std::uint64_t>(info.st_size),
+            .modified =
+                static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 struct FolderId {
@@ -328,9 +338,47 @@ bool folderWritable(const std::string& folder) {
            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-std::FILE* openToRead(const std::string& path) {
-    // POSIX locks no file against others.
-    return std::fopen(path.c_str(), "rb");
+OpenedFile openToRead(const std::string& path) {
+    // POSIX locks no file against others. Without O_NONBLOCK a FIFO would not open before a
+    // writer came, which may be never.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A socket, or a device without its driver.
+        return {.notAFile = errno == ENXIO};
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {.notAFile = true, .folder = S_ISDIR(info.st_mode)};
+    }
+    // A regular file never makes a read wait; the flag goes, so that no read need heed it.
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* file =
+        flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return {.file = file};
+}
+
+FileStamp fileStampOf(std::FILE* file) {
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    return stampOf(info);
+}
+
+bool seekTo(std::FILE* file, std::uint64_t offset) {
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool createFolders(const std::string& folder) {
@@ -348,12 +396,7 @@ FileStamp fileStamp(std::string_view path) {
     if (!statResolved(path, info) || !S_ISREG(info.st_mode)) {
         return {};
     }
-    return {.exists = true,
-            .volume = static_cast<std::uint64_t>(info.st_dev),
-            .file = static_cast<std::uint64_t>(info.st_ino),
-            .size = static_cast<std::uint64_t>(info.st_size),
-            .modified =
-                static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return stampOf(info);
 }
 
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,

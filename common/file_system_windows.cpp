@@ -64,6 +64,27 @@ int errnoOfOpen(DWORD error) {
     }
 }
 
+// The stamp of the file open as handle; none for a folder.
+FileStamp stampOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(handle, &info) == 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {};
+    }
+    const auto join = [](DWORD high, DWORD low) {
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    };
+    // File times count 100 ns since 1601.
+    constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
+    const auto written = static_cast<std::int64_t>(
+        join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    return {.exists = true,
+            .volume = info.dwVolumeSerialNumber,
+            .file = join(info.nFileIndexHigh, info.nFileIndexLow),
+            .size = join(info.nFileSizeHigh, info.nFileSizeLow),
+            .modified = (written - kFrom1601To1970) * 100};
+}
+
 class Walk {
   public:
     Walk(std::string_view pattern, std::vector<std::string>& list)
@@ -169,28 +190,42 @@ bool folderWritable(const std::string& folder) {
     return true;
 }
 
-std::FILE* openToRead(const std::string& path) {
+OpenedFile openToRead(const std::string& path) {
     // Sharing writes lets the game keep the log open for appending while it is read here;
     // sharing deletes lets it rename or replace the log meanwhile, which this handle must never
-    // refuse it. The handle reads on from the file it opened.
+    // refuse it. The handle reads on from the file it opened, and is not inherited.
     const HANDLE handle = ::CreateFileA(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errnoOfOpen(::GetLastError());
-        return nullptr;
+        return {};
+    }
+    // A pipe or a device at the path is no log.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return {.notAFile = true};
     }
     const int fd =
         ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd == -1) {
         ::CloseHandle(handle);
-        return nullptr;
+        return {};
     }
     std::FILE* file = ::_fdopen(fd, "rb");
     if (file == nullptr) {
         ::_close(fd);
     }
-    return file;
+    return {.file = file};
+}
+
+FileStamp fileStampOf(std::FILE* file) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    return handle == INVALID_HANDLE_VALUE ? FileStamp{} : stampOfHandle(handle);
+}
+
+bool seekTo(std::FILE* file, std::uint64_t offset) {
+    return ::_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
 bool createFolders(const std::string& folder) {
@@ -219,21 +254,9 @@ FileStamp fileStamp(std::string_view path) {
     if (handle == INVALID_HANDLE_VALUE) {
         return {};
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    const FileStamp stamp = stampOfHandle(handle);
     ::CloseHandle(handle);
-    if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return {};
-    }
-    const auto join = [](DWORD high, DWORD low) {
-        return (static_cast<std::uint64_t>(high) << 32) | low;
-    };
-    return {.exists = true,
-            .volume = info.dwVolumeSerialNumber,
-            .file = join(info.nFileIndexHigh, info.nFileIndexLow),
-            .size = join(info.nFileSizeHigh, info.nFileSizeLow),
-            .modified = static_cast<std::int64_t>(
-                join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+    return stamp;
 }
 
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,

@@ -18,6 +18,7 @@
 #include "shoplog/followed_log.h"
 #include "shoplog/line_filter.h"
 #include "shoplog/shop_log.h"
+#include "tests/support/text_reference.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ using shoplog::ShopLog;
 
 // The lines of log that hold text, by a plain search of both in small letters.
 bool plainMatch(std::string_view line, std::string_view text) {
-    return shoplog::foldCase(line).find(shoplog::foldCase(text)) != std::string::npos;
+    return testing::lowerWindows1252(line).find(testing::lowerWindows1252(text)) !=
+           std::string::npos;
 }
 
 void checkAsFresh(const FollowedLog& log, const std::string& path, const LineFilter& filter) {

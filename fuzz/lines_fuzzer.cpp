@@ -22,6 +22,7 @@
 #include "fuzz/check.h"
 #include "fuzz/shop_log_check.h"
 #include "shoplog/shop_log.h"
+#include "tests/support/log_files.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // file read costs a chunk, so only every other run tries it.
     if ((offset & 1) != 0) {
         try {
-            fromFile.appendFiles({file.path, file.folder + "/missing.html"});
+            testing::appendFiles(fromFile, {file.path, file.folder + "/missing.html"});
             FUZZ_CHECK(false);
         } catch (const common::FileOpenError&) {
         }

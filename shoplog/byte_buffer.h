@@ -15,17 +15,27 @@ class ByteBuffer {
     const char* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
-    // Room for at least `needed` bytes, keeping the size and the bytes within it.
+    // Room for at least `needed` bytes, keeping the size and the bytes within it. Throws
+    // std::bad_alloc when there is no such room, or when it would pass the limit.
     void reserve(std::size_t needed);
     // size <= capacity(); bytes beyond the old size are whatever was written there.
     void resize(std::size_t size) { size_ = size; }
     // Gives the memory back.
     void release();
+    // Gives back the room beyond the size, where that memory can be had for the bytes kept.
+    void shrink() noexcept;
+    // The most room reserve takes, as if the system had no more to give.
+    void setLimit(std::size_t bytes) { limit_ = bytes; }
 
   private:
-    std::unique_ptr<char[]> data_;
+    struct Free {
+        void operator()(char* bytes) const;
+    };
+
+    std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t limit_ = static_cast<std::size_t>(-1);
 };
 
 // Room for `more` elements beyond the size of a ByteBuffer or a std::vector, keeping those

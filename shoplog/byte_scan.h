@@ -10,12 +10,12 @@
 #include <emmintrin.h>
 #endif
 
-// The byte scans of the shop-log reader: where a line's text stops, where its digits are and
-// what they are worth. Each comes in a portable form and, where the machine has them, in a form
-// that reads 16 bytes (SSE2) or 8 bytes (a little-endian word) at a time and gives the same
-// result. The names in quorvane::shoplog itself pick the form the reader is built with. They
-// are defined here rather than in a source file, as they run once a line or more, and a call
-// costs about as much as they do.
+// The byte scans of the shop-log reader and its filter: where a line's text stops, where its
+// digits are and what they are worth, where a filter's text may stand. Each comes in a portable
+// form and, where the machine has them, in a form that reads 16 bytes (SSE2) or 8 bytes (a
+// little-endian word) at a time and gives the same result. The names in quorvane::shoplog itself
+// pick the form the reader is built with. They are defined here rather than in a source file, as
+// they run once a line or more, and a call costs about as much as they do.
 namespace quorvane::shoplog {
 
 // The bytes a sale line's text stops at: the breaks, the start of markup, the end of the text.
@@ -75,6 +75,23 @@ inline const char* digitRunEnd(const char* begin, const char* end) {
     return at;
 }
 
+// A bit for each of the 16 places from `at` on where a text of `length` bytes (at least 1) may
+// stand: its first byte there is first[0] or first[1], and its last byte, at + length - 1, is
+// last[0] or last[1]. Bit i stands for at + i; the bytes up to at + 15 + length - 1 must be
+// readable.
+inline unsigned textCandidates(const char* at, std::size_t length, const unsigned char first[2],
+                               const unsigned char last[2]) {
+    unsigned places = 0;
+    for (int i = 0; i < 16; ++i) {
+        const auto head = static_cast<unsigned char>(at[i]);
+        const auto tail = static_cast<unsigned char>(at[i + length - 1]);
+        if ((head == first[0] || head == first[1]) && (tail == last[0] || tail == last[1])) {
+            places |= 1u << i;
+        }
+    }
+    return places;
+}
+
 }  // namespace portable
 
 #ifdef __SSE2__
@@ -112,6 +129,20 @@ inline std::uint64_t stopCandidates(const char* at) {
         stops |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))} << (16 * block);
     }
     return stops;
+}
+
+// As portable::textCandidates.
+inline unsigned textCandidates(const char* at, std::size_t length, const unsigned char first[2],
+                               const unsigned char last[2]) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
+    const __m128i heads =
+        _mm_or_si128(_mm_cmpeq_epi8(head, _mm_set1_epi8(static_cast<char>(first[0]))),
+                     _mm_cmpeq_epi8(head, _mm_set1_epi8(static_cast<char>(first[1]))));
+    const __m128i tails =
+        _mm_or_si128(_mm_cmpeq_epi8(tail, _mm_set1_epi8(static_cast<char>(last[0]))),
+                     _mm_cmpeq_epi8(tail, _mm_set1_epi8(static_cast<char>(last[1]))));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(heads, tails)));
 }
 
 }  // namespace sse2
@@ -194,24 +225,25 @@ inline const char* digitRunEnd(const char* begin, const char* end) {
 
 }  // namespace word
 
-// The forms the reader is built with. SSE2 is there on every x86-64; the build option
-// QUORVANE_SHOPLOG_PORTABLE takes the portable stop scans instead, so that the reader can be
-// tried with them on such a machine too.
+// The forms the reader and the filter are built with: the only place that chooses. SSE2 is there
+// on every x86-64; the build option QUORVANE_SHOPLOG_PORTABLE takes the portable scans instead,
+// so that they can be tried on such a machine too.
 #if defined(__SSE2__) && !defined(QUORVANE_SHOPLOG_PORTABLE)
-inline const char* findStopByte(const char* begin, const char* end) {
-    return sse2::findStopByte(begin, end);
-}
-inline std::uint64_t stopCandidates(const char* at) {
-    return sse2::stopCandidates(at);
-}
+namespace picked = sse2;
 #else
+namespace picked = portable;
+#endif
+
 inline const char* findStopByte(const char* begin, const char* end) {
-    return portable::findStopByte(begin, end);
+    return picked::findStopByte(begin, end);
 }
 inline std::uint64_t stopCandidates(const char* at) {
-    return portable::stopCandidates(at);
+    return picked::stopCandidates(at);
 }
-#endif
+inline unsigned textCandidates(const char* at, std::size_t length, const unsigned char first[2],
+                               const unsigned char last[2]) {
+    return picked::textCandidates(at, length, first, last);
+}
 
 inline const char* findDigit(const char* begin, const char* end) {
     if constexpr (kWordScan) {

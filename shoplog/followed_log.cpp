@@ -1,11 +1,26 @@
 #include "shoplog/followed_log.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "common/error.h"
 
 namespace quorvane::shoplog {
+
+namespace {
+
+// How long after its change time a file may change again with that change time kept: the tick of
+// the clock its file system took the time from. A time of whole seconds may be FAT's, which
+// counts 2 s, or another file system's that counts seconds; a finer one comes from a clock that
+// ticks every few milliseconds.
+std::int64_t changeTimeTick(std::int64_t modified) {
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    return modified % kSecond == 0 ? 2 * kSecond : kSecond / 20;
+}
+
+}  // namespace
 
 FollowedLog::FollowedLog(std::string path)
     : path_(std::move(path)),
@@ -16,25 +31,32 @@ std::shared_ptr<const ShopLog> FollowedLog::shown() const {
     return filtering_ ? filtered_ : all_;
 }
 
-ShopLog& FollowedLog::shownLog() {
+const ShopLog& FollowedLog::shownLog() const {
     return filtering_ ? *filtered_ : *all_;
 }
 
 FollowedLog::Shape FollowedLog::shownShape() const {
-    const ShopLog& log = filtering_ ? *filtered_ : *all_;
+    const ShopLog& log = shownLog();
     return {log.lineCount(), log.bytes().size()};
+}
+
+FollowedLog::Shape FollowedLog::keptShape() const {
+    const ShopLog& log = shownLog();
+    if (!log.lastLineOpen()) {
+        return shownShape();
+    }
+    return {log.lineCount() - 1, log.lineStart(log.lineCount() - 1)};
 }
 
 void FollowedLog::clearLines() {
     all_->clear();
     filtered_->clear();
     readEnd_ = 0;
-    completeEnd_ = 0;
     before_.clear();
-    rest_.clear();
     ended_ = false;
-    allBeforeRest_ = all_->mark();
-    shownBeforeRest_ = shownLog().mark();
+    tooRecent_ = false;
+    openSearched_ = 0;
+    openHit_ = false;
 }
 
 void FollowedLog::load(const LineFilter& filter) {
@@ -52,13 +74,18 @@ void FollowedLog::load(const LineFilter& filter) {
     }
     try {
         readOn(filter);
+    } catch (const common::NotAFileError&) {
+        // Put in the file's place after the look above: no log, as for a path that is not a file.
+        clearLines();
+        exists_ = false;
+        readWhole_ = false;
+        return;
     } catch (const common::FileOpenError&) {
         clearLines();
         failed_ = true;
         throw;
     }
-    stamp_ = common::fileStamp(path_);
-    // Replaced while it was read: what was read may be of either file.
+    // Replaced before it was opened: the next update reads the file that is there then.
     readWhole_ = !stamp_.sameFile(before);
 }
 
@@ -66,34 +93,30 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
     const common::FileStamp now = common::fileStamp(path_);
     const Shape before = shownShape();
     if (!now.exists) {
-        exists_ = false;
-        failed_ = false;
-        readWhole_ = false;
-        stamp_ = {};
-        clearLines();
-        return {changeBetween(before, {0, 0}, shownShape()), false};
+        return vanish(before);
     }
     const bool rewritten =
         now.size == readEnd_ && stamp_.size == readEnd_ && now.modified != stamp_.modified;
     // After a NUL byte nothing counts, whatever is appended; any change is read whole.
     const bool endedChanged = ended_ && now != stamp_;
-    if (readWhole_ || !exists_ || !now.sameFile(stamp_) || now.size < readEnd_ || rewritten ||
-        endedChanged) {
+    if (readWhole_ || !exists_ || !now.sameFile(stamp_) || now.size < readEnd_ || endedChanged) {
         return reload(filter, before);
+    }
+    if (rewritten || (tooRecent_ && now == stamp_)) {
+        return recheck(filter, before);
     }
     if (ended_ || now.size == readEnd_) {
         failed_ = false;
         return {};
     }
-    // The last line read may have grown: it is read again with what follows.
-    all_->rollBack(allBeforeRest_);
-    shownLog().rollBack(shownBeforeRest_);
-    const Shape kept = shownShape();
+    // A last line still open grows with what follows: it is shown anew.
+    const Shape kept = keptShape();
     bool grown = false;
     try {
         grown = readOn(filter);
+    } catch (const common::NotAFileError&) {
+        return vanish(before);
     } catch (const common::FileOpenError&) {
-        appendRest(filter);
         failed_ = true;
         return {std::nullopt, true};
     }
@@ -102,9 +125,8 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
         return reload(filter, before);
     }
     failed_ = false;
-    const common::FileStamp after = common::fileStamp(path_);
-    readWhole_ = !after.sameFile(now);
-    stamp_ = after;
+    // Replaced since the look above: the next update reads the file that is there then.
+    readWhole_ = !stamp_.sameFile(now);
     return {changeBetween(before, kept, shownShape()), false};
 }
 
@@ -118,56 +140,119 @@ FollowedLog::Update FollowedLog::reload(const LineFilter& filter, Shape before) 
     return {changeBetween(before, {0, 0}, shownShape()), failed};
 }
 
+FollowedLog::Update FollowedLog::vanish(Shape before) {
+    exists_ = false;
+    failed_ = false;
+    readWhole_ = false;
+    stamp_ = {};
+    clearLines();
+    return {changeBetween(before, {0, 0}, shownShape()), false};
+}
+
+FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before) {
+    FollowedLog fresh(path_);
+    try {
+        fresh.load(filter);
+    } catch (const common::FileOpenError&) {
+        failed_ = true;
+        return {std::nullopt, true};
+    }
+    if (!fresh.exists_) {
+        return vanish(before);
+    }
+    // The view keeps the logs it was given: what differs comes into them.
+    const bool same = fresh.all_->sameLines(*all_);
+    if (!same) {
+        all_->swap(*fresh.all_);
+        filtered_->swap(*fresh.filtered_);
+        openSearched_ = fresh.openSearched_;
+        openHit_ = fresh.openHit_;
+    }
+    failed_ = false;
+    readWhole_ = fresh.readWhole_;
+    stamp_ = fresh.stamp_;
+    readEnd_ = fresh.readEnd_;
+    before_ = std::move(fresh.before_);
+    ended_ = fresh.ended_;
+    tooRecent_ = fresh.tooRecent_;
+    if (same) {
+        return {};
+    }
+    return {changeBetween(before, {0, 0}, shownShape()), false};
+}
+
 void FollowedLog::setFilter(const LineFilter& filter) {
     filtering_ = !filter.empty();
     filtered_->clear();
-    if (!filtering_) {
-        shownBeforeRest_ = allBeforeRest_;
-        return;
+    openSearched_ = 0;
+    openHit_ = false;
+    if (filtering_) {
+        filter.appendMatching(*all_, 0, all_->lineCount(), *filtered_);
     }
-    // The lines before the one from rest_, then that one, so that it can be replaced.
-    const std::size_t beforeRest = std::min(allBeforeRest_.starts - 1, all_->lineCount());
-    filter.appendMatching(*all_, 0, beforeRest, *filtered_);
-    shownBeforeRest_ = filtered_->mark();
-    filter.appendMatching(*all_, beforeRest, all_->lineCount(), *filtered_);
 }
 
 bool FollowedLog::readOn(const LineFilter& filter) {
-    const std::size_t firstNew = all_->lineCount();
-    // What the last read found around where it stopped must still be there: else the log was
-    // rewritten, not grown.
-    FileTail tail = all_->appendCompleteLines(path_, completeEnd_, before_ + rest_, before_.size());
+    // A line open before this read is changed by it; the lines after it are new.
+    const std::size_t firstChanged =
+        all_->lastLineOpen() ? all_->lineCount() - 1 : all_->lineCount();
+    const bool wasOpen = all_->lastLineOpen();
+    // Taken before the read: a change after it lies within the read's time, or later.
+    const std::int64_t readStart = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count();
+    // What the last read found just before where it stopped must still be there: else the log
+    // was rewritten, not grown.
+    FileTail tail = all_->appendCompleteLines(path_, readEnd_, before_);
     if (tail.changed) {
         return false;
     }
     before_ = std::move(tail.before);
-    completeEnd_ = tail.completeEnd;
+    stamp_ = tail.stamp;
+    tooRecent_ = stamp_.modified > readStart - changeTimeTick(stamp_.modified);
+    readEnd_ = tail.end;
     ended_ = tail.ended;
-    filterFrom(filter, firstNew);
-    rest_ = std::move(tail.rest);
-    allBeforeRest_ = all_->mark();
-    shownBeforeRest_ = shownLog().mark();
-    appendRest(filter);
-    readEnd_ = completeEnd_ + rest_.size();
+    if (filtering_) {
+        filterFrom(filter, firstChanged, wasOpen);
+    }
     return true;
 }
 
-void FollowedLog::appendRest(const LineFilter& filter) {
-    if (rest_.empty()) {
-        return;
+void FollowedLog::filterFrom(const LineFilter& filter, std::size_t firstLine, bool wasOpen) {
+    std::size_t first = firstLine;
+    if (wasOpen) {
+        const bool shows = openLineShows(filter, firstLine);
+        if (filtered_->lastLineOpen()) {
+            if (shows) {
+                filtered_->followLastLine(*all_, firstLine);
+            } else {
+                filtered_->dropOpenLine();
+            }
+        } else if (shows) {
+            filtered_->appendLines(*all_, firstLine, firstLine + 1);
+        }
+        ++first;
     }
-    const std::size_t first = all_->lineCount();
-    all_->appendText(rest_);
-    if (rest_.find('\0') != std::string::npos) {
-        ended_ = true;
+    if (first < all_->lineCount() && all_->lastLineOpen()) {
+        // A line opened by this read is looked at whole by the filter here, and from then on
+        // only where it grows.
+        openSearched_ = all_->settledSize(all_->lineCount() - 1);
+        openHit_ = filter.matches(all_->line(all_->lineCount() - 1).substr(0, openSearched_));
     }
-    filterFrom(filter, first);
+    filter.appendMatching(*all_, first, all_->lineCount(), *filtered_);
 }
 
-void FollowedLog::filterFrom(const LineFilter& filter, std::size_t firstLine) {
-    if (filtering_) {
-        filter.appendMatching(*all_, firstLine, all_->lineCount(), *filtered_);
+bool FollowedLog::openLineShows(const LineFilter& filter, std::size_t line) {
+    const std::string_view text = all_->line(line);
+    const std::size_t settled = all_->settledSize(line);
+    // A hit may end in the bytes after those searched: it starts up to the text's size before.
+    const std::size_t overlap = filter.text().empty() ? 0 : filter.text().size() - 1;
+    const std::size_t from = openSearched_ > overlap ? openSearched_ - overlap : 0;
+    if (!openHit_) {
+        openHit_ = filter.matches(text.substr(from, settled - from));
+        openSearched_ = settled;
     }
+    // A hit in the settled text stays; one in the bytes after may go with them.
+    return openHit_ || filter.matches(text.substr(settled > overlap ? settled - overlap : 0));
 }
 
 std::optional<LinesChange> FollowedLog::changeBetween(Shape before, Shape kept, Shape after) {

@@ -37,7 +37,8 @@ class FollowedLog {
     bool loaded() const { return loaded_; }
     // Whether the last load or update could not read the file.
     bool failed() const { return failed_; }
-    // Every line of the file, as ShopLog::appendFile reads it.
+    // Every line of the file, as ShopLog::appendFile reads it. The window shows shown(); kept so
+    // that the lines a filter picks from can be checked against a whole read.
     const ShopLog& lines() const { return *all_; }
     // The lines the filter shows: all of them while it is empty. The pointer changes only in
     // setFilter; the lines behind it change in load and update.
@@ -50,9 +51,12 @@ class FollowedLog {
 
     // Brings the lines up to date with the file: reads only what was appended since the last
     // read, and the whole file when it shrank, was replaced, was rewritten or came back. A last
-    // line without a break is shown as a whole read shows it, and replaced when it grows.
-    // filter must be the one last given to load, setFilter or update. Throws nothing but
-    // std::bad_alloc.
+    // line without a break is shown as a whole read shows it, and replaced when it grows, by
+    // reading only what was added to it. A file of the same size whose change time is not that
+    // of the last read (rewritten), or is, but so near it that a rewrite may have kept it (within
+    // 2 s of a change time of whole seconds, as FAT keeps them, or 50 ms of a finer one), is read
+    // whole again, and the change is none where it holds the same lines. filter must be
+    // the one last given to load, setFilter or update. Throws nothing but std::bad_alloc.
     Update update(const LineFilter& filter);
 
     // Shows what filter shows of the lines read.
@@ -64,17 +68,27 @@ class FollowedLog {
         std::size_t bytes;
     };
 
+    const ShopLog& shownLog() const;
     Shape shownShape() const;
+    // The shown lines but an open last line, which the next read may change.
+    Shape keptShape() const;
     // Reads the file whole, as load does, and tells what that did to the lines shown before.
     Update reload(const LineFilter& filter, Shape before);
-    ShopLog& shownLog();
+    // Shows no lines, as for a file that is not there, and tells what that did.
+    Update vanish(Shape before);
+    // Reads the file whole beside the lines shown, and shows what it read only when that differs
+    // from them; tells what that did, no change for the same lines.
+    Update recheck(const LineFilter& filter, Shape before);
     void clearLines();
-    // Reads from completeEnd_ on, behind the complete lines there are; false, reading nothing,
-    // when the bytes around completeEnd_ are no longer those read. Throws
+    // Reads on from readEnd_, into the open last line and behind it; false, reading nothing,
+    // when the bytes just before readEnd_ are no longer those read. Throws
     // common::FileOpenError with the lines as they were.
     bool readOn(const LineFilter& filter);
-    void appendRest(const LineFilter& filter);
-    void filterFrom(const LineFilter& filter, std::size_t firstLine);
+    // Shows what filter shows of the lines of all_ from firstLine on: the line open before this
+    // read when wasOpen, then those it added.
+    void filterFrom(const LineFilter& filter, std::size_t firstLine, bool wasOpen);
+    // Whether filter shows the line open before this read, looking only where it grew.
+    bool openLineShows(const LineFilter& filter, std::size_t line);
     static std::optional<LinesChange> changeBetween(Shape before, Shape kept, Shape after);
 
     std::string path_;
@@ -88,20 +102,22 @@ class FollowedLog {
     bool failed_ = false;
     // The next update reads the whole file.
     bool readWhole_ = true;
-    // The file as it stood right after the last read.
+    // The file read last, as it stood right after that read.
     common::FileStamp stamp_;
-    // How far the file was read, and where its complete lines end.
+    // How far the file was read.
     std::uint64_t readEnd_ = 0;
-    std::uint64_t completeEnd_ = 0;
-    // The raw bytes just before completeEnd_, as the last read found them.
+    // The raw bytes just before readEnd_, as the last read found them.
     std::string before_;
-    // The raw bytes after completeEnd_, shown as their last line until the file grows.
-    std::string rest_;
     // A NUL byte ended the text.
     bool ended_ = false;
-    // Both logs as they stood before the last line from rest_.
-    ShopLog::Mark allBeforeRest_;
-    ShopLog::Mark shownBeforeRest_;
+    // The file last changed so shortly before the last read that a rewrite of the same size in
+    // the same tick of its change time would leave its stamp as it is: the next look reads it
+    // again.
+    bool tooRecent_ = false;
+    // How much of the open last line's settled text the filter found no hit in, or that it found
+    // one there, which no later byte takes away.
+    std::size_t openSearched_ = 0;
+    bool openHit_ = false;
 };
 
 }  // namespace quorvane::shoplog

@@ -5,11 +5,7 @@
 #include <bit>
 #include <cstring>
 
-// As in shop_log.cpp: SSE2 where it is there, a portable loop finding the same places otherwise.
-#if defined(__SSE2__) && !defined(QUORVANE_SHOPLOG_PORTABLE)
-#define QUORVANE_LINE_FILTER_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "shoplog/byte_scan.h"
 
 namespace quorvane::shoplog {
 
@@ -35,6 +31,7 @@ constexpr std::array<unsigned char, 256> makeFoldTable() {
     return table;
 }
 
+// Every byte in small letters, as Windows-1252 pairs its letters.
 constexpr std::array<unsigned char, 256> kFold = makeFoldTable();
 
 // The capital letter whose small letter is c; c itself when there is none.
@@ -47,37 +44,7 @@ unsigned char capitalOf(unsigned char c) {
     return c;
 }
 
-// The line that holds the byte at offset, among the lines [from, count) (the first of them
-// starts at or before offset, and the end of the last lies after it).
-std::size_t lineHolding(const ShopLog& log, std::size_t from, std::size_t count,
-                        std::size_t offset) {
-    std::size_t low = from;
-    std::size_t high = from + 1;
-    // Hits are often in the next lines: look close first, then wider.
-    for (std::size_t step = 1; high < count && log.lineStart(high) <= offset; step *= 2) {
-        low = high;
-        high = low + step;
-    }
-    if (high > count) {
-        high = count;
-    }
-    while (high - low > 1) {
-        const std::size_t mid = low + (high - low) / 2;
-        if (log.lineStart(mid) <= offset) {
-            low = mid;
-        } else {
-            high = mid;
-        }
-    }
-    return low;
-}
-
-}  // namespace
-
-unsigned char foldCase(unsigned char c) {
-    return kFold[c];
-}
-
+// The text in small letters.
 std::string foldCase(std::string_view text) {
     std::string folded(text);
     for (char& c : folded) {
@@ -85,6 +52,8 @@ std::string foldCase(std::string_view text) {
     }
     return folded;
 }
+
+}  // namespace
 
 LineFilter::LineFilter(std::string_view text) : text_(foldCase(text)) {
     if (!text_.empty()) {
@@ -97,9 +66,15 @@ LineFilter::LineFilter(std::string_view text) : text_(foldCase(text)) {
     }
 }
 
+LineFilter LineFilter::matchingNoLine() {
+    LineFilter filter;
+    filter.matchesNoLine_ = true;
+    return filter;
+}
+
 bool LineFilter::matches(std::string_view line) const {
     const char* end = line.data() + line.size();
-    return text_.empty() || find(line.data(), end) != end;
+    return !matchesNoLine_ && (text_.empty() || find(line.data(), end) != end);
 }
 
 bool LineFilter::matchesAt(const char* at) const {
@@ -120,29 +95,17 @@ const char* LineFilter::find(const char* begin, const char* end) const {
     // The last place the text may start at.
     const char* const lastStart = end - length;
     const char* at = begin;
-#ifdef QUORVANE_LINE_FILTER_SSE2
     // Sixteen places at a time: where both the first and the last byte of the text stand at the
     // right distance, in either case; only those places are compared in full.
-    const __m128i first0 = _mm_set1_epi8(static_cast<char>(first_[0]));
-    const __m128i first1 = _mm_set1_epi8(static_cast<char>(first_[1]));
-    const __m128i last0 = _mm_set1_epi8(static_cast<char>(last_[0]));
-    const __m128i last1 = _mm_set1_epi8(static_cast<char>(last_[1]));
     for (; lastStart - at >= 15; at += 16) {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
-        const __m128i heads =
-            _mm_or_si128(_mm_cmpeq_epi8(head, first0), _mm_cmpeq_epi8(head, first1));
-        const __m128i tails =
-            _mm_or_si128(_mm_cmpeq_epi8(tail, last0), _mm_cmpeq_epi8(tail, last1));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(heads, tails)));
-             mask != 0; mask &= mask - 1) {
-            const char* const candidate = at + std::countr_zero(mask);
+        for (unsigned places = textCandidates(at, length, first_, last_); places != 0;
+             places &= places - 1) {
+            const char* const candidate = at + std::countr_zero(places);
             if (matchesAt(candidate)) {
                 return candidate;
             }
         }
     }
-#endif
     const auto first = static_cast<unsigned char>(text_.front());
     const auto last = static_cast<unsigned char>(text_.back());
     for (; at <= lastStart; ++at) {
@@ -157,7 +120,7 @@ const char* LineFilter::find(const char* begin, const char* end) const {
 void LineFilter::appendMatching(const ShopLog& from, std::size_t first, std::size_t last,
                                 ShopLog& to) const {
     const std::size_t count = std::min(last, from.lineCount());
-    if (first >= count) {
+    if (first >= count || matchesNoLine_) {
         return;
     }
     if (text_.empty()) {
@@ -180,7 +143,7 @@ void LineFilter::appendMatching(const ShopLog& from, std::size_t first, std::siz
         if (hit == end) {
             break;
         }
-        line = lineHolding(from, line, count, static_cast<std::size_t>(hit - base));
+        line = from.lineAt(static_cast<std::size_t>(hit - base), line);
         if (line != runEnd || runStart == runEnd) {
             to.appendLines(from, runStart, runEnd);
             runStart = line;

@@ -9,22 +9,22 @@
 // Which log lines a typed filter text shows.
 namespace quorvane::shoplog {
 
-// The byte in small letters, as Windows-1252 pairs them: A-Z, À-Þ but ×, and Š, Œ, Ž, Ÿ become
-// a-z, à-þ, š, œ, ž, ÿ; every other byte stays as it is.
-unsigned char foldCase(unsigned char c);
-std::string foldCase(std::string_view text);
-
-// Shows the lines that contain a text, ignoring letter case as foldCase does; an empty text
-// shows every line.
+// Shows the lines that contain a text, ignoring letter case as Windows-1252 pairs its letters
+// (A-Z, À-Þ but ×, and Š, Œ, Ž, Ÿ with a-z, à-þ, š, œ, ž, ÿ; every other byte only matches
+// itself); an empty text shows every line.
 class LineFilter {
   public:
     // Shows every line.
     LineFilter() = default;
     // Shows the lines that contain text (Windows-1252 bytes).
     explicit LineFilter(std::string_view text);
+    // Shows no line, not even an empty one: the filter of a typed text that no log can hold, as
+    // one with a character that Windows-1252 does not have.
+    static LineFilter matchingNoLine();
 
-    bool empty() const { return text_.empty(); }
-    // The text in small letters.
+    // True for the filter that shows every line.
+    bool empty() const { return text_.empty() && !matchesNoLine_; }
+    // The text in small letters; empty for matchingNoLine().
     const std::string& text() const { return text_; }
 
     bool matches(std::string_view line) const;
@@ -40,6 +40,7 @@ class LineFilter {
     bool matchesAt(const char* at) const;
 
     std::string text_;
+    bool matchesNoLine_ = false;
     // The two bytes each of the first and the last byte of text_ stands for.
     unsigned char first_[2] = {0, 0};
     unsigned char last_[2] = {0, 0};

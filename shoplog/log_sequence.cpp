@@ -60,19 +60,7 @@ std::size_t LogSequence::lineAt(std::size_t offset) const {
         }
         --p;
     }
-    const ShopLog& log = *parts_[p];
-    const std::size_t inPart = offset - byteStarts_[p];
-    std::size_t low = 0;
-    std::size_t high = log.lineCount();
-    while (high - low > 1) {
-        const std::size_t mid = low + (high - low) / 2;
-        if (log.lineStart(mid) <= inPart) {
-            low = mid;
-        } else {
-            high = mid;
-        }
-    }
-    return lineStarts_[p] + low;
+    return lineStarts_[p] + parts_[p]->lineAt(offset - byteStarts_[p]);
 }
 
 std::string LogSequence::text(std::size_t start, std::size_t end) const {

@@ -35,6 +35,8 @@ class LogSequence {
 
     // No lines.
     LogSequence();
+    // Shows these logs, as assign does. The window assigns the parts of its one sequence; kept
+    // for views of a fixed set of logs, as the tests show them.
     explicit LogSequence(std::vector<Part> parts);
 
     // Shows these logs instead, in order; a null part counts as empty.

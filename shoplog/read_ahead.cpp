@@ -54,7 +54,7 @@ ReadAhead::Chunk ReadAhead::next() {
     }
     const Slot& slot = slots_[handedOver_ % slots_.size()];
     ++handedOver_;
-    return {slot.bytes.data(), slot.bytes.size(), slot.last};
+    return {slot.bytes.data(), slot.bytes.size(), slot.last, slot.cut};
 }
 
 ReadAhead::Slot* ReadAhead::waitForRoom(std::size_t index) {
@@ -91,20 +91,17 @@ void ReadAhead::run() {
             if (got < readSize_) {
                 bytes.resize(filled);
                 slot->last = true;
+                slot->cut = false;
                 publish();
                 return;
             }
             const char* const begin = bytes.data();
-            const auto complete = static_cast<std::size_t>(
+            auto complete = static_cast<std::size_t>(
                 completeLinesEnd(begin, begin + carried, begin + filled) - begin);
-            if (complete == 0) {
-                // One line longer than a read: read on behind it, unless told to stop.
-                carried = filled;
-                const std::lock_guard lock(mutex_);
-                if (stopping_) {
-                    return;
-                }
-                continue;
+            // One line longer than a read is handed over in pieces, so that no slot grows with it.
+            slot->cut = complete == 0;
+            if (slot->cut) {
+                complete = filled;
             }
             // Handed over up to the cut line, which starts the next slot: what is handed over
             // is only read, so the cut line can still be copied from here afterwards.

@@ -25,13 +25,15 @@ struct ReadAheadRoom {
         // The chunk once handed over: its size is the chunk's.
         ByteBuffer bytes;
         bool last = false;
+        bool cut = false;
     };
     std::vector<Slot> slots;
 };
 
 // Reads a file ahead on a thread of its own, so that copying its bytes out of the system's
 // cache overlaps the work on the bytes read before. Hands them over in file order, in chunks
-// that end at the end of a line (the last one where the file ends).
+// that end at the end of a line (the last one where the file ends), or inside a line longer than
+// a read: no chunk is longer than two reads, whatever the lines.
 class ReadAhead {
   public:
     // Reads up to `wanted` bytes to `to`; fewer only at the end of the file. May throw.
@@ -42,6 +44,9 @@ class ReadAhead {
         std::size_t size;
         // The file ends with this chunk.
         bool last;
+        // The chunk holds no line's end (but perhaps a CR as its last byte) and ends inside a
+        // line that the next chunk goes on with.
+        bool cut;
     };
 
     // Starts reading, readSize bytes at a time, into `slots` of room's slots (at least 3: the

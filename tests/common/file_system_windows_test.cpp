@@ -138,7 +138,7 @@ TEST_F(ChainPastMaxPath, LeavesOutFilesWhosePathsTheSystemCannotOpen) {
 TEST(OpenToRead, LetsAnotherProgramAppendRenameAndDeleteTheFileWhileItIsOpen) {
     TempDir temp;
     const std::string path = temp.writeFile("Playershoplog.html", "1 a\r\n").string();
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> read(openToRead(path), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> read(openToRead(path).file, &std::fclose);
     ASSERT_NE(read, nullptr);
 
     {

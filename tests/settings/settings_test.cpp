@@ -24,6 +24,17 @@ Character character(std::string folder, std::string account, std::string name) {
     return Character{std::move(name), std::move(folder), std::move(account)};
 }
 
+// The message of the common::WriteError that write throws; "no write error" when it throws none.
+template <typename Write>
+std::string writeErrorOf(Write write) {
+    try {
+        write();
+    } catch (const common::WriteError& error) {
+        return error.what();
+    }
+    return "no write error";
+}
+
 class SettingsFileTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -293,12 +304,10 @@ TEST_F(SettingsFileTest, FailedSaveRaisesWriteErrorWithThePath) {
     if (!readOnly.ok()) {
         GTEST_SKIP() << "this file system cannot make the folder read-only";
     }
-    try {
-        settings.saveAll({CharacterList{}, 0, "/games/ao/"});
-        FAIL() << "no write error";
-    } catch (const common::WriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + settings.path());
-    }
+    EXPECT_EQ(writeErrorOf([&] {
+                  settings.saveAll({CharacterList{}, 0, "/games/ao/"});
+              }),
+              "Unable to write to " + settings.path());
 }
 
 TEST(SettingsFolderCreation, FirstWriteCreatesTheMissingFolderAndItsParents) {
@@ -327,12 +336,10 @@ TEST(SettingsFolderCreation, FolderThatCannotBeCreatedRaisesWriteErrorWithThePat
     TempDir dir;
     dir.writeFile("config", "");
     Settings settings(dir.folder() + testing::nativePath("config/Quorvane"));
-    try {
-        settings.saveAll({CharacterList{}, 0, "/games/ao/"});
-        FAIL() << "no write error";
-    } catch (const common::WriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + settings.path());
-    }
+    EXPECT_EQ(writeErrorOf([&] {
+                  settings.saveAll({CharacterList{}, 0, "/games/ao/"});
+              }),
+              "Unable to write to " + settings.path());
 }
 
 TEST(SettingsFolderCreation, RefusedLineBreakLeavesNoFolderBehind) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/shoplog/log_lines.h"
 #include "tests/support/case_name.h"
 
 namespace quorvane::shoplog {
@@ -197,14 +198,8 @@ TEST(StopCandidates, MarkEveryByteUpToCarriageReturnAndEveryMarkupStart) {
     }
 }
 
-struct RunCase {
-    std::string text;  // at least nine bytes
-    std::optional<std::uint32_t> value;
-};
-
-void PrintTo(const RunCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.text);
-}
+// Texts of at least nine bytes and the value of their leading run.
+using RunCase = testing::BytesCase<std::optional<std::uint32_t>>;
 
 class LeadingRunValue : public ::testing::TestWithParam<RunCase> {};
 
@@ -214,8 +209,8 @@ TEST_P(LeadingRunValue, ReadsARunOfUpToEightDigitsThatStartsTheText) {
     }
     // Exactly nine bytes from the start, so that the sanitizer sees a read beyond them.
     const auto bytes = std::make_unique<char[]>(9);
-    GetParam().text.copy(bytes.get(), 9);
-    EXPECT_EQ(word::leadingRunValue(bytes.get()), GetParam().value);
+    GetParam().raw.copy(bytes.get(), 9);
+    EXPECT_EQ(word::leadingRunValue(bytes.get()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LeadingRunValue,

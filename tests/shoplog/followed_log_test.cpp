@@ -76,6 +76,9 @@ TEST_F(FollowedLogTest, AppendedLinesAreAppendedAndOnlyTheNewBytesAreRead) {
         file.write("X", 1);
     }
     append("<div indent=wrapped>20 credits: Soul Fragment</div>\r\n3 more\r\n");
+    // Changed long enough ago that its change time tells any later change: a look does not read
+    // it whole again, as it does a log changed within the last 2 s.
+    fs::last_write_time(path(), fs::last_write_time(path()) - std::chrono::minutes(1));
     const FollowedLog::Update update = log.update(none);
 
     EXPECT_FALSE(update.failed);
@@ -116,6 +119,81 @@ TEST_F(FollowedLogTest, HalfWrittenLastLineShowsAsAFreshReadAndIsReplacedWhenItG
         (void)log.update(none);
         EXPECT_EQ(linesOf(log.lines()), step.lines) << ::testing::PrintToString(step.appended);
         expectAsFresh(log);
+    }
+}
+
+TEST_F(FollowedLogTest, UnfinishedLastLineIsKeptAsReadAndOnlyWhatIsAddedToItIsRead) {
+    // Longer than the bytes around where a read stopped that the next one compares.
+    const std::string earlier(300, 'e');
+    write("5 a\r\n7 " + earlier);
+    FollowedLog log(path());
+    log.load(none);
+    // A byte far before where the read stopped changes in place, and the line grows: only what
+    // was added is read, the line is not read again.
+    {
+        std::fstream file(path(), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(5);
+        file.write("8", 1);
+    }
+    append(" more");
+    const FollowedLog::Update update = log.update(none);
+    EXPECT_EQ(linesOf(log.lines()), (Lines{"5 a", "7 " + earlier + " more"}));
+    ASSERT_TRUE(update.change);
+    EXPECT_EQ(*update.change, (LinesChange{.firstLine = 1,
+                                           .removedLines = 1,
+                                           .insertedLines = 1,
+                                           .firstByte = 4,
+                                           .removedBytes = 303,
+                                           .insertedBytes = 308}));
+    EXPECT_EQ(log.lines().total(), 12);
+}
+
+TEST_F(FollowedLogTest, LastLineGrowingByteByByteShowsAsAFreshReadAtEveryByte) {
+    // Markup begun, completed, nested and broken off at the line's end; CR LF cut between looks.
+    const std::string_view lines[] = {
+        "<div indent=wrapped>1205824 credits: Dread Loch Chain</div>\r\n",
+        "x<div indent=wrapped>y</div>z</div>9\r\n",
+        "<div indent=<div indent=wrapped>wrapped> 3\r",
+        "</d</div>iv> 4</d<div indent=wrapped>iv>\n",
+        "<div indent=wrapped<div indent=wrapped>>5</div</div>>\r\n",
+        "2147483647</div>2147483648<<</div\n",
+        "<<<<div indent=wrapped>>>",
+    };
+    write("");
+    FollowedLog log(path());
+    log.load(none);
+    for (const std::string_view line : lines) {
+        for (const char c : line) {
+            append(std::string(1, c));
+            (void)log.update(none);
+            expectAsFresh(log);
+            if (HasFailure()) {
+                FAIL() << "after " << ::testing::PrintToString(testing::readFileBytes(path()));
+            }
+        }
+    }
+}
+
+TEST_F(FollowedLogTest, FilterFollowsALastLineWhoseHitAMarkupBegunAtItsEndMayTakeAway) {
+    struct Step {
+        std::string_view appended;
+        Lines shown;
+    };
+    // Each row appends to the file of the rows before it.
+    const Step steps[] = {
+        {"5 <d\r\n7 x<d", {"5 <d", "7 x<d"}}, {"iv indent=wrapped>y", {"5 <d"}},
+        {" <di", {"5 <d", "7 xy <di"}},       {"v indent=wrapped>", {"5 <d"}},
+        {"<d\r\n", {"5 <d", "7 xy <d"}},
+    };
+    write("");
+    const LineFilter filter("<D");
+    FollowedLog log(path());
+    log.load(filter);
+    for (const Step& step : steps) {
+        append(step.appended);
+        (void)log.update(filter);
+        EXPECT_EQ(linesOf(*log.shown()), step.shown) << ::testing::PrintToString(step.appended);
+        expectAsFresh(log, filter);
     }
 }
 
@@ -182,6 +260,44 @@ TEST_F(FollowedLogTest, ShrunkReplacedOrRewrittenLogIsReadAgainWhole) {
     }
 }
 
+TEST_F(FollowedLogTest, RewriteOfTheSameSizeAndChangeTimeRightAfterAReadIsReadAtTheNextLook) {
+    struct Case {
+        std::string_view first;
+        std::string_view rewritten;
+        Lines lines;
+    };
+    // Complete lines, and a last line still open.
+    const Case cases[] = {
+        {"10 a\r\n20 b\r\n", "11 a\r\n22 b\r\n", {"11 a", "22 b"}},
+        {"10 a\r\n20 b", "10 a\r\n21 c", {"10 a", "21 c"}},
+    };
+    for (const Case& c : cases) {
+        write(c.first);
+        // In whole seconds, as FAT keeps them, where a rewrite within its tick of 2 s keeps the
+        // change time.
+        const auto modified = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path()));
+        fs::last_write_time(path(), modified);
+        FollowedLog log(path());
+        log.load(none);
+        write(c.rewritten);
+        fs::last_write_time(path(), modified);
+        const FollowedLog::Update update = log.update(none);
+        EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
+        ASSERT_TRUE(update.change) << c.first;
+        EXPECT_EQ(update.change->firstLine, 0u);
+        expectAsFresh(log);
+
+        // Read again, as the change is still too recent to tell, but the same: nothing changes.
+        write(c.rewritten);
+        fs::last_write_time(path(), modified);
+        EXPECT_FALSE(log.update(none).change) << c.first;
+        EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
+        append("5 d\r\n");
+        (void)log.update(none);
+        expectAsFresh(log);
+    }
+}
+
 TEST_F(FollowedLogTest, LogThatAppearsIsReadAndOneThatVanishesShowsNoLines) {
     FollowedLog log(path());
     log.load(none);
@@ -220,6 +336,22 @@ TEST_F(FollowedLogTest, NulByteEndsTheTextForEveryLaterAppend) {
     EXPECT_EQ(linesOf(log.lines()), (Lines{"4 a", "5 b"}));
     expectAsFresh(log);
 }
+
+#ifndef _WIN32
+TEST_F(FollowedLogTest, HugeLogWhoseTextEndsAtANulIsReadOnlyUpToIt) {
+    // 40 GB, a hole of NULs after one line: more than the memory of most machines.
+    if (!testing::writeSparseFile(path(), "5 a\r\n", std::uintmax_t{40} << 30)) {
+        GTEST_SKIP() << "this file system makes no sparse files";
+    }
+    FollowedLog log(path());
+    log.load(none);
+    EXPECT_EQ(linesOf(log.lines()), Lines{"5 a"});
+    append("6 b\r\n");
+    const FollowedLog::Update update = log.update(none);
+    EXPECT_FALSE(update.failed);
+    EXPECT_EQ(linesOf(log.lines()), Lines{"5 a"});
+}
+#endif
 
 TEST_F(FollowedLogTest, NumberTooLargeInAppendedLinesIsReportedAsAFreshReadReportsIt) {
     write("5 a\r\n2147483");
@@ -273,6 +405,21 @@ TEST_F(FollowedLogTest, FilterShowsMatchingLinesAndFollowsAppendsAndAGrowingLast
         (void)log.update(filter);
         expectAsFresh(log, filter);
     }
+}
+
+TEST_F(FollowedLogTest, FilterOfNoLineShowsNothingWhileTheLogGrows) {
+    write("5 a\r\n6 ?");
+    const LineFilter nothing = LineFilter::matchingNoLine();
+    FollowedLog log(path());
+    log.load(nothing);
+    EXPECT_EQ(log.shown()->lineCount(), 0u);
+    append(" more\r\n7 ?\r\n");
+    EXPECT_FALSE(log.update(nothing).change);
+    EXPECT_EQ(log.shown()->lineCount(), 0u);
+    EXPECT_EQ(log.shown()->total(), 0);
+    EXPECT_EQ(log.lines().lineCount(), 3u);
+    log.setFilter(none);
+    EXPECT_EQ(log.shown()->lineCount(), 3u);
 }
 
 TEST_F(FollowedLogTest, LogOfManyMegabytesKeepsItsHalfWrittenLastLineForLater) {

@@ -10,6 +10,7 @@
 
 #include "common/integer.h"
 #include "tests/shoplog/log_lines.h"
+#include "tests/support/text_reference.h"
 
 namespace quorvane::shoplog {
 namespace {
@@ -23,7 +24,7 @@ std::unique_ptr<ShopLog> filtered(const ShopLog& from, const LineFilter& filter)
     return to;
 }
 
-TEST(FoldingCase, PairsTheCapitalAndSmallLettersOfWindows1252) {
+TEST(FilteringLines, PairsTheCapitalAndSmallLettersOfWindows1252) {
     // Every byte and what it folds to; bytes not listed stay as they are.
     std::vector<unsigned char> expected(256);
     for (int c = 0; c < 256; ++c) {
@@ -39,10 +40,26 @@ TEST(FoldingCase, PairsTheCapitalAndSmallLettersOfWindows1252) {
     expected[0x8C] = 0x9C;  // Œ œ
     expected[0x8E] = 0x9E;  // Ž ž
     expected[0x9F] = 0xFF;  // Ÿ ÿ
+    // The plain folding the other tests search with, and the filter itself, byte by byte.
     for (int c = 0; c < 256; ++c) {
-        EXPECT_EQ(foldCase(static_cast<unsigned char>(c)), expected[c]) << "byte " << c;
+        const std::string text(1, static_cast<char>(c));
+        EXPECT_EQ(static_cast<unsigned char>(testing::lowerWindows1252(text)[0]), expected[c])
+            << "byte " << c;
+        if (c == '\n' || c == '\r') {
+            continue;
+        }
+        const LineFilter filter(text);
+        for (int d = 0; d < 256; ++d) {
+            if (d != '\n' && d != '\r' &&
+                filter.matches(std::string(1, static_cast<char>(d))) !=
+                    (expected[c] == expected[d])) {
+                ADD_FAILURE() << "byte " << c << " in byte " << d;
+            }
+        }
     }
-    EXPECT_EQ(foldCase("J\xC4GER \xD7 \xDF \x8A\x9F"), "j\xE4ger \xD7 \xDF \x9A\xFF");
+    EXPECT_EQ(testing::lowerWindows1252("J\xC4GER \xD7 \xDF \x8A\x9F"),
+              "j\xE4ger \xD7 \xDF \x9A\xFF");
+    EXPECT_TRUE(LineFilter("J\xC4GER \xD7 \xDF \x8A\x9F").matches("j\xE4ger \xD7 \xDF \x9A\xFF"));
 }
 
 TEST(FilteringLines, ShowsLinesThatContainTheTextIgnoringCase) {
@@ -96,7 +113,8 @@ TEST(FilteringLines, FindsTheSamePlacesAsAPlainSearchAtEveryLengthAndAlignment) 
         for (int i = 0; i < textLength; ++i) {
             text += alphabet[random() % 6];
         }
-        const bool plain = foldCase(line).find(foldCase(text)) != std::string::npos;
+        const bool plain = testing::lowerWindows1252(line).find(testing::lowerWindows1252(text)) !=
+                           std::string::npos;
         ASSERT_EQ(LineFilter(text).matches(line), plain)
             << ::testing::PrintToString(text) << " in " << ::testing::PrintToString(line);
     }
@@ -134,6 +152,20 @@ TEST(FilteringLines, FiguresAreThoseOfTheLinesShown) {
 
     EXPECT_EQ(filtered(log, LineFilter("absent"))->lineCount(), 0u);
     EXPECT_EQ(filtered(log, LineFilter("a\nb"))->lineCount(), 0u);
+}
+
+TEST(FilteringLines, FilterOfNoLineShowsNothingNotEvenALineOfTheCharacterInItsPlace) {
+    const LineFilter nothing = LineFilter::matchingNoLine();
+    EXPECT_FALSE(nothing.empty());
+    for (const std::string_view line : {"", "?", "1500 credits: Nano Crystal"}) {
+        EXPECT_FALSE(nothing.matches(line)) << ::testing::PrintToString(line);
+    }
+    ShopLog log;
+    log.appendText("5 a\r\n\r\n? 7\r\n");
+    log.appendNotice("Der Char ? hat nichts verkauft");
+    const auto shown = filtered(log, nothing);
+    EXPECT_EQ(shown->lineCount(), 0u);
+    EXPECT_EQ(shown->total(), 0);
 }
 
 TEST(FilteringLines, TakesOnlyTheLinesOfTheRangeAsked) {

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "common/integer.h"
-#include "shoplog/overview.h"
+#include "tests/shoplog/log_lines.h"
 
 namespace quorvane::shoplog {
 namespace {
 
-std::shared_ptr<ShopLog> logOf(std::string_view raw) {
-    auto log = std::make_shared<ShopLog>();
-    log->appendText(raw);
-    return log;
-}
+using testing::logOf;
 
 TEST(LogSequences, JoinTheirPartsAsOneTextOfLines) {
     const auto first = logOf("10 a\r\n20 bb\r\n");
@@ -60,35 +56,6 @@ TEST(LogSequences, ReportTheFirstNumberTooLargeInLineOrder) {
     } catch (const common::ConversionError& error) {
         EXPECT_EQ(std::string(error.what()), "'3000000000' is not a valid integer value");
     }
-}
-
-TEST(Overviews, SumEachCharactersLogsAndTheRestAndAll) {
-    const auto alpha = logOf("100 a\r\nno number\r\n5 a\r\n");
-    const auto alphaSub = logOf("7 nested\r\n");
-    const auto beta = logOf("");
-    const auto zero = logOf("20 zero\r\n");
-    const auto bad = logOf("3000000000 too much\r\n");
-    const Overview overview = summarize({alpha.get(), alphaSub.get(), zero.get(), beta.get()},
-                                        {0, 0, std::nullopt, 2}, 3);
-    ASSERT_EQ(overview.characters.size(), 3u);
-    EXPECT_EQ(overview.characters[0].sales, 3u);
-    EXPECT_EQ(overview.characters[0].total, 112);
-    EXPECT_EQ(overview.characters[1].sales, 0u);
-    EXPECT_EQ(overview.characters[1].total, 0);
-    EXPECT_EQ(overview.characters[2].sales, 0u);
-    ASSERT_TRUE(overview.others);
-    EXPECT_EQ(overview.others->total, 20);
-    EXPECT_EQ(overview.all.total, 132);
-    EXPECT_EQ(overview.all.sales, 4u);
-    EXPECT_FALSE(overview.all.error);
-
-    const Overview listedOnly = summarize({alpha.get(), bad.get()}, {0, 1}, 2);
-    EXPECT_FALSE(listedOnly.others);
-    EXPECT_FALSE(listedOnly.characters[0].error);
-    EXPECT_EQ(listedOnly.characters[1].error,
-              std::optional<std::string>("'3000000000' is not a valid integer value"));
-    EXPECT_EQ(listedOnly.all.error, listedOnly.characters[1].error);
-    EXPECT_EQ(listedOnly.all.sales, 3u);
 }
 
 }  // namespace

@@ -23,30 +23,46 @@ ReadAhead::Read readerOf(const std::string& bytes) {
     };
 }
 
-std::vector<std::string> chunksOf(const std::string& bytes, std::size_t readSize, std::size_t slots,
+struct HandedChunk {
+    std::string bytes;
+    bool cut;
+};
+
+std::vector<HandedChunk> chunksOf(const std::string& bytes, std::size_t readSize, std::size_t slots,
                                   ReadAheadRoom& room) {
     ReadAhead ahead(readerOf(bytes), readSize, slots, room);
-    std::vector<std::string> chunks;
+    std::vector<HandedChunk> chunks;
     for (;;) {
         const ReadAhead::Chunk chunk = ahead.next();
-        chunks.emplace_back(chunk.data, chunk.size);
+        chunks.push_back({std::string(chunk.data, chunk.size), chunk.cut});
         if (chunk.last) {
             return chunks;
         }
     }
 }
 
-// The chunks give the bytes in order, and every chunk but the last ends at the end of a line:
-// after a break, and not between the CR and the LF of one.
-void expectWholeLines(const std::string& bytes, const std::vector<std::string>& chunks) {
+// The chunks give the bytes in order, none longer than two reads. Every chunk but the last ends
+// at the end of a line (after a break, and not between the CR and the LF of one), or is cut
+// inside a line longer than a read: then it holds no break, but perhaps a CR as its last byte.
+void expectWholeLines(const std::string& bytes, const std::vector<HandedChunk>& chunks,
+                      std::size_t readSize) {
     std::string joined;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-        joined += chunks[i];
+        const std::string& chunk = chunks[i].bytes;
+        joined += chunk;
+        EXPECT_LE(chunk.size(), 2 * readSize) << i;
         if (i + 1 == chunks.size()) {
+            EXPECT_FALSE(chunks[i].cut);
             break;
         }
-        ASSERT_FALSE(chunks[i].empty()) << i;
-        const char end = chunks[i].back();
+        ASSERT_FALSE(chunk.empty()) << i;
+        if (chunks[i].cut) {
+            EXPECT_EQ(chunk.substr(0, chunk.size() - 1).find_first_of("\r\n"), std::string::npos)
+                << "a break in the cut chunk " << i;
+            EXPECT_NE(chunk.back(), '\n') << i;
+            continue;
+        }
+        const char end = chunk.back();
         EXPECT_TRUE(end == '\n' || end == '\r') << i;
         EXPECT_FALSE(end == '\r' && joined.size() < bytes.size() && bytes[joined.size()] == '\n')
             << "a CR LF cut after chunk " << i;
@@ -54,7 +70,7 @@ void expectWholeLines(const std::string& bytes, const std::vector<std::string>& 
     EXPECT_EQ(joined, bytes);
 }
 
-TEST(ReadAhead, HandsOverWholeLinesInFileOrder) {
+TEST(ReadAhead, HandsOverWholeLinesInFileOrderAndCutsOnlyLinesLongerThanARead) {
     const std::string cases[] = {
         "",
         "no break",
@@ -68,7 +84,7 @@ TEST(ReadAhead, HandsOverWholeLinesInFileOrder) {
         for (const std::size_t readSize : {1, 2, 3, 4, 7, 64}) {
             SCOPED_TRACE(::testing::PrintToString(bytes) + " read " + std::to_string(readSize));
             ReadAheadRoom room;
-            expectWholeLines(bytes, chunksOf(bytes, readSize, 3, room));
+            expectWholeLines(bytes, chunksOf(bytes, readSize, 3, room), readSize);
         }
     }
 }
@@ -85,7 +101,7 @@ TEST(ReadAhead, HandsOverWholeLinesOfRandomBytes) {
         const std::size_t readSize = 1 + random() % 9;
         const std::size_t slots = 3 + random() % 3;
         SCOPED_TRACE(::testing::PrintToString(bytes) + " read " + std::to_string(readSize));
-        expectWholeLines(bytes, chunksOf(bytes, readSize, slots, room));
+        expectWholeLines(bytes, chunksOf(bytes, readSize, slots, room), readSize);
     }
 }
 

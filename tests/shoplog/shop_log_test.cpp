@@ -2,15 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "common/error.h"
 #include "common/integer.h"
 #include "tests/shoplog/log_lines.h"
+#include "tests/support/log_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_reference.h"
 
@@ -30,14 +45,7 @@ std::string packed(const Lines& lines) {
     return bytes;
 }
 
-struct LineCase {
-    std::string raw;
-    Lines lines;
-};
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.raw);
-}
+using LineCase = testing::BytesCase<Lines>;
 
 class ReadingLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -47,13 +55,13 @@ TEST_P(ReadingLines, SplitsFileBytesAtEveryKindOfBreak) {
     const std::string path = dir.writeFile("log.html", c.raw).string();
     ShopLog fromFile;
     fromFile.appendFile(path);
-    EXPECT_EQ(linesOf(fromFile), c.lines);
-    EXPECT_EQ(fromFile.bytes(), packed(c.lines));
+    EXPECT_EQ(linesOf(fromFile), c.expected);
+    EXPECT_EQ(fromFile.bytes(), packed(c.expected));
 
     ShopLog fromText;
     fromText.appendText(c.raw);
-    EXPECT_EQ(linesOf(fromText), c.lines);
-    EXPECT_EQ(fromText.bytes(), packed(c.lines));
+    EXPECT_EQ(linesOf(fromText), c.expected);
+    EXPECT_EQ(fromText.bytes(), packed(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(LiteralBytes, ReadingLines,
@@ -76,14 +84,7 @@ INSTANTIATE_TEST_SUITE_P(LiteralBytes, ReadingLines,
                                                      "a"}},  //
                                            LineCase{"K\xE4se \x80 5\r\n", {"K\xE4se \x80 5"}}));
 
-struct CleanCase {
-    std::string raw;
-    std::string cleaned;
-};
-
-void PrintTo(const CleanCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.raw);
-}
+using CleanCase = testing::BytesCase<std::string>;
 
 class CleaningLines : public ::testing::TestWithParam<CleanCase> {};
 
@@ -91,7 +92,7 @@ TEST_P(CleaningLines, RemovesOpeningMarkupThenClosingMarkupInOnePassEach) {
     const CleanCase& c = GetParam();
     ShopLog log;
     log.appendText(c.raw + "\r\n" + c.raw + "\n");
-    EXPECT_EQ(linesOf(log), (Lines{c.cleaned, c.cleaned}));
+    EXPECT_EQ(linesOf(log), (Lines{c.expected, c.expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,21 +119,14 @@ TEST(CleaningLines, LeavesMarkupSplitOverTwoLines) {
     EXPECT_EQ(linesOf(log), (Lines{"<div indent=", "wrapped>a</", "div>"}));
 }
 
-struct TotalCase {
-    std::string raw;
-    std::int64_t total;
-};
-
-void PrintTo(const TotalCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.raw);
-}
+using TotalCase = testing::BytesCase<std::int64_t>;
 
 class TotallingLines : public ::testing::TestWithParam<TotalCase> {};
 
 TEST_P(TotallingLines, AddsTheFirstDigitRunOfEveryLine) {
     ShopLog log;
     log.appendText(GetParam().raw);
-    EXPECT_EQ(log.total(), GetParam().total);
+    EXPECT_EQ(log.total(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -435,6 +429,17 @@ class ShopLogFile : public ::testing::Test {
     std::string write(std::string_view name, std::string_view bytes) {
         return dir.writeFile(name, bytes).string();
     }
+
+    // The message of the common::FileOpenError that read throws; "no error" when it throws none.
+    template <typename Read>
+    static std::string errorOfReading(Read read) {
+        try {
+            read();
+        } catch (const common::FileOpenError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
 };
 
 TEST_F(ShopLogFile, ReadsCleansAndTotalsALog) {
@@ -508,7 +513,7 @@ TEST_F(ShopLogFile, AppendsSeveralLogsInOrder) {
     EXPECT_EQ(oneByOne.total(), 12);
 
     ShopLog together;
-    together.appendFiles({first, second});
+    testing::appendFiles(together, {first, second});
     EXPECT_EQ(together.bytes(), oneByOne.bytes());
     EXPECT_EQ(together.total(), 12);
 }
@@ -516,13 +521,8 @@ TEST_F(ShopLogFile, AppendsSeveralLogsInOrder) {
 TEST_F(ShopLogFile, ReportsAMissingFileWithPathAndReason) {
     const std::string path = dir.folder() + "Playershoplog.html";
     ShopLog log;
-    try {
-        log.appendFile(path);
-        FAIL() << "no error";
-    } catch (const common::FileOpenError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + path + "\". No such file or directory");
-    }
+    EXPECT_EQ(errorOfReading([&] { log.appendFile(path); }),
+              "Cannot open file \"" + path + "\". No such file or directory");
 }
 
 TEST_F(ShopLogFile, ReportsAFolderAsAFileThatCannotBeOpened) {
@@ -534,14 +534,131 @@ TEST_F(ShopLogFile, ReportsAFolderAsAFileThatCannotBeOpened) {
     const std::string reason = "Is a directory";
 #endif
     ShopLog log;
-    try {
-        log.appendFile(path);
-        FAIL() << "no error";
-    } catch (const common::FileOpenError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + reason);
-    }
+    EXPECT_EQ(errorOfReading([&] { log.appendFile(path); }),
+              "Cannot open file \"" + path + "\". " + reason);
     EXPECT_EQ(log.lineCount(), 0u);
     EXPECT_EQ(log.bytes(), "");
+}
+
+#ifndef _WIN32
+// Opens a FIFO for writing when the test has not ended after a deadline, as the game might, so
+// that a read waiting for a writer ends and the test fails rather than hangs. Not on Windows,
+// which has no FIFOs.
+class FifoWriterAfterDeadline {
+  public:
+    explicit FifoWriterAfterDeadline(std::string fifo)
+        : fifo_(std::move(fifo)), thread_([this] { run(); }) {}
+    ~FifoWriterAfterDeadline() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
+    }
+
+    // Whether it had to open the FIFO.
+    bool wrote() const { return wrote_; }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!ended_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) {
+            const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                wrote_ = true;
+                ::close(fd);
+            }
+        }
+    }
+
+    std::string fifo_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    bool wrote_ = false;
+    std::thread thread_;
+};
+
+TEST_F(ShopLogFile, TakesAFifoOrADeviceForNoLogWithoutWaitingForIt) {
+    const std::string fifo = dir.folder() + "Playershoplog.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const FifoWriterAfterDeadline writer(fifo);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        ShopLog log;
+        log.appendText("5 kept\r\n");
+        EXPECT_THROW(log.appendFile(path), common::NotAFileError) << path;
+        EXPECT_THROW((void)log.appendCompleteLines(path, 0), common::NotAFileError) << path;
+        EXPECT_EQ(linesOf(log), Lines{"5 kept"});
+    }
+    EXPECT_FALSE(writer.wrote()) << "a read waited for a writer";
+}
+#endif
+
+#ifndef _WIN32
+// 40 GB, more than the memory of most machines, made sparse: NULs the file system does not store.
+constexpr std::uintmax_t kHugeSparse = std::uintmax_t{40} << 30;
+
+TEST_F(ShopLogFile, StopsReadingAHugeLogAtTheNulThatEndsItsText) {
+    for (const std::string_view head : {std::string_view(), std::string_view("5 a\r\n")}) {
+        const std::string path = dir.folder() + "huge.html";
+        if (!testing::writeSparseFile(path, head, kHugeSparse)) {
+            GTEST_SKIP() << "this file system makes no sparse files";
+        }
+        const Lines lines = head.empty() ? Lines{} : Lines{"5 a"};
+        ShopLog whole;
+        whole.appendFile(path);
+        EXPECT_EQ(linesOf(whole), lines);
+        ShopLog growing;
+        const FileTail tail = growing.appendCompleteLines(path, 0);
+        EXPECT_EQ(linesOf(growing), lines);
+        EXPECT_TRUE(tail.ended);
+    }
+}
+#endif
+
+// The bytes the program holds from the allocator; 0 where that cannot be told.
+std::size_t heldBytes() {
+#ifdef __GLIBC__
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+
+TEST_F(ShopLogFile, ReportsALogLargerThanItMayHoldAndGivesTheMemoryBack) {
+    constexpr std::size_t kLimit = 1 << 20;
+    // One line, and many, beyond the limit; read in place, and (from 8 MiB on) read ahead on a
+    // second thread.
+    const std::string oneLine(2 * kLimit, 'x');
+    std::string lines;
+    while (lines.size() < 2 * kLimit) {
+        lines += "<div indent=wrapped>1205824 credits: Dread Loch Chain</div>\r\n";
+    }
+    const std::string* const raws[] = {&oneLine, &lines};
+    for (const std::string* raw : raws) {
+        for (const std::size_t repeat : {1, 8}) {
+            std::string bytes;
+            for (std::size_t i = 0; i < repeat; ++i) {
+                bytes += *raw;
+            }
+            const std::string path = write("big.html", bytes);
+            ShopLog log;
+            log.setByteLimit(kLimit);
+            log.appendText("5 kept\r\n");
+            const std::size_t held = heldBytes();
+            EXPECT_EQ(errorOfReading([&] { log.appendFile(path); }),
+                      "Cannot open file \"" + path + "\". " + std::strerror(ENOMEM))
+                << bytes.size();
+            EXPECT_EQ(errorOfReading([&] { (void)log.appendCompleteLines(path, 0); }),
+                      "Cannot open file \"" + path + "\". " + std::strerror(ENOMEM))
+                << bytes.size();
+            EXPECT_EQ(linesOf(log), Lines{"5 kept"});
+            EXPECT_EQ(log.total(), 5);
+            EXPECT_LT(heldBytes(), held + kLimit / 2) << bytes.size();
+        }
+    }
 }
 
 TEST_F(ShopLogFile, FailedAppendLeavesTheLogAsItWas) {
@@ -552,7 +669,7 @@ TEST_F(ShopLogFile, FailedAppendLeavesTheLogAsItWas) {
     ShopLog log;
     log.appendText("Sold for 5\r\n");
     EXPECT_THROW(log.appendFile(missing), common::FileOpenError);
-    EXPECT_THROW(log.appendFiles({good, bad, missing}), common::FileOpenError);
+    EXPECT_THROW(testing::appendFiles(log, {good, bad, missing}), common::FileOpenError);
 
     EXPECT_EQ(log.bytes(), "Sold for 5\n");
     EXPECT_EQ(log.lineCount(), 1u);

@@ -52,4 +52,19 @@ std::optional<std::string_view> firstDigitRun(std::string_view text) {
                        static_cast<std::size_t>(last - first));
 }
 
+std::string lowerWindows1252(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)) {
+            c = static_cast<char>(byte + 0x20);
+        } else if (byte == 0x8A || byte == 0x8C || byte == 0x8E) {
+            c = static_cast<char>(byte + 0x10);
+        } else if (byte == 0x9F) {
+            c = static_cast<char>(0xFF);
+        }
+    }
+    return lower;
+}
+
 }  // namespace quorvane::testing
