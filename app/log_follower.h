@@ -35,7 +35,7 @@ class LogFollower : public QObject {
 
     // Shows the log at logPath, or the notice as one line when there is no file. Throws
     // common::FileOpenError when the log cannot be read: the view then shows no lines, until a
-    // later look reads it. Any other error of the read (memory running out) throws
+    // later look reads it. Any other error of the read (a log too large for the memory) throws
     // std::runtime_error with a text of the same form, naming the log, whose lines are given
     // back; it is read again when its file changes.
     void showCharacter(const std::string& logPath, const std::string& notice);

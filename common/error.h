@@ -19,6 +19,14 @@ class NotAFileError : public FileOpenError {
     NotAFileError(const std::string& path, bool folder);
 };
 
+// A file too large for the memory there is to read it into; what() as FileOpenError's, with the
+// system's reason for no memory. No FileOpenError: those who pass over a file they cannot open
+// for now must not pass over this one, which will not read later either without a change.
+class FileTooLargeError : public std::runtime_error {
+  public:
+    explicit FileTooLargeError(const std::string& path);
+};
+
 // A file that could not be written; what() is "Unable to write to <path>".
 class WriteError : public std::runtime_error {
   public:

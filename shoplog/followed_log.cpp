@@ -80,7 +80,8 @@ void FollowedLog::load(const LineFilter& filter) {
         exists_ = false;
         readWhole_ = false;
         return;
-    } catch (const common::FileOpenError&) {
+    } catch (const std::exception&) {
+        // Unreadable, or too large: its lines go, and the memory they held.
         clearLines();
         failed_ = true;
         throw;

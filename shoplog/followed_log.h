@@ -45,8 +45,9 @@ class FollowedLog {
     std::shared_ptr<const ShopLog> shown() const;
 
     // Reads the file whole, as a click does, and shows what filter shows; a missing file gives
-    // no lines. Throws common::FileOpenError when the file is there but cannot be read; the log
-    // then has no lines, and the next update reads it whole.
+    // no lines. Throws common::FileOpenError when the file is there but cannot be read, and
+    // common::FileTooLargeError when it needs more memory than there is; the log then has no
+    // lines, and the next update reads it whole.
     void load(const LineFilter& filter);
 
     // Brings the lines up to date with the file: reads only what was appended since the last
@@ -56,7 +57,9 @@ class FollowedLog {
     // of the last read (rewritten), or is, but so near it that a rewrite may have kept it (within
     // 2 s of a change time of whole seconds, as FAT keeps them, or 50 ms of a finer one), is read
     // whole again, and the change is none where it holds the same lines. filter must be
-    // the one last given to load, setFilter or update. Throws nothing but std::bad_alloc.
+    // the one last given to load, setFilter or update. A file that cannot be read is told in the
+    // update's failed; one whose lines need more memory than there is throws
+    // common::FileTooLargeError, as std::bad_alloc may.
     Update update(const LineFilter& filter);
 
     // Shows what filter shows of the lines read.
@@ -82,7 +85,7 @@ class FollowedLog {
     void clearLines();
     // Reads on from readEnd_, into the open last line and behind it; false, reading nothing,
     // when the bytes just before readEnd_ are no longer those read. Throws
-    // common::FileOpenError with the lines as they were.
+    // common::FileOpenError or common::FileTooLargeError with the lines as they were.
     bool readOn(const LineFilter& filter);
     // Shows what filter shows of the lines of all_ from firstLine on: the line open before this
     // read when wasOpen, then those it added.

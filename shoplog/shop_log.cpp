@@ -544,12 +544,12 @@ Number ShopLog::openLineValue(std::optional<std::string>& badNumber) const {
     return lineValue(base + line.runStart, runEnd, badNumber);
 }
 
-common::FileOpenError ShopLog::outOfMemory(const std::string& path) {
+common::FileTooLargeError ShopLog::outOfMemory(const std::string& path) {
     readAheadRoom_.reset();
     bytes_.shrink();
     starts_.shrink_to_fit();
     notices_.shrink_to_fit();
-    return common::FileOpenError(path, std::strerror(ENOMEM));
+    return common::FileTooLargeError(path);
 }
 
 void ShopLog::readFile(common::LogFile& file, FileTail* tail) {

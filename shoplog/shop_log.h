@@ -14,6 +14,7 @@
 
 namespace quorvane::common {
 class FileOpenError;
+class FileTooLargeError;
 class LogFile;
 }  // namespace quorvane::common
 
@@ -81,8 +82,9 @@ class ShopLog {
 
     // Appends the lines of the file at path (found ignoring case), cleaned of the markup.
     // Throws common::NotAFileError when what stands there is no regular file (a folder, a FIFO, a
-    // device), common::FileOpenError when the file cannot be opened or read, or its lines need
-    // more memory than there is ("Cannot allocate memory"); the log is then as it was before the
+    // device), common::FileOpenError when the file cannot be opened or read, and
+    // common::FileTooLargeError when its lines need more memory than there is; the log is then as
+    // it was before the
     // call, and the room the read took is given back. The window reads through appendCompleteLines;
     // this whole read is kept as what that reading, and a log followed as it grows, must give, and
     // is what the benchmarks time.
@@ -111,8 +113,8 @@ class ShopLog {
     // that the lines are always those of a read of the whole file. When the file does not hold
     // `known` (the tail's before) from offset - known.size() on, reads nothing and says so. Throws
     // common::NotAFileError when what stands at path is no regular file, common::FileOpenError
-    // when it cannot be read or needs more memory than there is, as appendFile does; the log is
-    // then as it was before.
+    // when it cannot be read, common::FileTooLargeError when it needs more memory than there is,
+    // as appendFile does; the log is then as it was before.
     FileTail appendCompleteLines(const std::string& path, std::uint64_t offset,
                                  std::string_view known = {});
 
@@ -199,7 +201,7 @@ class ShopLog {
     PackedSales packSales(char** write, const char* read, const char* limit, bool inPlace);
     // The error of a read that ran out of memory, after giving back the room it took beyond
     // what the lines kept need.
-    common::FileOpenError outOfMemory(const std::string& path);
+    common::FileTooLargeError outOfMemory(const std::string& path);
     // Ends a read that consumed `consumed` bytes and packed up to result, the packed lines ending
     // at write: with tail, notes how far it read and whether a NUL ended the text, and opens a last
     // line of the bytes [result.next, end) left unpacked, which lie in bytes_ when inPlace.

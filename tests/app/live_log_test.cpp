@@ -244,11 +244,21 @@ class LiveLogMemoryTest : public LiveLogTest {
     // is left. Returns what differed from the expected, one line each.
     std::string lookRunsOutOfMemory();
 
-    // Makes the log 8 GiB long, sparse, so that it costs no disk; false where it cannot.
+    // Room left to the address space: what a look needs, and far less than the grown log.
+    static constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
+
+    // Grows the log by three times that room of sale lines: a read stops at no NUL before its
+    // end, so it needs more memory than there is. False where it cannot be written.
     bool makeHuge(std::string_view relative) {
-        std::error_code error;
-        fs::resize_file(logPath(relative), std::uint64_t{8} << 30, error);
-        return !error;
+        std::string lines;
+        for (int i = 0; i < 100000; ++i) {
+            lines += "1 grown\r\n";
+        }
+        std::ofstream log(logPath(relative), std::ios::binary | std::ios::app);
+        for (std::uint64_t written = 0; log && written < 3 * kRoom; written += lines.size()) {
+            log.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+        }
+        return static_cast<bool>(log.flush());
     }
 };
 
@@ -269,10 +279,9 @@ std::string LiveLogMemoryTest::lookRunsOutOfMemory() {
     write(kBeta, "2 beta\r\n");
     follower.showAll(game.folder());
     const std::weak_ptr<const shoplog::ShopLog> alphaLines = follower.lines()->parts().at(0);
-    // Room for what a look needs, and far less than the grown log would take.
-    const std::uint64_t room = mappedBytes() + (std::uint64_t{512} << 20);
+    const std::uint64_t room = mappedBytes() + kRoom;
     const rlimit limit{room, room};
-    if (room == (std::uint64_t{512} << 20) || ::setrlimit(RLIMIT_AS, &limit) != 0 ||
+    if (room == kRoom || ::setrlimit(RLIMIT_AS, &limit) != 0 ||
         !makeHuge(kAlpha)) {
         return "no limit to the address space, or no sparse file, here\n";
     }

@@ -437,6 +437,8 @@ class ShopLogFile : public ::testing::Test {
             read();
         } catch (const common::FileOpenError& error) {
             return error.what();
+        } catch (const common::FileTooLargeError& error) {
+            return error.what();
         }
         return "no error";
     }
