@@ -270,9 +270,9 @@ void LogFollower::showParts() {
     view_.setLines(sequence_, start);
 }
 
-void LogFollower::setFilter(const std::string& text) {
+void LogFollower::setFilter(shoplog::LineFilter filter) {
     const bool atEnd = view_.showsEnd() && view_.lines() == sequence_;
-    filter_ = shoplog::LineFilter(text);
+    filter_ = std::move(filter);
     for (shoplog::FollowedLog* log : followedLogs()) {
         log->setFilter(filter_);
     }

@@ -48,10 +48,9 @@ class LogFollower : public QObject {
     std::shared_ptr<const shoplog::LogSequence> lines() const { return sequence_; }
     std::int64_t total() const { return sequence_->total(); }
 
-    // Shows only the lines that contain text (Windows-1252), ignoring case; all for "". The
-    // view shows the new lines from the top, or from the end when it showed the end. The
-    // overview's logs are filtered alike.
-    void setFilter(const std::string& text);
+    // Shows only the lines the filter shows. The view shows the new lines from the top, or from
+    // the end when it showed the end. The overview's logs are filtered alike.
+    void setFilter(shoplog::LineFilter filter);
 
     // Reads and follows every log below gameDir's Prefs for the overview, until
     // stopFollowingForOverview. A log that cannot be read counts as empty until it can; any

@@ -38,6 +38,7 @@
 #include "common/line_break.h"
 #include "discovery/discovery.h"
 #include "shoplog/figures.h"
+#include "shoplog/line_filter.h"
 
 namespace quorvane::app {
 
@@ -58,14 +59,11 @@ constexpr int kTop = AnchorTop;
 constexpr int kRight = AnchorRight;
 constexpr int kBottom = AnchorBottom;
 
-// A filter text that no line holds, as every line ends at its line break: the follower's filter
-// matches nothing with it. It stands in for a filter of the core that says so itself.
-constexpr std::string_view kNoLineHolds = "\n";
-
 // The follower's filter for what the filter edit holds: its Windows-1252 bytes. A character the
 // code page cannot hold is in no log line, so such a text matches no line, rather than a "?".
-std::string lineFilterText(const QString& text) {
-    return fitsWin1252(text) ? toWin1252(text) : std::string(kNoLineHolds);
+shoplog::LineFilter lineFilter(const QString& text) {
+    return fitsWin1252(text) ? shoplog::LineFilter(toWin1252(text))
+                             : shoplog::LineFilter::matchingNoLine();
 }
 
 // What list position i shows for a character.
@@ -760,7 +758,7 @@ void MainWindow::onOrgTaxChanged() {
 
 void MainWindow::onFilterChanged() {
     guarded([this] {
-        follower_->setFilter(lineFilterText(filterEdit_->text()));
+        follower_->setFilter(lineFilter(filterEdit_->text()));
         showFigures(shownTotal());
     });
 }

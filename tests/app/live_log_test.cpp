@@ -19,6 +19,7 @@
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "common/error.h"
+#include "shoplog/line_filter.h"
 #include "tests/app/qt_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -171,7 +172,7 @@ TEST_F(LiveLogTest, AppendToALogPastThoseTheSystemWatchesShowsWithoutTheSlowLook
 TEST_F(LiveLogTest, FilterAppliesToAppendedLinesAndStaysAcrossClicks) {
     write(kAlpha, "10 Nano Crystal\r\n20 Robot Junk\r\n");
     follower.showCharacter(logPath(kAlpha), "notice");
-    follower.setFilter("NANO");
+    follower.setFilter(shoplog::LineFilter("NANO"));
     ASSERT_EQ(shownLines(view), QStringList{"10 Nano Crystal"});
     EXPECT_EQ(follower.total(), 10);
 
@@ -182,7 +183,7 @@ TEST_F(LiveLogTest, FilterAppliesToAppendedLinesAndStaysAcrossClicks) {
 
     follower.showAll(game.folder());
     EXPECT_EQ(shownLines(view), (QStringList{"10 Nano Crystal", "30 nano crystal"}));
-    follower.setFilter("");
+    follower.setFilter(shoplog::LineFilter(""));
     EXPECT_EQ(shownLines(view).size(), 4);
 }
 
