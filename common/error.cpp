@@ -8,4 +8,7 @@ FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
 WriteError::WriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path) {}
 
+WriteError::WriteError(const std::string& path, const std::string& reason)
+    : std::runtime_error("Unable to write to " + path + ". " + reason) {}
+
 }  // namespace quorvane::common
