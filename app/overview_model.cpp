@@ -1,14 +1,19 @@
 #include "app/overview_model.h"
 
+#include <QDir>
 #include <QFont>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "app/figure_text.h"
+#include "app/text_codec.h"
 #include "app/window_texts.h"
+#include "common/file_save.h"
+#include "common/file_system.h"
 
 namespace quorvane::app {
 
@@ -34,6 +39,24 @@ QString csvField(const QString& text) {
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The entry of folder (the system's bytes) shown as name, where exactly one is, or the one
+// whose bytes are name's own among several; nullopt otherwise.
+std::optional<std::string> entryShownAs(const std::string& folder, const QString& name) {
+    const std::string own = fileNameBytes(name);
+    std::optional<std::string> found;
+    int matches = 0;
+    for (std::string& entry : common::folderEntryNames(folder)) {
+        if (entry == own) {
+            return entry;
+        }
+        if (fileNameText(entry) == name) {
+            ++matches;
+            found = std::move(entry);
+        }
+    }
+    return matches == 1 ? found : std::nullopt;
 }
 
 }  // namespace
@@ -218,10 +241,35 @@ std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
     return rows;
 }
 
-bool writeCsvFile(const OverviewModel& model, const QString& path) {
+std::filesystem::path fileSystemPath(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>) {
+        // Windows names files in UTF-16, as the dialog does.
+        return native.toStdWString();
+    }
+    if (!native.contains(QChar::ReplacementCharacter)) {
+        return fileNameBytes(native);
+    }
+    // Name by name from the start, each unreadable one looked up in the folder found so far.
+    std::string found;
+    const QStringList names = native.split(QDir::separator());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            found += common::kPathSeparator;
+        }
+        const std::string folder = i == 0 ? std::string(".") : found;
+        const QString& name = names[i];
+        const std::optional<std::string> entry =
+            name.contains(QChar::ReplacementCharacter) ? entryShownAs(folder, name) : std::nullopt;
+        found += entry ? *entry : fileNameBytes(name);
+    }
+    return found;
+}
+
+void writeCsvFile(const OverviewModel& model, const std::filesystem::path& path) {
     const QByteArray bytes = model.csv();
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    common::saveFile(path,
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace quorvane::app

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "shoplog/figures.h"
@@ -72,8 +74,14 @@ class OverviewModel : public QAbstractTableModel {
 std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
                                              const QStringList& entries, int orgTax);
 
-// Writes model.csv() to path, replacing a file there in one step; false when it could not be
-// written, a file there then left as it was.
-bool writeCsvFile(const OverviewModel& model, const QString& path);
+// The path the file system knows by a path a file dialog gives, in the system's own form:
+// UTF-16 on Windows; on POSIX the system's bytes, also for a folder or file whose name is not in
+// the system's encoding, which the dialog shows with a U+FFFD for each byte it could not read;
+// such a name is the one entry of its folder that shows so. Throws nothing but std::bad_alloc.
+std::filesystem::path fileSystemPath(const QString& path);
+
+// Writes model.csv() to path, replacing a file there in one step. Throws common::WriteError with
+// the system's reason when it cannot: a file there then keeps every byte, and none is made.
+void writeCsvFile(const OverviewModel& model, const std::filesystem::path& path);
 
 }  // namespace quorvane::app

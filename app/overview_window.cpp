@@ -9,12 +9,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <vector>
 
 #include "app/dialogs.h"
 #include "app/log_follower.h"
 #include "app/overview_model.h"
+#include "app/text_codec.h"
 #include "app/window_texts.h"
 #include "discovery/log_owners.h"
 #include "shoplog/overview.h"
@@ -177,8 +179,11 @@ void OverviewWindow::onSaveRequested() {
     if (!path) {
         return;
     }
-    if (!writeCsvFile(*model_, *path)) {
-        dialogs_.showError(this, errorBoxText(texts::unableToWrite(*path)));
+    try {
+        writeCsvFile(*model_, fileSystemPath(*path));
+    } catch (const std::exception& error) {
+        // The text names the path in the system's bytes.
+        dialogs_.showError(this, errorBoxText(fileNameText(error.what())));
     }
 }
 
