@@ -30,15 +30,18 @@ long double figureOf(const shoplog::Figures& figures, int column) {
     }
 }
 
-// A field of a CSV line: quoted when it holds the separator, a quote or a line break.
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-        return text;
+// A text field of a CSV line. A text that a spreadsheet program would run as a formula (one
+// starting with "=", "+", "-", "@", a tab or a CR) gets a leading "'", as OWASP advises; quoting
+// alone does not stop it. Quoted when it holds the separator, a quote or a line break.
+QString csvTextField(const QString& text) {
+    const bool formula = !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front());
+    QString field = formula ? QLatin1Char('\'') + text : text;
+    if (!field.contains(QLatin1Char(';')) && !field.contains(QLatin1Char('"')) &&
+        !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r'))) {
+        return field;
     }
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
 // The entry of folder (the system's bytes) shown as name, where exactly one is, or the one
@@ -200,12 +203,12 @@ QByteArray OverviewModel::csv() const {
     QString text;
     const QStringList header = texts::csvHeader();
     for (qsizetype column = 0; column < header.size(); ++column) {
-        text += (column == 0 ? QString() : QStringLiteral(";")) + csvField(header[column]);
+        text += (column == 0 ? QString() : QStringLiteral(";")) + csvTextField(header[column]);
     }
     text += QStringLiteral("\r\n");
     for (int i = 0; i < rowCount(); ++i) {
         const Row& row = shownRow(i);
-        text += csvField(row.name) + QLatin1Char(';') + QString::number(row.sales);
+        text += csvTextField(row.name) + QLatin1Char(';') + QString::number(row.sales);
         for (const int column : {Income, OrgShare, Profit}) {
             text += QLatin1Char(';');
             if (row.figures) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "app/overview_model.h"
 #include "app/overview_window.h"
 #include "app/text_codec.h"
+#include "shoplog/figures.h"
 #include "tests/app/window_fixture.h"
 
 namespace quorvane::testing {
@@ -373,6 +375,47 @@ TEST_F(OverviewTest, NamesWithTheSeparatorOrQuotesAreQuotedInTheFile) {
     QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
     const std::string bytes = readFileBytes(file);
     EXPECT_NE(bytes.find("\r\n\"Ab;\"\"C\"\"\";3;1010;0;1010\r\n"), std::string::npos) << bytes;
+}
+
+// A text cell that starts as a formula, the text the file holds for it: a leading "'" keeps a
+// spreadsheet program from running it.
+struct FormulaCase {
+    const char* name;
+    const char* field;
+};
+
+const FormulaCase kFormulaCases[] = {
+    {"=HYPERLINK(\"http://x.invalid\";\"Klick\")",
+     "\"'=HYPERLINK(\"\"http://x.invalid\"\";\"\"Klick\"\")\""},
+    {"-2+3", "'-2+3"},
+    {"+1", "'+1"},
+    {"@SUM(1+1)*cmd|' -C calc'!A0", "'@SUM(1+1)*cmd|' -C calc'!A0"},
+    {"\tTab", "'\tTab"},
+    {"\rReturn", "\"'\rReturn\""},
+    {"Mira=Gold-1", "Mira=Gold-1"},
+    {"'Zitat", "'Zitat"},
+};
+
+TEST(OverviewCsv, TextThatAFormulaWouldStartWithGetsALeadingQuoteAndNumbersStayNumbers) {
+    std::vector<OverviewModel::Row> rows;
+    for (const FormulaCase& entry : kFormulaCases) {
+        rows.push_back({QString::fromUtf8(entry.name), OverviewModel::Kind::Character, 1,
+                        shoplog::computeFigures(5, 0)});
+    }
+    rows.push_back({QStringLiteral("Minus"), OverviewModel::Kind::Character, 2,
+                    shoplog::computeFigures(-5, 0)});
+    rows.push_back({QStringLiteral("Alle"), OverviewModel::Kind::All, 10, std::nullopt});
+    OverviewModel model;
+    model.setRows(std::move(rows));
+    const QByteArray csv = model.csv();
+    QList<QByteArray> lines = csv.mid(csv.indexOf("\r\n") + 2).split('\n');
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(kFormulaCases)) + 3);
+    for (std::size_t i = 0; i < std::size(kFormulaCases); ++i) {
+        EXPECT_EQ(lines[static_cast<qsizetype>(i)].toStdString(),
+                  std::string(kFormulaCases[i].field) + ";1;5;0;5\r");
+    }
+    EXPECT_EQ(lines[std::size(kFormulaCases)].toStdString(), "Minus;2;-5;0;-5\r");
+    EXPECT_EQ(lines[std::size(kFormulaCases) + 1].toStdString(), "Alle;10;;;\r");
 }
 
 TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteErrorWithTheSystemsReason) {
