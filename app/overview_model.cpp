@@ -62,32 +62,77 @@ std::optional<std::string> entryShownAs(const std::string& folder, const QString
     return matches == 1 ? found : std::nullopt;
 }
 
+bool sameRow(const OverviewModel::Row& a, const OverviewModel::Row& b) {
+    const auto sameFigures = [](const shoplog::Figures& x, const shoplog::Figures& y) {
+        return x.income == y.income && x.orgShare == y.orgShare && x.profit == y.profit;
+    };
+    return a.name == b.name && a.kind == b.kind && a.sales == b.sales &&
+           a.figures.has_value() == b.figures.has_value() &&
+           (!a.figures || sameFigures(*a.figures, *b.figures));
+}
+
+// The income the bars are drawn against: the highest of a character or "Andere".
+long double highestIncomeOf(const std::vector<OverviewModel::Row>& rows) {
+    long double highest = 0;
+    for (const OverviewModel::Row& row : rows) {
+        if (row.kind != OverviewModel::Kind::All && row.figures) {
+            highest = std::max(highest, row.figures->income);
+        }
+    }
+    return highest;
+}
+
 }  // namespace
 
 OverviewModel::OverviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void OverviewModel::setRows(std::vector<Row> rows) {
-    const bool sameCount = rows.size() == rows_.size();
-    if (!sameCount) {
+    if (rows.size() != rows_.size()) {
         beginResetModel();
-    }
-    rows_ = std::move(rows);
-    highestIncome_ = 0;
-    for (const Row& row : rows_) {
-        if (row.kind != Kind::All && row.figures) {
-            highestIncome_ = std::max(highestIncome_, row.figures->income);
-        }
-    }
-    if (!sameCount) {
-        order_.resize(rows_.size());
-        applySort();
+        rows_ = std::move(rows);
+        highestIncome_ = highestIncomeOf(rows_);
+        order_ = sortedOrder(rows_);
         endResetModel();
         return;
     }
-    emit layoutAboutToBeChanged();
-    applySort();
-    emit layoutChanged();
-    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    std::vector<bool> changed(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        changed[i] = !sameRow(rows[i], rows_[i]);
+    }
+    if (std::none_of(changed.begin(), changed.end(), [](bool c) { return c; })) {
+        return;
+    }
+    const long double highest = highestIncomeOf(rows);
+    const bool rescaled = highest != highestIncome_;
+    std::vector<std::size_t> order = sortedOrder(rows);
+    // A changed figure may move its row in the order sorted by; the others stay where they are.
+    const bool moves = order != order_;
+    if (moves) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    rows_ = std::move(rows);
+    highestIncome_ = highest;
+    if (moves) {
+        reorder(std::move(order));
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    // Only the rows whose figures changed are measured and drawn again: with thousands of
+    // characters and a live log, that is one row and "Alle".
+    for (int first = 0; first < rowCount();) {
+        if (!changed[order_[static_cast<std::size_t>(first)]]) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < rowCount() && changed[order_[static_cast<std::size_t>(last + 1)]]) {
+            ++last;
+        }
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+        first = last + 1;
+    }
+    if (rescaled) {
+        emit dataChanged(index(0, Income), index(rowCount() - 1, Income), {BarRole});
+    }
 }
 
 int OverviewModel::rowCount(const QModelIndex& parent) const {
@@ -166,26 +211,46 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
 void OverviewModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = column;
     sortOrder_ = order;
-    emit layoutAboutToBeChanged();
-    applySort();
-    emit layoutChanged();
-}
-
-void OverviewModel::applySort() {
-    order_.resize(rows_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        order_[i] = i;
-    }
-    if (sortColumn_ < 0 || sortColumn_ >= ColumnCount) {
+    std::vector<std::size_t> sorted = sortedOrder(rows_);
+    if (sorted == order_) {
         return;
     }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    reorder(std::move(sorted));
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void OverviewModel::reorder(std::vector<std::size_t> order) {
+    // The selection and the current cell go with their rows.
+    std::vector<int> position(order.size());
+    for (std::size_t shown = 0; shown < order.size(); ++shown) {
+        position[order[shown]] = static_cast<int>(shown);
+    }
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& kept : from) {
+        to << index(position[order_[static_cast<std::size_t>(kept.row())]], kept.column());
+    }
+    changePersistentIndexList(from, to);
+    order_ = std::move(order);
+}
+
+std::vector<std::size_t> OverviewModel::sortedOrder(const std::vector<Row>& rows) const {
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    if (sortColumn_ < 0 || sortColumn_ >= ColumnCount) {
+        return order;
+    }
     // The characters sort among themselves; "Andere" and "Alle" stay below them.
-    const auto end = std::stable_partition(order_.begin(), order_.end(), [this](std::size_t i) {
-        return rows_[i].kind == Kind::Character;
+    const auto end = std::stable_partition(order.begin(), order.end(), [&rows](std::size_t i) {
+        return rows[i].kind == Kind::Character;
     });
-    const auto less = [this](std::size_t a, std::size_t b) {
-        const QVariant x = sortValue(rows_[a], sortColumn_);
-        const QVariant y = sortValue(rows_[b], sortColumn_);
+    const auto less = [this, &rows](std::size_t a, std::size_t b) {
+        const QVariant x = sortValue(rows[a], sortColumn_);
+        const QVariant y = sortValue(rows[b], sortColumn_);
         if (sortColumn_ == Name) {
             return x.toString().compare(y.toString(), Qt::CaseInsensitive) < 0;
         }
@@ -194,9 +259,48 @@ void OverviewModel::applySort() {
         }
         return x.toDouble() < y.toDouble();
     };
-    std::stable_sort(order_.begin(), end, [&](std::size_t a, std::size_t b) {
+    std::stable_sort(order.begin(), end, [&](std::size_t a, std::size_t b) {
         return sortOrder_ == Qt::AscendingOrder ? less(a, b) : less(b, a);
     });
+    return order;
+}
+
+std::vector<int> OverviewModel::widestTextRows(int column) const {
+    std::vector<int> widest;
+    if (column <= Name || column >= ColumnCount || rows_.empty()) {
+        return widest;
+    }
+    // A text grows with its number's digits and its sign; digits are of one width in the fonts
+    // the window shows. So the highest and the lowest number have the longest texts.
+    std::optional<int> highest;
+    std::optional<int> lowest;
+    const auto value = [this, column](int shown) {
+        const Row& row = shownRow(shown);
+        return column == Sales ? static_cast<long double>(row.sales)
+                               : figureOf(*row.figures, column);
+    };
+    for (int shown = 0; shown < rowCount(); ++shown) {
+        const Row& row = shownRow(shown);
+        if (row.kind == Kind::All) {
+            widest.push_back(shown);
+            continue;
+        }
+        if (column != Sales && !row.figures) {
+            continue;
+        }
+        if (!highest || value(shown) > value(*highest)) {
+            highest = shown;
+        }
+        if (!lowest || value(shown) < value(*lowest)) {
+            lowest = shown;
+        }
+    }
+    for (const std::optional<int>& row : {highest, lowest}) {
+        if (row && std::find(widest.begin(), widest.end(), *row) == widest.end()) {
+            widest.push_back(*row);
+        }
+    }
+    return widest;
 }
 
 QByteArray OverviewModel::csv() const {

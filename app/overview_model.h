@@ -39,7 +39,9 @@ class OverviewModel : public QAbstractTableModel {
 
     explicit OverviewModel(QObject* parent = nullptr);
 
-    // Shows these rows, given in list order, sorted as before.
+    // Shows these rows, given in list order, sorted as before. Where their number stays, tells
+    // the view of the rows that changed alone (and of the bars, when the highest income
+    // changed), and moves rows only where the sort order asks for it; otherwise resets.
     void setRows(std::vector<Row> rows);
     // The row shown at position i.
     const Row& shownRow(int i) const { return rows_[order_[static_cast<std::size_t>(i)]]; }
@@ -52,12 +54,19 @@ class OverviewModel : public QAbstractTableModel {
     // Column -1 gives list order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // The shown rows whose texts in a column of numbers are the widest: those of its highest
+    // and its lowest number, and "Alle"; none for the names.
+    std::vector<int> widestTextRows(int column) const;
+
     // The table as CSV: ';' between fields, numbers without separators, CR LF line ends, UTF-8
     // with a byte-order mark; rows in the order shown.
     QByteArray csv() const;
 
   private:
-    void applySort();
+    // The positions of rows in the order sorted by, list order where not sorted.
+    std::vector<std::size_t> sortedOrder(const std::vector<Row>& rows) const;
+    // Shows the rows in order, moving the view's selection with them.
+    void reorder(std::vector<std::size_t> order);
     QString text(const Row& row, int column) const;
     QVariant sortValue(const Row& row, int column) const;
 

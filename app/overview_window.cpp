@@ -25,6 +25,9 @@ namespace quorvane::app {
 
 namespace {
 
+// The columns are sized to their texts at most this often while the figures change.
+constexpr int kResizeIntervalMs = 250;
+
 // Draws the income's bar behind the cell's text.
 class IncomeBarDelegate : public QStyledItemDelegate {
   public:
@@ -69,6 +72,7 @@ OverviewWindow::OverviewWindow(const ListedCharacters& list, int orgTax, LogFoll
 
     followGameFolder();
     showRows();
+    sizeToContents();
     fitToRows();
     placeBeside(*owner);
 }
@@ -90,10 +94,22 @@ void OverviewWindow::createControls() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->setWordWrap(false);
-    // The figures take the room their texts need; the names take what is left.
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The figures take the room their texts need; the names take what is left. Sized by
+    // sizeToContents: Qt's own sizing to contents would measure every cell at each change.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setSectionResizeMode(OverviewModel::Name, QHeaderView::Stretch);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    resizing_.setSingleShot(true);
+    resizing_.setInterval(kResizeIntervalMs);
+    connect(&resizing_, &QTimer::timeout, this, [this] { sizeToContents(); });
+    const auto resizeSoon = [this] {
+        if (!resizing_.isActive()) {
+            resizing_.start();
+        }
+    };
+    connect(model_, &QAbstractItemModel::dataChanged, this, resizeSoon);
+    connect(model_, &QAbstractItemModel::modelReset, this, resizeSoon);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, resizeSoon);
     // List order until the user sorts.
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
@@ -106,6 +122,40 @@ void OverviewWindow::createControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
     layout->addLayout(buttons);
+}
+
+void OverviewWindow::sizeToContents() {
+    resizing_.stop();
+    if (model_->rowCount() == 0) {
+        return;
+    }
+    // As Qt's sizing to contents would, on the few rows whose texts are the widest.
+    const int grid = table_->showGrid() ? 1 : 0;
+    QHeaderView& columns = *table_->horizontalHeader();
+    for (int column = OverviewModel::Sales; column < OverviewModel::ColumnCount; ++column) {
+        int width = columns.sectionSizeHint(column);
+        for (const int row : model_->widestTextRows(column)) {
+            width = std::max(width,
+                             table_->sizeHintForIndex(model_->index(row, column)).width() + grid);
+        }
+        width = std::clamp(width, columns.minimumSectionSize(), columns.maximumSectionSize());
+        if (columns.sectionSize(column) != width) {
+            columns.resizeSection(column, width);
+        }
+    }
+    // Every row holds one line: the first, and "Alle" in bold, tell how high.
+    int height = 0;
+    for (const int row : {0, model_->rowCount() - 1}) {
+        for (int column = 0; column < OverviewModel::ColumnCount; ++column) {
+            height = std::max(height,
+                              table_->sizeHintForIndex(model_->index(row, column)).height() + grid);
+        }
+    }
+    QHeaderView& rows = *table_->verticalHeader();
+    height = std::clamp(height, rows.minimumSectionSize(), rows.maximumSectionSize());
+    if (rows.defaultSectionSize() != height) {
+        rows.setDefaultSectionSize(height);
+    }
 }
 
 void OverviewWindow::fitToRows() {

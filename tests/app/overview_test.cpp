@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -335,6 +336,70 @@ TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
 
     rename(*form, 1, QStringLiteral("Bärbel"));
     EXPECT_EQ(names(overview)[1], QStringLiteral("Bärbel"));
+}
+
+TEST_F(OverviewTest, LiveChangeToOneLogChangesOnlyItsRowAndAlle) {
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    const QAbstractItemModel& cells = model(overview);
+    QSignalSpy changed(&cells, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&cells, &QAbstractItemModel::modelReset);
+    QSignalSpy moved(&cells, &QAbstractItemModel::layoutChanged);
+
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html",
+                    "<div indent=wrapped>90 credits: Nano Crystal</div>\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rows(overview)[1] == "Beta | 2 | 100 Credits | 10 Credits | 90 Credits"; },
+        kDeadlineMs))
+        << rows(overview)[1].toStdString();
+
+    // Each signal as "first row-last row, first column-last column".
+    QStringList ranges;
+    for (const QList<QVariant>& signal : changed) {
+        const auto from = signal.at(0).toModelIndex();
+        const auto to = signal.at(1).toModelIndex();
+        ranges << QStringLiteral("%1-%2,%3-%4")
+                      .arg(from.row())
+                      .arg(to.row())
+                      .arg(from.column())
+                      .arg(to.column());
+    }
+    EXPECT_EQ(ranges, (QStringList{"1-1,0-4", "3-3,0-4"}));
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(rows(overview).back(),
+              QStringLiteral("Alle | 7 | 1.430 Credits | 143 Credits | 1.287 Credits"));
+}
+
+TEST_F(OverviewTest, LiveChangeMovesItsRowInTheSortOrderWithItsSelectionAndRescalesTheBars) {
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    QTableView& table = OverviewTest::table(overview);
+    table.sortByColumn(OverviewModel::Income, Qt::DescendingOrder);
+    table.selectRow(1);
+    ASSERT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
+
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html",
+                    "<div indent=wrapped>2000 credits: Nano Crystal</div>\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return names(overview) == QStringList{"Beta", "Mirela", "Andere", "Alle"};
+        },
+        kDeadlineMs))
+        << names(overview).join(' ').toStdString();
+    const QAbstractItemModel& cells = model(overview);
+    const auto bar = [&](int row) {
+        return cells.data(cells.index(row, OverviewModel::Income), OverviewModel::BarRole);
+    };
+    EXPECT_EQ(bar(0).toDouble(), 1.0);
+    EXPECT_NEAR(bar(1).toDouble(), 1010.0 / 2010.0, 1e-9);
+    EXPECT_NEAR(bar(2).toDouble(), 320.0 / 2010.0, 1e-9);
+    EXPECT_FALSE(bar(3).isValid());
+    const QModelIndexList selected = table.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 0);
 }
 
 TEST_F(OverviewTest, SaveWritesTheTableAsShownAsSemicolonSeparatedUtf8) {
