@@ -1,14 +1,19 @@
 #include "app/overview_model.h"
 
+#include <QDir>
 #include <QFont>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "app/figure_text.h"
+#include "app/text_codec.h"
 #include "app/window_texts.h"
+#include "common/file_save.h"
+#include "common/file_system.h"
 
 namespace quorvane::app {
 
@@ -25,15 +30,56 @@ long double figureOf(const shoplog::Figures& figures, int column) {
     }
 }
 
-// A field of a CSV line: quoted when it holds the separator, a quote or a line break.
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-        return text;
+// A text field of a CSV line. A text that a spreadsheet program would run as a formula (one
+// starting with "=", "+", "-", "@", a tab or a CR) gets a leading "'", as OWASP advises; quoting
+// alone does not stop it. Quoted when it holds the separator, a quote or a line break.
+QString csvTextField(const QString& text) {
+    const bool formula = !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front());
+    QString field = formula ? QLatin1Char('\'') + text : text;
+    if (!field.contains(QLatin1Char(';')) && !field.contains(QLatin1Char('"')) &&
+        !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r'))) {
+        return field;
     }
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+// The entry of folder (the system's bytes) shown as name, where exactly one is, or the one
+// whose bytes are name's own among several; nullopt otherwise.
+std::optional<std::string> entryShownAs(const std::string& folder, const QString& name) {
+    const std::string own = fileNameBytes(name);
+    std::optional<std::string> found;
+    int matches = 0;
+    for (std::string& entry : common::folderEntryNames(folder)) {
+        if (entry == own) {
+            return entry;
+        }
+        if (fileNameText(entry) == name) {
+            ++matches;
+            found = std::move(entry);
+        }
+    }
+    return matches == 1 ? found : std::nullopt;
+}
+
+bool sameRow(const OverviewModel::Row& a, const OverviewModel::Row& b) {
+    const auto sameFigures = [](const shoplog::Figures& x, const shoplog::Figures& y) {
+        return x.income == y.income && x.orgShare == y.orgShare && x.profit == y.profit;
+    };
+    return a.name == b.name && a.kind == b.kind && a.sales == b.sales &&
+           a.figures.has_value() == b.figures.has_value() &&
+           (!a.figures || sameFigures(*a.figures, *b.figures));
+}
+
+// The income the bars are drawn against: the highest of a character or "Andere".
+long double highestIncomeOf(const std::vector<OverviewModel::Row>& rows) {
+    long double highest = 0;
+    for (const OverviewModel::Row& row : rows) {
+        if (row.kind != OverviewModel::Kind::All && row.figures) {
+            highest = std::max(highest, row.figures->income);
+        }
+    }
+    return highest;
 }
 
 }  // namespace
@@ -41,27 +87,52 @@ QString csvField(const QString& text) {
 OverviewModel::OverviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void OverviewModel::setRows(std::vector<Row> rows) {
-    const bool sameCount = rows.size() == rows_.size();
-    if (!sameCount) {
+    if (rows.size() != rows_.size()) {
         beginResetModel();
-    }
-    rows_ = std::move(rows);
-    highestIncome_ = 0;
-    for (const Row& row : rows_) {
-        if (row.kind != Kind::All && row.figures) {
-            highestIncome_ = std::max(highestIncome_, row.figures->income);
-        }
-    }
-    if (!sameCount) {
-        order_.resize(rows_.size());
-        applySort();
+        rows_ = std::move(rows);
+        highestIncome_ = highestIncomeOf(rows_);
+        order_ = sortedOrder(rows_);
         endResetModel();
         return;
     }
-    emit layoutAboutToBeChanged();
-    applySort();
-    emit layoutChanged();
-    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    std::vector<bool> changed(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        changed[i] = !sameRow(rows[i], rows_[i]);
+    }
+    if (std::none_of(changed.begin(), changed.end(), [](bool c) { return c; })) {
+        return;
+    }
+    const long double highest = highestIncomeOf(rows);
+    const bool rescaled = highest != highestIncome_;
+    std::vector<std::size_t> order = sortedOrder(rows);
+    // A changed figure may move its row in the order sorted by; the others stay where they are.
+    const bool moves = order != order_;
+    if (moves) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    rows_ = std::move(rows);
+    highestIncome_ = highest;
+    if (moves) {
+        reorder(std::move(order));
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    // Only the rows whose figures changed are measured and drawn again: with thousands of
+    // characters and a live log, that is one row and "Alle".
+    for (int first = 0; first < rowCount();) {
+        if (!changed[order_[static_cast<std::size_t>(first)]]) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < rowCount() && changed[order_[static_cast<std::size_t>(last + 1)]]) {
+            ++last;
+        }
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+        first = last + 1;
+    }
+    if (rescaled) {
+        emit dataChanged(index(0, Income), index(rowCount() - 1, Income), {BarRole});
+    }
 }
 
 void OverviewModel::retranslate() {
@@ -155,26 +226,46 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
 void OverviewModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = column;
     sortOrder_ = order;
-    emit layoutAboutToBeChanged();
-    applySort();
-    emit layoutChanged();
-}
-
-void OverviewModel::applySort() {
-    order_.resize(rows_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        order_[i] = i;
-    }
-    if (sortColumn_ < 0 || sortColumn_ >= ColumnCount) {
+    std::vector<std::size_t> sorted = sortedOrder(rows_);
+    if (sorted == order_) {
         return;
     }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    reorder(std::move(sorted));
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void OverviewModel::reorder(std::vector<std::size_t> order) {
+    // The selection and the current cell go with their rows.
+    std::vector<int> position(order.size());
+    for (std::size_t shown = 0; shown < order.size(); ++shown) {
+        position[order[shown]] = static_cast<int>(shown);
+    }
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& kept : from) {
+        to << index(position[order_[static_cast<std::size_t>(kept.row())]], kept.column());
+    }
+    changePersistentIndexList(from, to);
+    order_ = std::move(order);
+}
+
+std::vector<std::size_t> OverviewModel::sortedOrder(const std::vector<Row>& rows) const {
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    if (sortColumn_ < 0 || sortColumn_ >= ColumnCount) {
+        return order;
+    }
     // The characters sort among themselves; "Andere" and "Alle" stay below them.
-    const auto end = std::stable_partition(order_.begin(), order_.end(), [this](std::size_t i) {
-        return rows_[i].kind == Kind::Character;
+    const auto end = std::stable_partition(order.begin(), order.end(), [&rows](std::size_t i) {
+        return rows[i].kind == Kind::Character;
     });
-    const auto less = [this](std::size_t a, std::size_t b) {
-        const QVariant x = sortValue(rows_[a], sortColumn_);
-        const QVariant y = sortValue(rows_[b], sortColumn_);
+    const auto less = [this, &rows](std::size_t a, std::size_t b) {
+        const QVariant x = sortValue(rows[a], sortColumn_);
+        const QVariant y = sortValue(rows[b], sortColumn_);
         if (sortColumn_ == Name) {
             return x.toString().compare(y.toString(), Qt::CaseInsensitive) < 0;
         }
@@ -183,21 +274,60 @@ void OverviewModel::applySort() {
         }
         return x.toDouble() < y.toDouble();
     };
-    std::stable_sort(order_.begin(), end, [&](std::size_t a, std::size_t b) {
+    std::stable_sort(order.begin(), end, [&](std::size_t a, std::size_t b) {
         return sortOrder_ == Qt::AscendingOrder ? less(a, b) : less(b, a);
     });
+    return order;
+}
+
+std::vector<int> OverviewModel::widestTextRows(int column) const {
+    std::vector<int> widest;
+    if (column <= Name || column >= ColumnCount || rows_.empty()) {
+        return widest;
+    }
+    // A text grows with its number's digits and its sign; digits are of one width in the fonts
+    // the window shows. So the highest and the lowest number have the longest texts.
+    std::optional<int> highest;
+    std::optional<int> lowest;
+    const auto value = [this, column](int shown) {
+        const Row& row = shownRow(shown);
+        return column == Sales ? static_cast<long double>(row.sales)
+                               : figureOf(*row.figures, column);
+    };
+    for (int shown = 0; shown < rowCount(); ++shown) {
+        const Row& row = shownRow(shown);
+        if (row.kind == Kind::All) {
+            widest.push_back(shown);
+            continue;
+        }
+        if (column != Sales && !row.figures) {
+            continue;
+        }
+        if (!highest || value(shown) > value(*highest)) {
+            highest = shown;
+        }
+        if (!lowest || value(shown) < value(*lowest)) {
+            lowest = shown;
+        }
+    }
+    for (const std::optional<int>& row : {highest, lowest}) {
+        if (row && std::find(widest.begin(), widest.end(), *row) == widest.end()) {
+            widest.push_back(*row);
+        }
+    }
+    return widest;
 }
 
 QByteArray OverviewModel::csv() const {
     QString text;
     const QStringList header = texts::csvHeader();
     for (qsizetype column = 0; column < header.size(); ++column) {
-        text += (column == 0 ? QString() : QStringLiteral(";")) + csvField(header[column]);
+        text += (column == 0 ? QString() : QStringLiteral(";")) + csvTextField(header[column]);
     }
     text += QStringLiteral("\r\n");
     for (int i = 0; i < rowCount(); ++i) {
         const Row& row = shownRow(i);
-        text += csvField(row.name) + QLatin1Char(';') + QString::number(row.sales);
+        text += csvTextField(row.name) + QLatin1Char(';') + QString::number(row.sales);
         for (const int column : {Income, OrgShare, Profit}) {
             text += QLatin1Char(';');
             if (row.figures) {
@@ -233,10 +363,35 @@ std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
     return rows;
 }
 
-bool writeCsvFile(const OverviewModel& model, const QString& path) {
+std::filesystem::path fileSystemPath(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>) {
+        // Windows names files in UTF-16, as the dialog does.
+        return native.toStdWString();
+    }
+    if (!native.contains(QChar::ReplacementCharacter)) {
+        return fileNameBytes(native);
+    }
+    // Name by name from the start, each unreadable one looked up in the folder found so far.
+    std::string found;
+    const QStringList names = native.split(QDir::separator());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            found += common::kPathSeparator;
+        }
+        const std::string folder = i == 0 ? std::string(".") : found;
+        const QString& name = names[i];
+        const std::optional<std::string> entry =
+            name.contains(QChar::ReplacementCharacter) ? entryShownAs(folder, name) : std::nullopt;
+        found += entry ? *entry : fileNameBytes(name);
+    }
+    return found;
+}
+
+void writeCsvFile(const OverviewModel& model, const std::filesystem::path& path) {
     const QByteArray bytes = model.csv();
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    common::saveFile(path,
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace quorvane::app

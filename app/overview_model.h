@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "shoplog/figures.h"
@@ -37,7 +39,9 @@ class OverviewModel : public QAbstractTableModel {
 
     explicit OverviewModel(QObject* parent = nullptr);
 
-    // Shows these rows, given in list order, sorted as before.
+    // Shows these rows, given in list order, sorted as before. Where their number stays, tells
+    // the view of the rows that changed alone (and of the bars, when the highest income
+    // changed), and moves rows only where the sort order asks for it; otherwise resets.
     void setRows(std::vector<Row> rows);
     // The row shown at position i.
     const Row& shownRow(int i) const { return rows_[order_[static_cast<std::size_t>(i)]]; }
@@ -53,12 +57,19 @@ class OverviewModel : public QAbstractTableModel {
     // Column -1 gives list order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // The shown rows whose texts in a column of numbers are the widest: those of its highest
+    // and its lowest number, and "Alle"; none for the names.
+    std::vector<int> widestTextRows(int column) const;
+
     // The table as CSV: ';' between fields, numbers without separators, CR LF line ends, UTF-8
     // with a byte-order mark; rows in the order shown.
     QByteArray csv() const;
 
   private:
-    void applySort();
+    // The positions of rows in the order sorted by, list order where not sorted.
+    std::vector<std::size_t> sortedOrder(const std::vector<Row>& rows) const;
+    // Shows the rows in order, moving the view's selection with them.
+    void reorder(std::vector<std::size_t> order);
     QString text(const Row& row, int column) const;
     QVariant sortValue(const Row& row, int column) const;
 
@@ -75,8 +86,14 @@ class OverviewModel : public QAbstractTableModel {
 std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
                                              const QStringList& entries, int orgTax);
 
-// Writes model.csv() to path, replacing a file there in one step; false when it could not be
-// written, a file there then left as it was.
-bool writeCsvFile(const OverviewModel& model, const QString& path);
+// The path the file system knows by a path a file dialog gives, in the system's own form:
+// UTF-16 on Windows; on POSIX the system's bytes, also for a folder or file whose name is not in
+// the system's encoding, which the dialog shows with a U+FFFD for each byte it could not read;
+// such a name is the one entry of its folder that shows so. Throws nothing but std::bad_alloc.
+std::filesystem::path fileSystemPath(const QString& path);
+
+// Writes model.csv() to path, replacing a file there in one step. Throws common::WriteError with
+// the system's reason when it cannot: a file there then keeps every byte, and none is made.
+void writeCsvFile(const OverviewModel& model, const std::filesystem::path& path);
 
 }  // namespace quorvane::app

@@ -10,12 +10,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <vector>
 
 #include "app/dialogs.h"
 #include "app/log_follower.h"
 #include "app/overview_model.h"
+#include "app/text_codec.h"
 #include "app/window_texts.h"
 #include "discovery/log_owners.h"
 #include "shoplog/overview.h"
@@ -23,6 +25,9 @@
 namespace quorvane::app {
 
 namespace {
+
+// The columns are sized to their texts at most this often while the figures change.
+constexpr int kResizeIntervalMs = 250;
 
 // Draws the income's bar behind the cell's text.
 class IncomeBarDelegate : public QStyledItemDelegate {
@@ -68,6 +73,7 @@ OverviewWindow::OverviewWindow(const ListedCharacters& list, int orgTax, LogFoll
 
     followGameFolder();
     showRows();
+    sizeToContents();
     fitToRows();
     placeBeside(*owner);
 }
@@ -88,10 +94,22 @@ void OverviewWindow::createControls() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->setWordWrap(false);
-    // The figures take the room their texts need; the names take what is left.
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The figures take the room their texts need; the names take what is left. Sized by
+    // sizeToContents: Qt's own sizing to contents would measure every cell at each change.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setSectionResizeMode(OverviewModel::Name, QHeaderView::Stretch);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    resizing_.setSingleShot(true);
+    resizing_.setInterval(kResizeIntervalMs);
+    connect(&resizing_, &QTimer::timeout, this, [this] { sizeToContents(); });
+    const auto resizeSoon = [this] {
+        if (!resizing_.isActive()) {
+            resizing_.start();
+        }
+    };
+    connect(model_, &QAbstractItemModel::dataChanged, this, resizeSoon);
+    connect(model_, &QAbstractItemModel::modelReset, this, resizeSoon);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, resizeSoon);
     // List order until the user sorts.
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
@@ -118,6 +136,40 @@ void OverviewWindow::changeEvent(QEvent* event) {
         retranslate();
     }
     QWidget::changeEvent(event);
+}
+
+void OverviewWindow::sizeToContents() {
+    resizing_.stop();
+    if (model_->rowCount() == 0) {
+        return;
+    }
+    // As Qt's sizing to contents would, on the few rows whose texts are the widest.
+    const int grid = table_->showGrid() ? 1 : 0;
+    QHeaderView& columns = *table_->horizontalHeader();
+    for (int column = OverviewModel::Sales; column < OverviewModel::ColumnCount; ++column) {
+        int width = columns.sectionSizeHint(column);
+        for (const int row : model_->widestTextRows(column)) {
+            width = std::max(width,
+                             table_->sizeHintForIndex(model_->index(row, column)).width() + grid);
+        }
+        width = std::clamp(width, columns.minimumSectionSize(), columns.maximumSectionSize());
+        if (columns.sectionSize(column) != width) {
+            columns.resizeSection(column, width);
+        }
+    }
+    // Every row holds one line: the first, and "Alle" in bold, tell how high.
+    int height = 0;
+    for (const int row : {0, model_->rowCount() - 1}) {
+        for (int column = 0; column < OverviewModel::ColumnCount; ++column) {
+            height = std::max(height,
+                              table_->sizeHintForIndex(model_->index(row, column)).height() + grid);
+        }
+    }
+    QHeaderView& rows = *table_->verticalHeader();
+    height = std::clamp(height, rows.minimumSectionSize(), rows.maximumSectionSize());
+    if (rows.defaultSectionSize() != height) {
+        rows.setDefaultSectionSize(height);
+    }
 }
 
 void OverviewWindow::fitToRows() {
@@ -191,8 +243,11 @@ void OverviewWindow::onSaveRequested() {
     if (!path) {
         return;
     }
-    if (!writeCsvFile(*model_, *path)) {
-        dialogs_.showError(this, errorBoxText(texts::unableToWrite(*path)));
+    try {
+        writeCsvFile(*model_, fileSystemPath(*path));
+    } catch (const std::exception& error) {
+        // The text names the path in the system's bytes.
+        dialogs_.showError(this, errorBoxText(fileNameText(error.what())));
     }
 }
 

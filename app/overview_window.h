@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <string>
 
@@ -58,6 +59,8 @@ class OverviewWindow : public QWidget {
     void showRows();
     // Follows the logs of list_'s game folder.
     void followGameFolder();
+    // Sizes the figure columns to their widest texts and the rows to one line of text.
+    void sizeToContents();
     void fitToRows();
     void placeBeside(const QWidget& owner);
 
@@ -70,6 +73,8 @@ class OverviewWindow : public QWidget {
     OverviewModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QPushButton* saveButton_ = nullptr;
+    // Sizes the columns a little after the figures change.
+    QTimer resizing_;
 };
 
 }  // namespace quorvane::app

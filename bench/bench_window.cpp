@@ -1,7 +1,7 @@
 // The window's costs on the offscreen platform: the click on "Alle" until the view is filled
 // and the figures are set, with and without the view's first paint; the org-tax change; the
 // filter typed on "Alle"; lines appended to a log "Alle" shows (the live log); the overview's
-// opening; the start-up.
+// opening; the event loop's stall while a log grows with the overview open; the start-up.
 //
 //   quorvane_bench_window --data=FOLDER [Google Benchmark flags]
 //   quorvane_bench_window --data=FOLDER --memory=idle|alle|plain
@@ -14,12 +14,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/filter_edit.h"
@@ -43,6 +50,7 @@
 #include "app/text_codec.h"
 #include "bench/bench_support.h"
 #include "common/character.h"
+#include "common/file_system.h"
 #include "discovery/discovery.h"
 #include "shoplog/shop_log.h"
 #include "tests/app/scripted_dialogs.h"
@@ -56,6 +64,9 @@ namespace shoplog = quorvane::shoplog;
 namespace {
 
 std::string gDataFolder;
+
+// The game folder of 3,000 characters the stall is measured on.
+constexpr const char* kStallSet = "overview-3000";
 
 // The digits of a figure as shown, without separators, spaces and " Credits".
 std::int64_t digitsOf(const QString& text) {
@@ -605,6 +616,148 @@ void Startup(benchmark::State& state, const std::string& set, bool stored) {
     state.counters["stored"] = static_cast<double>(characters.size());
 }
 
+// An event posted to the window's thread with the moment it was posted.
+class ProbeEvent : public QEvent {
+  public:
+    static const QEvent::Type kType;
+    explicit ProbeEvent(std::chrono::steady_clock::time_point posted)
+        : QEvent(kType), posted(posted) {}
+    const std::chrono::steady_clock::time_point posted;
+};
+
+const QEvent::Type ProbeEvent::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// On the window's thread: how long each probe waited before the thread took it, in ms.
+class StallProbe : public QObject {
+  public:
+    bool measuring = false;
+    std::vector<double> waits;
+
+    bool event(QEvent* event) override {
+        if (event->type() != ProbeEvent::kType) {
+            return QObject::event(event);
+        }
+        if (measuring) {
+            const auto posted = static_cast<const ProbeEvent*>(event)->posted;
+            waits.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted)
+                    .count());
+        }
+        return true;
+    }
+};
+
+// Runs body on a thread of its own every period until stopped, keeping to the period.
+class Ticker {
+  public:
+    template <typename Body>
+    Ticker(std::chrono::milliseconds period, Body body)
+        : thread_([this, period, body] {
+              auto next = std::chrono::steady_clock::now();
+              while (!stop_) {
+                  next += period;
+                  std::this_thread::sleep_until(next);
+                  body();
+              }
+          }) {}
+    ~Ticker() {
+        stop_ = true;
+        thread_.join();
+    }
+    Ticker(const Ticker&) = delete;
+    Ticker& operator=(const Ticker&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The value at share (0 to 1) of the sorted values.
+double percentile(const std::vector<double>& sorted, double share) {
+    return sorted.empty() ? 0
+                          : sorted[std::min(sorted.size() - 1,
+                                            static_cast<std::size_t>(share * sorted.size()))];
+}
+
+// (i) The event loop's stall with 3,000 characters while one log receives 500 sales a second,
+// with the overview open, and without it as the baseline; the main window shows that log's
+// character. One thread appends five sales every 10 ms, as the game writes them; another posts a
+// probe event to the window's thread every millisecond. A probe's wait until the window's thread
+// takes it is how long input arriving at that moment waits: the counters are the median and the
+// 99th percentile of those waits (ms), over one second per iteration. The slow look, which also
+// walks Prefs for logs that came or went every few seconds, is put off meanwhile: it is the
+// follower's cost, not the overview's. After the run the overview must show every sale.
+void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
+    std::unique_ptr<Window> window;
+    std::string log;
+    const std::string sales = [] {
+        std::string lines;
+        for (int i = 0; i < 5; ++i) {
+            lines +=
+                "<div indent=wrapped>1234 credits: Nano Crystal (Ql 150) bought by "
+                "M\xFCller</div>\r\n";
+        }
+        return lines;
+    }();
+    std::int64_t lines = 0;
+    const auto overviewSales = [&window] {
+        const QAbstractItemModel& rows =
+            *control<QTableView>(window->form.window, "overviewTable").model();
+        return digitsOf(
+            rows.data(rows.index(rows.rowCount() - 1, app::OverviewModel::Sales)).toString());
+    };
+    if (!bench::verified(state, [&] {
+            const std::string game = scratchCopy(set);
+            const common::CharacterList characters = charactersOf(game);
+            window = std::make_unique<Window>(writeSettings(set + "-stall", game, characters));
+            window->expectQuiet();
+            log = common::characterLogPath(game, characters.front());
+            window->form.follower.setPollInterval(24 * 3600 * 1000);
+            window->form.list.setCurrentRow(0);
+            window->form.overviewAction.trigger();
+            QCoreApplication::processEvents();
+            lines = bench::readSummary(bench::gameFolder(gDataFolder, set)).at("lines");
+            bench::expectEqual(overviewSales(), lines, "the overview's sales");
+            if (!overview) {
+                window->form.overview()->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            window->expectQuiet();
+        })) {
+        return;
+    }
+    StallProbe probe;
+    std::atomic<std::int64_t> appended{0};
+    {
+        const Ticker writer(std::chrono::milliseconds(10), [&] {
+            appendTo(log, sales);
+            appended += 5;
+        });
+        const Ticker prober(std::chrono::milliseconds(1), [&probe] {
+            QCoreApplication::postEvent(&probe, new ProbeEvent(std::chrono::steady_clock::now()));
+        });
+        probe.measuring = true;
+        for (auto _ : state) {
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        probe.measuring = false;
+    }
+    QCoreApplication::sendPostedEvents(&probe);
+    if (overview) {
+        window->form.follower.refresh();
+        if (overviewSales() != lines + appended) {
+            state.SkipWithError("the overview does not show every sale appended");
+            return;
+        }
+    }
+    std::sort(probe.waits.begin(), probe.waits.end());
+    state.counters["median_ms"] = percentile(probe.waits, 0.5);
+    state.counters["p99_ms"] = percentile(probe.waits, 0.99);
+    state.counters["probes"] = static_cast<double>(probe.waits.size());
+}
+
 using Function = void (*)(benchmark::State&, const std::string&);
 
 void add(const std::string& name, Function function, const std::string& set) {
@@ -690,6 +843,19 @@ int main(int argc, char** argv) {
     add("LiveAppend", LiveAppend, bench::kAlleSets[0]);
     add("LiveAppend", LiveAppend, bench::kSmallAlleSet);
     add("OverviewOpen", OverviewOpen, bench::kAlleSets[0]);
+    for (const bool overview : {true, false}) {
+        // Ten seconds of the event loop each, whatever the repetitions asked for.
+        benchmark::RegisterBenchmark(
+            (std::string("LiveStall/") + kStallSet + (overview ? "/overview" : "/main")).c_str(),
+            [overview](benchmark::State& state, const std::string& set) {
+                LiveStall(state, set, overview);
+            },
+            std::string(kStallSet))
+            ->Iterations(10)
+            ->Repetitions(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const bool stored : {true, false}) {
         const std::string set = bench::kPrefsSets[0];
         benchmark::RegisterBenchmark(

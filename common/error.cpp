@@ -17,4 +17,7 @@ FileTooLargeError::FileTooLargeError(const std::string& path)
 WriteError::WriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path) {}
 
+WriteError::WriteError(const std::string& path, const std::string& reason)
+    : std::runtime_error("Unable to write to " + path + ". " + reason) {}
+
 }  // namespace quorvane::common

@@ -31,6 +31,8 @@ class FileTooLargeError : public std::runtime_error {
 class WriteError : public std::runtime_error {
   public:
     explicit WriteError(const std::string& path);
+    // what() is "Unable to write to <path>. <system reason>", as the file-open error gives it.
+    WriteError(const std::string& path, const std::string& reason);
 };
 
 }  // namespace quorvane::common

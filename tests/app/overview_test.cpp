@@ -1,17 +1,34 @@
+#ifdef __linux__
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "app/filter_edit.h"
 #include "app/overview_model.h"
 #include "app/overview_window.h"
+#include "app/text_codec.h"
+#include "shoplog/figures.h"
 #include "tests/app/window_fixture.h"
 
 namespace quorvane::testing {
@@ -19,6 +36,117 @@ namespace {
 
 using app::OverviewModel;
 using app::OverviewWindow;
+
+#ifndef _WIN32
+// The names in folder.
+std::set<std::string> entriesOf(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// True when file starts as the overview's CSV file does.
+bool isOverviewCsv(const std::filesystem::path& file) {
+    return readFileBytes(file).starts_with(
+        "\xEF\xBB\xBF"
+        "Charakter;");
+}
+#endif
+
+#ifdef __linux__
+// Exit codes of the child that saves on a full disk.
+constexpr int kAsExpected = 0;
+constexpr int kNotAsExpected = 1;
+constexpr int kNoSmallFileSystem = 2;
+
+// Gives this process a mount namespace of its own and mounts a 64 KiB file system on folder.
+bool mountSmallFileSystem(const std::filesystem::path& folder) {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("quorvane-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                   "size=64k,mode=0755") == 0;
+}
+
+bool canMountSmallFileSystem() {
+    const TempDir folder;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(mountSmallFileSystem(folder.path()) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Writes to path until the file system is full; true when it ended full.
+bool fillUp(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+// Runs in a child process: the overview saves over a CSV file on a small full file system, and
+// to a new file there. Reports every difference from the expected on stderr.
+int saveOnFullDisk() {
+    TempDir disk;
+    TempDir settingsFolder;
+    TempDir game;
+    if (!mountSmallFileSystem(disk.path())) {
+        return kNoSmallFileSystem;
+    }
+    int result = kAsExpected;
+    const auto expect = [&result](bool ok, const std::string& what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what.c_str());
+            result = kNotAsExpected;
+        }
+    };
+    game.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
+    game.writeFile("Prefs/Acc/Alpha/Playershoplog.html", "5 credits: Robot Junk\r\n");
+    settingsFolder.writeFile("QuorvaneCfg.ini", storedSettings(game.folder()));
+    const std::string oldBytes =
+        "\xEF\xBB\xBF"
+        "Charakter;Verk\xC3\xA4ufe\r\nAlt;1\r\n";
+    const std::filesystem::path old = disk.writeFile("Übersicht.csv", oldBytes);
+    expect(fillUp(disk.path() / "filler"), "the file system did not fill up");
+    {
+        ScriptedDialogs dialogs;
+        MainWindow form(settingsFolder.folder(), dialogs);
+        form.show();
+        trigger(form, "overviewAction");
+        auto* overview = form.findChild<OverviewWindow*>(QStringLiteral("overviewWindow"));
+        expect(overview != nullptr, "no overview");
+        if (overview != nullptr) {
+            for (const std::filesystem::path& file : {old, disk.path() / "neu.csv"}) {
+                dialogs.queuePick(QString::fromStdString(file.string()));
+                QTest::mouseClick(&child<QPushButton>(*overview, "saveCsvButton"), Qt::LeftButton);
+            }
+        }
+        QStringList expected;
+        for (const char* name : {"Übersicht.csv", "neu.csv"}) {
+            expected << "Unable to write to " +
+                            QString::fromStdString((disk.path() / name).string()) +
+                            ". No space left on device.";
+        }
+        expect(dialogs.errors() == expected,
+               "errors shown: " + dialogs.errors().join(QStringLiteral(" | ")).toStdString());
+    }
+    expect(readFileBytes(old) == oldBytes, "the old file changed");
+    expect(entriesOf(disk.path()) == std::set<std::string>{"Übersicht.csv", "filler"},
+           "the full disk holds more than the old file and the filler");
+    ::umount2(disk.path().c_str(), MNT_DETACH);
+    return result;
+}
+#endif  // __linux__
 
 // A game folder of two listed characters, a Char0 and an account the list does not know, with
 // German digit grouping.
@@ -210,6 +338,70 @@ TEST_F(OverviewTest, FollowsTheOrgTaxTheFilterTheLiveLogAndTheList) {
     EXPECT_EQ(names(overview)[1], QStringLiteral("Bärbel"));
 }
 
+TEST_F(OverviewTest, LiveChangeToOneLogChangesOnlyItsRowAndAlle) {
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    const QAbstractItemModel& cells = model(overview);
+    QSignalSpy changed(&cells, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&cells, &QAbstractItemModel::modelReset);
+    QSignalSpy moved(&cells, &QAbstractItemModel::layoutChanged);
+
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html",
+                    "<div indent=wrapped>90 credits: Nano Crystal</div>\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rows(overview)[1] == "Beta | 2 | 100 Credits | 10 Credits | 90 Credits"; },
+        kDeadlineMs))
+        << rows(overview)[1].toStdString();
+
+    // Each signal as "first row-last row, first column-last column".
+    QStringList ranges;
+    for (const QList<QVariant>& signal : changed) {
+        const auto from = signal.at(0).toModelIndex();
+        const auto to = signal.at(1).toModelIndex();
+        ranges << QStringLiteral("%1-%2,%3-%4")
+                      .arg(from.row())
+                      .arg(to.row())
+                      .arg(from.column())
+                      .arg(to.column());
+    }
+    EXPECT_EQ(ranges, (QStringList{"1-1,0-4", "3-3,0-4"}));
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(rows(overview).back(),
+              QStringLiteral("Alle | 7 | 1.430 Credits | 143 Credits | 1.287 Credits"));
+}
+
+TEST_F(OverviewTest, LiveChangeMovesItsRowInTheSortOrderWithItsSelectionAndRescalesTheBars) {
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    QTableView& table = OverviewTest::table(overview);
+    table.sortByColumn(OverviewModel::Income, Qt::DescendingOrder);
+    table.selectRow(1);
+    ASSERT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
+
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html",
+                    "<div indent=wrapped>2000 credits: Nano Crystal</div>\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return names(overview) == QStringList{"Beta", "Mirela", "Andere", "Alle"};
+        },
+        kDeadlineMs))
+        << names(overview).join(' ').toStdString();
+    const QAbstractItemModel& cells = model(overview);
+    const auto bar = [&](int row) {
+        return cells.data(cells.index(row, OverviewModel::Income), OverviewModel::BarRole);
+    };
+    EXPECT_EQ(bar(0).toDouble(), 1.0);
+    EXPECT_NEAR(bar(1).toDouble(), 1010.0 / 2010.0, 1e-9);
+    EXPECT_NEAR(bar(2).toDouble(), 320.0 / 2010.0, 1e-9);
+    EXPECT_FALSE(bar(3).isValid());
+    const QModelIndexList selected = table.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 0);
+}
+
 TEST_F(OverviewTest, SaveWritesTheTableAsShownAsSemicolonSeparatedUtf8) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
@@ -250,15 +442,104 @@ TEST_F(OverviewTest, NamesWithTheSeparatorOrQuotesAreQuotedInTheFile) {
     EXPECT_NE(bytes.find("\r\n\"Ab;\"\"C\"\"\";3;1010;0;1010\r\n"), std::string::npos) << bytes;
 }
 
-TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteError) {
+// A text cell that starts as a formula, the text the file holds for it: a leading "'" keeps a
+// spreadsheet program from running it.
+struct FormulaCase {
+    const char* name;
+    const char* field;
+};
+
+const FormulaCase kFormulaCases[] = {
+    {"=HYPERLINK(\"http://x.invalid\";\"Klick\")",
+     "\"'=HYPERLINK(\"\"http://x.invalid\"\";\"\"Klick\"\")\""},
+    {"-2+3", "'-2+3"},
+    {"+1", "'+1"},
+    {"@SUM(1+1)*cmd|' -C calc'!A0", "'@SUM(1+1)*cmd|' -C calc'!A0"},
+    {"\tTab", "'\tTab"},
+    {"\rReturn", "\"'\rReturn\""},
+    {"Mira=Gold-1", "Mira=Gold-1"},
+    {"'Zitat", "'Zitat"},
+};
+
+TEST(OverviewCsv, TextThatAFormulaWouldStartWithGetsALeadingQuoteAndNumbersStayNumbers) {
+    std::vector<OverviewModel::Row> rows;
+    for (const FormulaCase& entry : kFormulaCases) {
+        rows.push_back({QString::fromUtf8(entry.name), OverviewModel::Kind::Character, 1,
+                        shoplog::computeFigures(5, 0)});
+    }
+    rows.push_back({QStringLiteral("Minus"), OverviewModel::Kind::Character, 2,
+                    shoplog::computeFigures(-5, 0)});
+    rows.push_back({QStringLiteral("Alle"), OverviewModel::Kind::All, 10, std::nullopt});
+    OverviewModel model;
+    model.setRows(std::move(rows));
+    const QByteArray csv = model.csv();
+    QList<QByteArray> lines = csv.mid(csv.indexOf("\r\n") + 2).split('\n');
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(kFormulaCases)) + 3);
+    for (std::size_t i = 0; i < std::size(kFormulaCases); ++i) {
+        EXPECT_EQ(lines[static_cast<qsizetype>(i)].toStdString(),
+                  std::string(kFormulaCases[i].field) + ";1;5;0;5\r");
+    }
+    EXPECT_EQ(lines[std::size(kFormulaCases)].toStdString(), "Minus;2;-5;0;-5\r");
+    EXPECT_EQ(lines[std::size(kFormulaCases) + 1].toStdString(), "Alle;10;;;\r");
+}
+
+TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteErrorWithTheSystemsReason) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
     OverviewWindow& overview = *overviewOf(*form);
-    const std::string folder = (settingsFolder.path() / "missing" / "x.csv").string();
-    dialogs.queuePick(QString::fromStdString(folder));
+    const std::string file = (settingsFolder.path() / "missing" / "x.csv").string();
+    dialogs.queuePick(QString::fromStdString(file));
     QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
-    EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Unable to write to ") +
-                                            QString::fromStdString(folder) + QLatin1Char('.')});
+    EXPECT_EQ(dialogs.errors(), QStringList{"Unable to write to " + QString::fromStdString(file) +
+                                            ". No such file or directory."});
+    EXPECT_FALSE(std::filesystem::exists(settingsFolder.path() / "missing"));
+}
+
+#ifndef _WIN32
+// Names are in the ANSI code page on Windows, and any byte is a character there.
+TEST_F(OverviewTest, SavesIntoAFolderAndOverAFileWhoseNamesAreNotUtf8) {
+    const std::filesystem::path folder = settingsFolder.makeFolder("Ordner\xE4");
+    const std::filesystem::path old = settingsFolder.writeFile("Ordner\xE4/alt\xFC.csv", "old");
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    for (const std::filesystem::path& file : {old, folder / "neu.csv"}) {
+        // As the file dialog shows such a path: each byte that is not UTF-8 a U+FFFD.
+        dialogs.queuePick(app::fileNameText(file.string()));
+        QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
+        EXPECT_EQ(readFileBytes(file).rfind("\xEF\xBB\xBF"
+                                            "Charakter;",
+                                            0),
+                  0u)
+            << file;
+    }
+    EXPECT_TRUE(dialogs.errors().empty()) << dialogs.errors().join(' ').toStdString();
+    EXPECT_EQ(entriesOf(settingsFolder.path()),
+              (std::set<std::string>{"Ordner\xE4", "QuorvaneCfg.ini"}));
+    EXPECT_EQ(entriesOf(folder), (std::set<std::string>{"alt\xFC.csv", "neu.csv"}));
+
+    // Two folders the dialog shows alike: neither is guessed at.
+    const std::filesystem::path twin = settingsFolder.makeFolder("Ordner\xF6");
+    dialogs.queuePick(app::fileNameText((twin / "neu.csv").string()));
+    QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
+    EXPECT_EQ(dialogs.errors().size(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(twin));
+    EXPECT_TRUE(isOverviewCsv(folder / "neu.csv"));
+}
+#endif
+
+// The old file and a new one on a full disk: one error each, and the disk as it was.
+TEST(OverviewFullDiskDeathTest, SaveOnAFullDiskTellsWhyAndLeavesTheOldFileByteForByte) {
+#ifdef __linux__
+    if (!canMountSmallFileSystem()) {
+        GTEST_SKIP() << "no rights to mount a small file system here (needs root)";
+    }
+    // The child starts afresh rather than as a copy of a process that runs Qt.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(saveOnFullDisk()), ::testing::ExitedWithCode(kAsExpected), "");
+#else
+    GTEST_SKIP() << "the full disk is a mount, which Windows lacks";
+#endif
 }
 
 TEST_F(OverviewTest, ScreenReadersReadTheCellsTexts) {
