@@ -120,7 +120,8 @@ int saveOnFullDisk() {
     expect(fillUp(disk.path() / "filler"), "the file system did not fill up");
     {
         ScriptedDialogs dialogs;
-        MainWindow form(settingsFolder.folder(), dialogs);
+        app::Translations translations{QStringList()};
+        MainWindow form(settingsFolder.folder(), dialogs, translations);
         form.show();
         trigger(form, "overviewAction");
         auto* overview = form.findChild<OverviewWindow*>(QStringLiteral("overviewWindow"));
