@@ -162,10 +162,6 @@ QString listIndexOutOfBounds(int index) {
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
-QString unableToWrite(const QString& path) {
-    return QStringLiteral("Unable to write to ") + path;
-}
-
 QString gameFolderFilterTitle() {
     return QStringLiteral("Anarchy Online");
 }

@@ -64,9 +64,8 @@ QString scanProgress();
 // A second start on settings whose running copy does not answer: the settings file and its lock.
 QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFile);
 // The errors the window itself finds, in the framework's English as the errors the core throws
-// (docs/compatibility.md): a list position outside the list, and a file it could not write.
+// (docs/compatibility.md): a list position outside the list.
 QString listIndexOutOfBounds(int index);
-QString unableToWrite(const QString& path);
 
 // The game-folder dialog: its filter's title and the name its file-name box starts with.
 QString gameFolderFilterTitle();
