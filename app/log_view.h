@@ -44,6 +44,10 @@ class LogView : public QFrame {
     // Whether the last row is on screen at the bottom (or all fits): the view follows the end.
     bool showsEnd() const { return followingEnd_; }
 
+    // What the view shows, as a text view tells it (QPlainTextEdit's toPlainText and the like):
+    // the window reads the line count; the rest is how tests and benchmarks see what a user sees,
+    // kept here rather than reached for through the painted pixels.
+
     // The number of log lines shown, however they wrap.
     std::size_t lineCount() const { return layout_.lineCount(); }
     // Line i as Unicode; empty when i is out of range.
