@@ -562,7 +562,8 @@ void OverviewOpen(benchmark::State& state, const std::string& set) {
 // The characters start-up finds in set's game folder, in list order.
 common::CharacterList charactersOf(const std::string& game) {
     common::CharacterList list;
-    discovery::mergeNewCharacters(list, discovery::scanStorableCharacters(game));
+    discovery::mergeNewCharacters(list,
+                                  discovery::scanStorableCharacters(common::prefsTreeOf(game)));
     return list;
 }
 
