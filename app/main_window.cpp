@@ -17,7 +17,6 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QSpinBox>
-#include <QTextDocument>
 #include <algorithm>
 #include <climits>
 #include <exception>
@@ -644,8 +643,10 @@ void MainWindow::describeCharacterSource() {
         folder.chop(1);
     }
     const QString description = texts::charactersFrom(folder);
-    // As rich text of its own, so that a path that looks like markup shows as written.
-    characterList_->setToolTip(Qt::convertFromPlainText(description, Qt::WhiteSpacePre));
+    // As rich text of its own, so that a path that looks like markup shows as written; on one
+    // line, as a tool tip of rich text would otherwise be wrapped at the path's separators.
+    characterList_->setToolTip(
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(description.toHtmlEscaped()));
     characterList_->setAccessibleDescription(description);
 }
 
