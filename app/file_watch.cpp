@@ -32,7 +32,7 @@ constexpr int kPollMs = 2000;
 // Files without a watch have their stamps looked at this often, so that what is appended to
 // them shows within a second, as it does for a watched one.
 constexpr int kQuickPollMs = 500;
-// At most this many files and folders are watched; a very large game folder's rest is left to
+// At most this many files and folders are watched; a very large Prefs tree's rest is left to
 // the polls, where watching it all would take the system's and Qt's time.
 constexpr qsizetype kMostWatched = 1024;
 

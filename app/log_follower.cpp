@@ -112,11 +112,11 @@ void LogFollower::showCharacter(const std::string& logPath, const std::string& n
     loadAndShow({characterLog_});
 }
 
-void LogFollower::showAll(const std::string& gameDir) {
+void LogFollower::showAll(const common::PrefsTree& tree) {
     mode_ = Mode::All;
     characterLog_.reset();
     viewAll_.active = true;
-    viewAll_.gameDir = gameDir;
+    viewAll_.tree = tree;
     takeLogs(viewAll_, walk(viewAll_));
     loadAndShow(viewAll_.logs);
 }
@@ -180,9 +180,9 @@ bool LogFollower::unchangedSinceFailure(const shoplog::FollowedLog& log) const {
     return failed != failedReads_.end() && common::fileStamp(log.path()) == failed->second;
 }
 
-void LogFollower::followForOverview(const std::string& gameDir) {
+void LogFollower::followForOverview(const common::PrefsTree& tree) {
     overview_.active = true;
-    overview_.gameDir = gameDir;
+    overview_.tree = tree;
     takeLogs(overview_, walk(overview_));
     std::string failure;
     for (const auto& log : std::vector(overview_.logs)) {
@@ -214,7 +214,7 @@ void LogFollower::stopFollowingForOverview() {
 std::vector<std::string> LogFollower::walk(const Collection& collection) {
     QElapsedTimer cost;
     cost.start();
-    std::vector<std::string> paths = discovery::collectShopLogs(collection.gameDir);
+    std::vector<std::string> paths = discovery::collectShopLogs(collection.tree);
     watch_.walked(std::chrono::milliseconds(cost.elapsed()));
     return paths;
 }
@@ -324,7 +324,7 @@ FileWatch::Paths LogFollower::watchedPaths() const {
     }
     for (const Collection* collection : {&viewAll_, &overview_}) {
         if (collection->active) {
-            paths.trees.push_back(common::resolvePath(common::prefsFolder(collection->gameDir)));
+            paths.trees.push_back(common::resolvePath(collection->tree.folder));
         }
     }
     return paths;
@@ -396,7 +396,7 @@ void LogFollower::walkCollections(LookChanges& changes) {
         } catch (const std::exception& error) {
             // The logs found before stay followed; the next walk tries again.
             if (!walkFailed_ && changes.failure.empty()) {
-                changes.failure = failureText(common::prefsFolder(collection->gameDir), error);
+                changes.failure = failureText(collection->tree.folder, error);
             }
             walkFailed_ = true;
         }
@@ -404,8 +404,8 @@ void LogFollower::walkCollections(LookChanges& changes) {
 }
 
 bool LogFollower::walkCollection(Collection& collection) {
-    // One walk serves both when they look at the same folder.
-    if (&collection == &overview_ && viewAll_.active && viewAll_.gameDir == overview_.gameDir) {
+    // One walk serves both when they look at the same tree.
+    if (&collection == &overview_ && viewAll_.active && viewAll_.tree == overview_.tree) {
         if (overview_.paths == viewAll_.paths) {
             return false;
         }
@@ -547,7 +547,7 @@ std::string LogFollower::lookSubject() const {
         return characterLog_->path();
     }
     const Collection& collection = viewAll_.active ? viewAll_ : overview_;
-    return collection.active ? common::prefsFolder(collection.gameDir) : std::string();
+    return collection.active ? collection.tree.folder : std::string();
 }
 
 void LogFollower::tell(const std::string& failure) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/file_watch.h"
+#include "common/character.h"
 #include "common/file_system.h"
 #include "shoplog/followed_log.h"
 #include "shoplog/line_filter.h"
@@ -22,9 +23,9 @@ namespace quorvane::app {
 class LogView;
 
 // Keeps what the log view shows up to date with the files: one character's log, or every log
-// below the game folder's Prefs ("Alle"), filtered; and, while the overview asks for it, every
-// log below Prefs for the overview. Looks at the files when its FileWatch says a look is due,
-// and reads only what was appended. Never writes a log, and holds none open between reads.
+// below a Prefs tree ("Alle"), filtered; and, while the overview asks for it, every log below a
+// Prefs tree for the overview. Looks at the files when its FileWatch says a look is due, and
+// reads only what was appended. Never writes a log, and holds none open between reads.
 class LogFollower : public QObject {
     Q_OBJECT
 
@@ -39,9 +40,10 @@ class LogFollower : public QObject {
     // std::runtime_error with a text of the same form, naming the log, whose lines are given
     // back; it is read again when its file changes.
     void showCharacter(const std::string& logPath, const std::string& notice);
-    // Shows every log below gameDir's Prefs ("Alle"), in the order collectShopLogs finds them.
-    // Throws for the first that cannot be read, as showCharacter does.
-    void showAll(const std::string& gameDir);
+    // Shows every log below the tree ("Alle"), in the order collectShopLogs finds them, and
+    // those that appear there later. Throws for the first that cannot be read, as showCharacter
+    // does.
+    void showAll(const common::PrefsTree& tree);
 
     // The lines the view shows, and their total (throws common::ConversionError as
     // ShopLog::total does).
@@ -52,10 +54,10 @@ class LogFollower : public QObject {
     // the end when it showed the end. The overview's logs are filtered alike.
     void setFilter(shoplog::LineFilter filter);
 
-    // Reads and follows every log below gameDir's Prefs for the overview, until
-    // stopFollowingForOverview. A log that cannot be read counts as empty until it can; any
-    // other error of its read is told by lookFailed.
-    void followForOverview(const std::string& gameDir);
+    // Reads and follows every log below the tree for the overview, and those that appear there
+    // later, until stopFollowingForOverview. A log that cannot be read counts as empty until it
+    // can; any other error of its read is told by lookFailed.
+    void followForOverview(const common::PrefsTree& tree);
     void stopFollowingForOverview();
     // The logs followed for the overview, in the order "Alle" shows them, and their paths.
     const std::vector<std::shared_ptr<shoplog::FollowedLog>>& overviewLogs() const {
@@ -83,10 +85,10 @@ class LogFollower : public QObject {
     void lookFailed(const QString& text);
 
   private:
-    // Every log below one game folder's Prefs.
+    // Every log below one Prefs tree.
     struct Collection {
         bool active = false;
-        std::string gameDir;
+        common::PrefsTree tree;
         std::vector<std::string> paths;
         std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
     };
@@ -113,7 +115,7 @@ class LogFollower : public QObject {
     std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
     // Forgets the logs no one follows any more.
     void forgetUnfollowed();
-    // Walks the collection's Prefs for logs, telling the watch what that took.
+    // Walks the collection's tree for logs, telling the watch what that took.
     std::vector<std::string> walk(const Collection& collection);
     // Follows the logs at paths for the collection, sharing those followed already; leaves the
     // collection as it was when it throws.
@@ -152,7 +154,7 @@ class LogFollower : public QObject {
     void applyStructure();
     // After an error in the middle of a look: shows what the logs hold now, from the top.
     void recoverView();
-    // What a failure outside one log's read names: the view's log, or its Prefs.
+    // What a failure outside one log's read names: the view's log, or its tree.
     std::string lookSubject() const;
     // Emits lookFailed from the event loop.
     void tell(const std::string& failure);

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,7 +37,9 @@
 #include "common/file_system.h"
 #include "common/integer.h"
 #include "common/line_break.h"
+#include "common/user_folders.h"
 #include "discovery/discovery.h"
+#include "discovery/prefs_tree.h"
 #include "shoplog/figures.h"
 #include "shoplog/line_filter.h"
 
@@ -350,6 +353,7 @@ void MainWindow::retranslate() {
     if (characterList_->count() == static_cast<int>(characters_.size()) + 1) {
         characterList_->item(characterList_->count() - 1)->setText(texts::allEntry());
     }
+    describeCharacterSource();
     // A notice is a line of the view: it is shown again in the new language. A log the view
     // shows stays as it is, scrolled where it was.
     if (shownCharacter_ && !scanning_ && !common::fileExists(shownCharacter_->logPath)) {
@@ -492,6 +496,7 @@ void MainWindow::startFirstRun() {
         // A settings folder that cannot be made keeps no one from the characters: the error is
         // told, and the close tries again.
         guarded([this] { settings_->storeGameFolder(gameDir_); });
+        choosePrefsTree();
         mergeNewCharacters();
         showCharacterList();
     }
@@ -499,6 +504,7 @@ void MainWindow::startFirstRun() {
 
 void MainWindow::startWithGameFolder(std::string gameDir) {
     gameDir_ = std::move(gameDir);
+    choosePrefsTree();
     characters_ = settings_->loadCharacters();
     charactersKnown_ = true;
     mergeNewCharacters();
@@ -576,7 +582,8 @@ void MainWindow::onChooseGameFolder() {
             return;
         }
         gameDir_ = *folder;
-        characters_ = discovery::rebuildCharacters(characters_, scanGameFolder());
+        choosePrefsTree();
+        characters_ = discovery::rebuildCharacters(characters_, scanPrefsTree());
         charactersKnown_ = true;
         showCharacterList();
         // The controls would rename whatever now stands at the position clicked before.
@@ -619,11 +626,34 @@ void MainWindow::showCharacterList() {
         characterList_->addItems(entries);
         characterList_->clearSelection();
     }
+    describeCharacterSource();
     emit listChanged(listedCharacters());
 }
 
+void MainWindow::describeCharacterSource() {
+    if (prefsTree_.folder.empty() || characterList_->count() == 0) {
+        characterList_->setToolTip(QString());
+        characterList_->setAccessibleDescription(QString());
+        return;
+    }
+    QString folder = QDir::toNativeSeparators(fileNameText(common::resolvePath(prefsTree_.folder)));
+    if (folder.size() > 1 && folder.endsWith(QDir::separator())) {
+        folder.chop(1);
+    }
+    const QString description = texts::charactersFrom(folder);
+    // As rich text of its own, so that a path that looks like markup shows as written; on one
+    // line, as a tool tip of rich text would otherwise be wrapped at the path's separators.
+    characterList_->setToolTip(
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(description.toHtmlEscaped()));
+    characterList_->setAccessibleDescription(description);
+}
+
+void MainWindow::choosePrefsTree() {
+    prefsTree_ = discovery::choosePrefsTree(gameDir_, common::currentUserFolders()).tree;
+}
+
 ListedCharacters MainWindow::listedCharacters() const {
-    ListedCharacters list{gameDir_, characters_, {}};
+    ListedCharacters list{prefsTree_, characters_, {}};
     list.entries.reserve(static_cast<qsizetype>(characters_.size()));
     for (std::size_t i = 0; i < characters_.size(); ++i) {
         const QListWidgetItem* item = characterList_->item(static_cast<int>(i));
@@ -633,7 +663,7 @@ ListedCharacters MainWindow::listedCharacters() const {
     return list;
 }
 
-common::CharacterList MainWindow::scanGameFolder() {
+common::CharacterList MainWindow::scanPrefsTree() {
     scanning_ = true;
     const auto ended = qScopeGuard([this] { endScan(); });
     const InputBlocker blocker(this);
@@ -659,7 +689,7 @@ common::CharacterList MainWindow::scanGameFolder() {
         ++examined;
         QCoreApplication::processEvents();
     };
-    return discovery::scanStorableCharacters(gameDir_, {collected, onPath});
+    return discovery::scanStorableCharacters(prefsTree_, {collected, onPath});
 }
 
 void MainWindow::endScan() {
@@ -673,7 +703,7 @@ void MainWindow::endScan() {
 }
 
 void MainWindow::mergeNewCharacters() {
-    discovery::mergeNewCharacters(characters_, scanGameFolder());
+    discovery::mergeNewCharacters(characters_, scanPrefsTree());
 }
 
 void MainWindow::setRenameOffered(bool offered) {
@@ -715,7 +745,7 @@ void MainWindow::takeSelectedRow() {
 }
 
 void MainWindow::showCharacterLog(const common::Character& character, const QString& entry) {
-    shownCharacter_ = ShownCharacter{common::characterLogPath(gameDir_, character), entry};
+    shownCharacter_ = ShownCharacter{common::characterLogPath(prefsTree_, character), entry};
     // Without a log the notice shows, and counts nothing.
     follower_->showCharacter(shownCharacter_->logPath, toWin1252(texts::noSalesNotice(entry)));
     showFigures(shownTotal());
@@ -725,7 +755,7 @@ void MainWindow::showCharacterLog(const common::Character& character, const QStr
 
 void MainWindow::showAllLogs() {
     setRenameOffered(false);
-    follower_->showAll(gameDir_);
+    follower_->showAll(prefsTree_);
     showFigures(shownTotal());
 }
 

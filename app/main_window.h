@@ -91,11 +91,15 @@ class MainWindow : public QMainWindow {
     void guarded(const std::function<void()>& step);
 
     void startUp();
-    // The first run: asks for the game folder, stores it at once and lists its characters, also
-    // when the store fails.
+    // The first run: asks for the game folder, stores it at once and lists the characters of its
+    // tree in use, also when the store fails.
     void startFirstRun();
-    // A later run with a stored game folder: its characters, and those found since.
+    // A later run with a stored game folder: its characters, and those found since in the tree in
+    // use.
     void startWithGameFolder(std::string gameDir);
+    // Chooses the Prefs tree in use for gameDir_: the installation played last, or the game
+    // folder's Prefs. A tree that cannot be read is passed over; throws nothing but bad_alloc.
+    void choosePrefsTree();
     void saveOnClose();
 
     // The handlers, as the controls' and commands' events call them.
@@ -114,19 +118,22 @@ class MainWindow : public QMainWindow {
     // pickedGameFile_.
     bool pickGameFolder();
     void showCharacterList();
+    // Names the tree in use in the list's tool tip and accessible description, in the language
+    // installed, while the list shows its characters; neither while no game folder is known.
+    void describeCharacterSource();
     // The list as the overview is told of it.
     ListedCharacters listedCharacters() const;
     // Sets selectedRow_ to the list's selected row, if any.
     void takeSelectedRow();
     // The click on one character's entry: its log, its figures, and renaming where offered.
     void showCharacterLog(const common::Character& character, const QString& entry);
-    // The click on "Alle": every log below Prefs, and their figures.
+    // The click on "Alle": every log below the tree in use, and their figures.
     void showAllLogs();
     void mergeNewCharacters();
-    // The characters below gameDir_'s Prefs folder that the settings can store. The window
-    // handles pending events as it examines each path, takes no input meanwhile, and shows the
-    // progress of a long scan.
-    common::CharacterList scanGameFolder();
+    // The characters below the tree in use that the settings can store. The window handles
+    // pending events as it examines each path, takes no input meanwhile, and shows the progress
+    // of a long scan.
+    common::CharacterList scanPrefsTree();
     // Ends a scan: a close asked for during it comes now.
     void endScan();
     std::int64_t shownTotal() const;
@@ -145,6 +152,10 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<settings::Settings> settings_;
     // Ends in the separator when set from a picked file; a stored value is used unchanged.
     std::string gameDir_;
+    // Where the characters are read, chosen from gameDir_ at start-up and by the game-folder
+    // command; every character's folders are relative to it. Its folder is empty while no game
+    // folder is known.
+    common::PrefsTree prefsTree_;
     // Position i of the list shows entry i; its size is the character count.
     common::CharacterList characters_;
     int selectedRow_ = 0;

@@ -71,7 +71,7 @@ OverviewWindow::OverviewWindow(const ListedCharacters& list, int orgTax, LogFoll
     connect(saveButton_, &QPushButton::clicked, this, [this] { onSaveRequested(); });
     connect(follower_, &LogFollower::overviewLogsChanged, this, [this] { showRows(); });
 
-    followGameFolder();
+    followTree();
     showRows();
     sizeToContents();
     fitToRows();
@@ -195,9 +195,9 @@ void OverviewWindow::placeBeside(const QWidget& owner) {
 
 void OverviewWindow::showList(const ListedCharacters& list) {
     list_ = list;
-    if (list_.gameDir != followedDir_) {
-        // The game-folder command chose another folder.
-        followGameFolder();
+    if (list_.tree != followedTree_) {
+        // The game-folder command chose another folder, or the same with another tree in use.
+        followTree();
     }
     showRows();
 }
@@ -207,12 +207,12 @@ void OverviewWindow::showOrgTax(int orgTax) {
     showRows();
 }
 
-void OverviewWindow::followGameFolder() {
-    followedDir_ = list_.gameDir;
-    if (followedDir_.empty()) {
+void OverviewWindow::followTree() {
+    followedTree_ = list_.tree;
+    if (followedTree_.folder.empty()) {
         follower_->stopFollowingForOverview();
     } else {
-        follower_->followForOverview(followedDir_);
+        follower_->followForOverview(followedTree_);
     }
 }
 
@@ -220,7 +220,7 @@ void OverviewWindow::showRows() {
     if (!follower_) {
         return;
     }
-    if (list_.gameDir.empty()) {
+    if (list_.tree.folder.empty()) {
         model_->setRows({});
         return;
     }
@@ -230,9 +230,8 @@ void OverviewWindow::showRows() {
     for (const auto& log : follower_->overviewLogs()) {
         logs.push_back(log->shown().get());
     }
-    const shoplog::Overview sums =
-        shoplog::summarize(logs, discovery::logOwners(list_.gameDir, list_.characters, paths),
-                           list_.characters.size());
+    const shoplog::Overview sums = shoplog::summarize(
+        logs, discovery::logOwners(list_.tree, list_.characters, paths), list_.characters.size());
     model_->setRows(overviewRows(sums, list_.entries, orgTax_));
 }
 

@@ -20,8 +20,9 @@ class OverviewModel;
 
 // The main window's list as the overview is told of it.
 struct ListedCharacters {
-    // Ends in the separator; empty while no game folder is known.
-    std::string gameDir;
+    // The Prefs tree in use, which the characters' folders are relative to; its folder is empty
+    // while no game folder is known.
+    common::PrefsTree tree;
     // In list order.
     common::CharacterList characters;
     // What the list shows for each character, entries[i] for characters[i].
@@ -35,13 +36,13 @@ class OverviewWindow : public QWidget {
     Q_OBJECT
 
   public:
-    // Shows list at orgTax percent and follows every log below list.gameDir's Prefs through
-    // follower while it lives; questions go through dialogs.
+    // Shows list at orgTax percent and follows every log below list.tree through follower while
+    // it lives; questions go through dialogs.
     OverviewWindow(const ListedCharacters& list, int orgTax, LogFollower& follower,
                    Dialogs& dialogs, QWidget* owner);
     ~OverviewWindow() override;
 
-    // The main window's list changed: its game folder, its characters or their entries.
+    // The main window's list changed: its tree, its characters or their entries.
     void showList(const ListedCharacters& list);
     // The org tax changed.
     void showOrgTax(int orgTax);
@@ -57,8 +58,8 @@ class OverviewWindow : public QWidget {
     void onSaveRequested();
     // Shows the rows anew from the followed logs, the list and the org tax.
     void showRows();
-    // Follows the logs of list_'s game folder.
-    void followGameFolder();
+    // Follows the logs of list_'s tree.
+    void followTree();
     // Sizes the figure columns to their widest texts and the rows to one line of text.
     void sizeToContents();
     void fitToRows();
@@ -69,7 +70,7 @@ class OverviewWindow : public QWidget {
     Dialogs& dialogs_;
     ListedCharacters list_;
     int orgTax_ = 0;
-    std::string followedDir_;
+    common::PrefsTree followedTree_;
     OverviewModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QPushButton* saveButton_ = nullptr;

@@ -112,6 +112,12 @@ QString noSalesNotice(const QString& entry) {
     return QCoreApplication::translate("WindowTexts", "Der Char %1 hat nichts verkauft").arg(entry);
 }
 
+QString charactersFrom(const QString& folder) {
+    //: The list's tool tip; %1 is the folder the characters are read from, the game's Prefs
+    //: folder of the installation played last.
+    return QCoreApplication::translate("WindowTexts", "Charaktere aus %1").arg(folder);
+}
+
 QString pickGameFolder() {
     return QCoreApplication::translate("WindowTexts",
                                        "Bitte wählen Sie das Anarchy Online Verzeichnis aus");

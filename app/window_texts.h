@@ -51,6 +51,9 @@ QString othersEntry();
 QString allLogsName();
 // The line shown for a character without a log; entry is the character's list entry.
 QString noSalesNotice(const QString& entry);
+// The list's tool tip and accessible description: folder is the Prefs tree in use, the full path
+// in the platform's form.
+QString charactersFrom(const QString& folder);
 
 // The program's messages.
 QString pickGameFolder();

@@ -1,7 +1,9 @@
 // The window's costs on the offscreen platform: the click on "Alle" until the view is filled
 // and the figures are set, with and without the view's first paint; the org-tax change; the
 // filter typed on "Alle"; lines appended to a log "Alle" shows (the live log); the overview's
-// opening; the event loop's stall while a log grows with the overview open; the start-up.
+// opening; the event loop's stall while a log grows with the overview open; the start-up, also
+// on today's client's layout, where it chooses the Prefs tree among a Steam library's Proton
+// prefixes, next to the older layout with as many characters.
 //
 //   quorvane_bench_window --data=FOLDER [Google Benchmark flags]
 //   quorvane_bench_window --data=FOLDER --memory=idle|alle|plain
@@ -51,7 +53,9 @@
 #include "bench/bench_support.h"
 #include "common/character.h"
 #include "common/file_system.h"
+#include "common/user_folders.h"
 #include "discovery/discovery.h"
+#include "discovery/prefs_tree.h"
 #include "shoplog/shop_log.h"
 #include "tests/app/scripted_dialogs.h"
 
@@ -67,6 +71,9 @@ std::string gDataFolder;
 
 // The game folder of 3,000 characters the stall is measured on.
 constexpr const char* kStallSet = "overview-3000";
+// The start-up on today's client's layout, a Steam library of 200 Proton prefixes with 10
+// installations of 50 characters, and on the older layout with the 50 of the tree in use.
+constexpr const char* kTreeSets[] = {"tree-steam-200x10x50", "tree-game-50"};
 
 // The digits of a figure as shown, without separators, spaces and " Credits".
 std::int64_t digitsOf(const QString& text) {
@@ -572,23 +579,39 @@ void OverviewOpen(benchmark::State& state, const std::string& set) {
     state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
 }
 
-// The characters start-up finds in set's game folder, in list order.
+// The characters start-up finds for the game folder, in list order: those of the tree in use.
 common::CharacterList charactersOf(const std::string& game) {
+    const common::PrefsTree tree =
+        discovery::choosePrefsTree(game, common::currentUserFolders()).tree;
     common::CharacterList list;
-    discovery::mergeNewCharacters(list, discovery::scanStorableCharacters(game));
+    discovery::mergeNewCharacters(list, discovery::scanStorableCharacters(tree));
     return list;
 }
 
+// The game folder of set: as its paths.txt names it (in today's layouts, below the Wine prefix
+// or Steam library the set is), or the set's folder where it has none.
+std::string gameFolderOf(const std::string& set) {
+    const std::string folder = bench::gameFolder(gDataFolder, set);
+    std::ifstream paths(folder + "paths.txt");
+    const std::string key = "game_folder=";
+    for (std::string line; std::getline(paths, line);) {
+        if (line.starts_with(key)) {
+            return folder + line.substr(key.size());
+        }
+    }
+    return folder;
+}
+
 // (e) Start-up until the window is shown, with `stored` characters in the settings (those the
-// game folder holds) or none; the game folder is the same.
+// tree in use holds) or none; the game folder is the same.
 void Startup(benchmark::State& state, const std::string& set, bool stored) {
-    const std::string game = bench::gameFolder(gDataFolder, set);
+    const std::string game = gameFolderOf(set);
     std::map<std::string, std::int64_t> summary;
     common::CharacterList characters;
     const std::string name = set + (stored ? "-stored" : "-none");
     std::string settings;
     if (!bench::verified(state, [&] {
-            summary = bench::readSummary(game);
+            summary = bench::readSummary(bench::gameFolder(gDataFolder, set));
             const common::CharacterList found = charactersOf(game);
             if (stored) {
                 characters = found;
@@ -856,14 +879,19 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
-    for (const bool stored : {true, false}) {
-        const std::string set = bench::kPrefsSets[0];
+    const auto addStartup = [](const std::string& set, bool stored) {
         benchmark::RegisterBenchmark(
             ("Startup/" + set + (stored ? "/stored" : "/none")).c_str(),
             [stored](benchmark::State& state, const std::string& s) { Startup(state, s, stored); },
             set)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+    };
+    for (const bool stored : {true, false}) {
+        addStartup(bench::kPrefsSets[0], stored);
+    }
+    for (const char* set : kTreeSets) {
+        addStartup(set, true);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

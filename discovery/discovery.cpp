@@ -102,13 +102,13 @@ common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook&
     return scanPrefsTree(common::prefsTreeOf(gameDir), onPath);
 }
 
-common::CharacterList scanStorableCharacters(const std::string& gameDir,
+common::CharacterList scanStorableCharacters(const common::PrefsTree& tree,
                                              const ScanProgress& progress) {
-    const std::vector<std::string> paths = collectPrefsFiles(gameDir);
+    const std::vector<std::string> paths = collectPrefsFiles(tree);
     if (progress.collected) {
         progress.collected(paths.size());
     }
-    common::CharacterList found = charactersFromPaths(gameDir, paths, progress.onPath);
+    common::CharacterList found = charactersFromPaths(tree, paths, progress.onPath);
     std::erase_if(found, [](const common::Character& character) {
         return common::holdsLineBreak(character.characterFolder) ||
                common::holdsLineBreak(character.accountFolder);

@@ -56,10 +56,10 @@ struct ScanProgress {
     PathHook onPath;
 };
 
-// scanGameFolder without the characters whose account or character folder name holds a line
+// scanPrefsTree without the characters whose account or character folder name holds a line
 // break (common::holdsLineBreak): the settings file could not store them, though their logs are
-// still below Prefs. The scan the start-up and the game-folder command run.
-common::CharacterList scanStorableCharacters(const std::string& gameDir,
+// still below the tree. The scan the start-up and the game-folder command run on the tree in use.
+common::CharacterList scanStorableCharacters(const common::PrefsTree& tree,
                                              const ScanProgress& progress = {});
 
 // Appends to list, in order, each found character whose characterFolder (exact) is not yet in it;

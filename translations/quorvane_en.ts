@@ -160,5 +160,10 @@ and does not answer. If no copy is running any more, on this or any other comput
 %2
 and start Quorvane again.</translation>
     </message>
+    <message>
+        <source>Charaktere aus %1</source>
+        <extracomment>The list&apos;s tool tip; %1 is the folder the characters are read from, the game&apos;s Prefs folder of the installation played last.</extracomment>
+        <translation>Characters from %1</translation>
+    </message>
 </context>
 </TS>

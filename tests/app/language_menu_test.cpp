@@ -35,6 +35,8 @@ struct Shown {
     QString overviewHeader;
     QString overviewAllRow;
     QString line;
+    // The list's description without the tree's path.
+    QString listDescription;
 };
 
 // Alpha with a log and Beta without one, in a game folder the settings know.
@@ -52,7 +54,7 @@ class LanguageMenuTest : public WindowTest {
     // What the window and its open overview show; the view's first line.
     static Shown shown(const MainWindow& form) {
         const app::OverviewWindow* overview = overviewOf(form);
-        Shown texts{menuTitle(form, "fileMenu"), listEntries(form).value(2), {}, {}, {}, {}};
+        Shown texts{menuTitle(form, "fileMenu"), listEntries(form).value(2), {}, {}, {}, {}, {}};
         if (overview != nullptr) {
             const QAbstractItemModel& table =
                 *child<QTableView>(*overview, "overviewTable").model();
@@ -61,6 +63,8 @@ class LanguageMenuTest : public WindowTest {
             texts.overviewAllRow = table.data(table.index(table.rowCount() - 1, 0)).toString();
         }
         texts.line = shownLines(form).value(0);
+        texts.listDescription =
+            characterList(form).accessibleDescription().section(QLatin1Char(' '), 0, 1);
         return texts;
     }
 
@@ -79,6 +83,7 @@ void expectShown(const Shown& texts, bool german) {
     EXPECT_EQ(texts.overviewAllRow, german ? "Alle" : "All");
     EXPECT_EQ(texts.line, german ? "Der Char Beta hat nichts verkauft"
                                  : "Character Beta has not sold anything");
+    EXPECT_EQ(texts.listDescription, german ? "Charaktere aus" : "Characters from");
 }
 
 TEST_F(LanguageMenuTest,

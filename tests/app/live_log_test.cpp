@@ -18,6 +18,7 @@
 
 #include "app/log_follower.h"
 #include "app/log_view.h"
+#include "common/character.h"
 #include "common/error.h"
 #include "shoplog/line_filter.h"
 #include "tests/app/qt_helpers.h"
@@ -118,7 +119,7 @@ TEST_F(LiveLogTest, AlleFollowsEveryLogInCollectionOrderAndFindsNewOnes) {
     write(kAlpha, "1 alpha\r\n");
     write("Prefs/Acc/Beta/Playershoplog.html", "2 beta\r\n");
     write("Prefs/Acc/Gamma/prefs.xml", "<prefs/>");
-    follower.showAll(game.folder());
+    follower.showAll(common::prefsTreeOf(game.folder()));
     ASSERT_EQ(shownLines(view), (QStringList{"1 alpha", "2 beta"}));
 
     // A log in the middle of the order grows.
@@ -146,7 +147,7 @@ TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
     // writing the log changes no watched folder: only the slow look can find it.
     game.makeFolder("Prefs/Acc/Alpha/Chat/Deeper");
     follower.setPollInterval(50);
-    follower.showAll(game.folder());
+    follower.showAll(common::prefsTreeOf(game.folder()));
     write("Prefs/Acc/Alpha/Chat/Deeper/Playershoplog.html", "6 unwatched\r\n");
     EXPECT_TRUE(showsSoon({"1 alpha", "6 unwatched"}))
         << ::testing::PrintToString(shownLines(view));
@@ -159,7 +160,7 @@ TEST_F(LiveLogTest, AppendToALogPastThoseTheSystemWatchesShowsWithoutTheSlowLook
         write("Prefs/Acc/Char" + std::to_string(10000 + i) + "/Playershoplog.html", "1 sale\r\n");
     }
     follower.setPollInterval(1000000);
-    follower.showAll(game.folder());
+    follower.showAll(common::prefsTreeOf(game.folder()));
     ASSERT_EQ(view.lineCount(), static_cast<std::size_t>(kLogs));
 
     append("Prefs/Acc/Char" + std::to_string(10000 + kLogs - 1) + "/Playershoplog.html",
@@ -181,7 +182,7 @@ TEST_F(LiveLogTest, FilterAppliesToAppendedLinesAndStaysAcrossClicks) {
         << ::testing::PrintToString(shownLines(view));
     EXPECT_EQ(follower.total(), 40);
 
-    follower.showAll(game.folder());
+    follower.showAll(common::prefsTreeOf(game.folder()));
     EXPECT_EQ(shownLines(view), (QStringList{"10 Nano Crystal", "30 nano crystal"}));
     follower.setFilter(shoplog::LineFilter(""));
     EXPECT_EQ(shownLines(view).size(), 4);
@@ -278,7 +279,7 @@ std::string LiveLogMemoryTest::lookRunsOutOfMemory() {
                      [&](const QString& text) { told << text; });
     write(kAlpha, "1 alpha\r\n");
     write(kBeta, "2 beta\r\n");
-    follower.showAll(game.folder());
+    follower.showAll(common::prefsTreeOf(game.folder()));
     const std::weak_ptr<const shoplog::ShopLog> alphaLines = follower.lines()->parts().at(0);
     const std::uint64_t room = mappedBytes() + kRoom;
     const rlimit limit{room, room};
@@ -308,7 +309,7 @@ std::string LiveLogMemoryTest::lookRunsOutOfMemory() {
 
     // A click reads it whole all the same, and throws the error for the window's error box.
     try {
-        follower.showAll(game.folder());
+        follower.showAll(common::prefsTreeOf(game.folder()));
         expect(false, "the click read the grown log");
     } catch (const std::runtime_error& error) {
         expect(QString::fromStdString(error.what()).contains(alpha),

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 #include <map>
 #include <ostream>
@@ -64,6 +65,8 @@ const ShownText kShownTexts[] = {
     {"profitLabel.text", "LGewinn", "LGewinn"},
     {"profitLabel.accessibleDescription", "Gewinn:", "Profit:"},
     {"the list's last entry", "Alle", "All"},
+    {"the list's tool tip", "Charaktere aus %1", "Characters from %1"},
+    {"the list's accessible description", "Charaktere aus %1", "Characters from %1"},
     {"the game-folder dialog's filter", "Anarchy Online", "Anarchy Online"},
     {"the game-folder dialog's first name", "Anarchy", "Anarchy"},
     {"the line of a character without a log", "Der Char Beta hat nichts verkauft",
@@ -158,6 +161,13 @@ class WindowTexts : public WindowTest {
         takeTexts(*form);
         const QStringList list = listEntries(*form);
         shown_["the list's last entry"] = list.back();
+        // The tree's path as %1.
+        const QString tree = QString::fromStdString(game.folder() + "Prefs");
+        QTextDocument toolTip;
+        toolTip.setHtml(characterList(*form).toolTip());
+        shown_["the list's tool tip"] = toolTip.toPlainText().replace(tree, "%1");
+        shown_["the list's accessible description"] =
+            characterList(*form).accessibleDescription().replace(tree, "%1");
         const QAbstractItemModel& table = *child<QTableView>(*overview, "overviewTable").model();
         QStringList headers;
         for (int column = 0; column < table.columnCount(); ++column) {

@@ -137,20 +137,24 @@ TEST(CharactersFromPaths, TestsEveryPathAndCallsHookForEach) {
     EXPECT_EQ(calls, 7);
 }
 
-TEST(StorableScan, LeavesOutFolderNamesWithLineBreaksAndTellsThePathsBeforeExaminingThem) {
+TEST(StorableScan, ReadsTheTreeGivenLeavingOutNamesWithLineBreaksAndTellsThePathsFirst) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows allows no line break in a name";
 #endif
     TempDir temp;
-    temp.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
-    temp.writeFile("Prefs/Acc/Be\nta/prefs.xml", "");
-    temp.writeFile("Prefs/Ac\rc/Gamma/prefs.xml", "");
-    temp.writeFile("Prefs/Acc/Delta/prefs.xml", "");
+    // An installation's tree, as today's client keeps it.
+    const std::string tree = "1a2b3c4d/Anarchy Online/Prefs/";
+    temp.writeFile(tree + "Acc/Alpha/prefs.xml", "");
+    temp.writeFile(tree + "Acc/Be\nta/prefs.xml", "");
+    temp.writeFile(tree + "Ac\rc/Gamma/prefs.xml", "");
+    temp.writeFile(tree + "Acc/Delta/prefs.xml", "");
+    temp.writeFile("Prefs/Acc/Epsilon/prefs.xml", "");
     std::vector<std::string> told;
     const ScanProgress progress{
         [&told](std::size_t paths) { told.push_back("collected " + std::to_string(paths)); },
         [&told] { told.push_back("path"); }};
-    const CharacterList found = scanStorableCharacters(temp.folder(), progress);
+    const CharacterList found =
+        scanStorableCharacters({temp.folder() + nativePath(tree)}, progress);
     EXPECT_EQ(folderNames(found), (std::vector<std::string>{"Acc/Alpha", "Acc/Delta"}));
     EXPECT_EQ(told, (std::vector<std::string>{"collected 4", "path", "path", "path", "path"}));
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,9 +131,12 @@ TEST(WindowsPrefsTree, FindsAnInstallationInTheUsersLocalAppData) {
     fs::create_directories(prefsFile.parent_path());
     std::ofstream(prefsFile) << "<Archive/>";
     ASSERT_TRUE(fs::is_regular_file(prefsFile));
+    // Played two hours ago: a window test that runs meanwhile, whose characters are new, never
+    // takes this installation for the one played last.
+    fs::last_write_time(prefsFile, fs::file_time_type::clock::now() - std::chrono::hours(2));
 
     TempDir temp;
-    makeLayout(temp, {{"ao/Prefs/Acc/Char9/prefs.xml", 30}});
+    makeLayout(temp, {{"ao/Prefs/Acc/Char9/prefs.xml", 180}});
     EXPECT_EQ(choosePrefsTree(below(temp, "ao/"), folders).tree.folder, tree);
 }
 
