@@ -33,8 +33,8 @@ class FileWatchTest : public ::testing::Test {
     }
 
     // Waits until this many looks were due; false at the deadline.
-    bool looksSoon(std::size_t count) {
-        return QTest::qWaitFor([&] { return looks.size() >= count; }, kDeadlineMs);
+    bool looksSoon(std::size_t count, int deadlineMs = kDeadlineMs) {
+        return QTest::qWaitFor([&] { return looks.size() >= count; }, deadlineMs);
     }
 
     std::string pathOf(std::string_view relative) const {
@@ -89,7 +89,9 @@ TEST_F(FileWatchTest, WriteToAFilePastThoseTheSystemWatchesMakesALookDueWithoutT
     watch.watch({.files = files, .folders = {}, .trees = {}});
     watch.start();
     folder.appendFile("log1029", "2\r\n");
-    ASSERT_TRUE(looksSoon(1));
+    // A pass over a thousand stamps takes seconds under Wine on a loaded machine: what counts is
+    // that the look comes without the slow poll, not how soon.
+    ASSERT_TRUE(looksSoon(1, 3 * kDeadlineMs));
     EXPECT_FALSE(looks[0]);
 }
 

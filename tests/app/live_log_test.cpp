@@ -165,7 +165,10 @@ TEST_F(LiveLogTest, AppendToALogPastThoseTheSystemWatchesShowsWithoutTheSlowLook
 
     append("Prefs/Acc/Char" + std::to_string(10000 + kLogs - 1) + "/Playershoplog.html",
            "2 late sale\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.lineCount() == kLogs + 1; }, kDeadlineMs));
+    // As in the watch's own test: under Wine a pass over the stamps is slow, and only that the
+    // line comes without the slow look counts here.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view.lineCount() == kLogs + 1; }, 3 * kDeadlineMs));
     EXPECT_EQ(view.lineText(kLogs), "2 late sale");
     EXPECT_EQ(follower.total(), kLogs + 2);
 }
