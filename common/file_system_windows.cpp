@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/file_system.h"
+#include "common/windows_file_time.h"
 
 namespace quorvane::common {
 
@@ -74,15 +75,11 @@ FileStamp stampOfHandle(HANDLE handle) {
     const auto join = [](DWORD high, DWORD low) {
         return (static_cast<std::uint64_t>(high) << 32) | low;
     };
-    // File times count 100 ns since 1601.
-    constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
-    const auto written = static_cast<std::int64_t>(
-        join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
     return {.exists = true,
             .volume = info.dwVolumeSerialNumber,
             .file = join(info.nFileIndexHigh, info.nFileIndexLow),
             .size = join(info.nFileSizeHigh, info.nFileSizeLow),
-            .modified = (written - kFrom1601To1970) * 100};
+            .modified = nanosecondsSince1970(info.ftLastWriteTime)};
 }
 
 class Walk {

@@ -8,6 +8,7 @@
 
 #include "common/file_system.h"
 #include "common/folder_listing.h"
+#include "common/windows_file_time.h"
 
 namespace quorvane::common {
 
@@ -100,10 +101,7 @@ std::optional<std::int64_t> OpenFolder::fileModified(std::string_view relative) 
         (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM)) != 0) {
         return std::nullopt;
     }
-    // In the units of fileStamp, so that both compare.
-    return static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-        data.ftLastWriteTime.dwLowDateTime);
+    return nanosecondsSince1970(data.ftLastWriteTime);
 }
 
 }  // namespace quorvane::common

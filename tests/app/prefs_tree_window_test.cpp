@@ -108,6 +108,7 @@ class PrefsTreeWindowTest : public WindowTest {
 // A layout, the game folder picked, the entries listed and the tree named.
 struct SourceCase {
     const char* name;
+    // Written in this order, each newer than the one before.
     std::vector<std::string> prefsFiles;
     std::string game;
     QStringList entries;
@@ -162,8 +163,13 @@ TEST_P(CharacterSourceTest, TheListsDescriptionAndToolTipNameTheTreeTheCharacter
         GTEST_SKIP() << c.notOnWindows;
     }
 #endif
-    for (const std::string& file : c.prefsFiles) {
-        game.writeFile(file, "<Archive/>");
+    // Each file a minute newer than the one before: written at once, they could share a change
+    // time, and a tie goes to the game folder's tree.
+    for (std::size_t i = 0; i < c.prefsFiles.size(); ++i) {
+        const fs::path prefs = game.writeFile(c.prefsFiles[i], "<Archive/>");
+        const auto minutesAgo = static_cast<int>(c.prefsFiles.size() - i);
+        fs::last_write_time(prefs,
+                            fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
     }
     dialogs.queueCancel();
     auto form = start();
