@@ -138,6 +138,22 @@ bool FileWatch::walkDue() const {
     return walkWanted_ && sinceWalk_.elapsed() >= kWalkSpacing * walkCost_.count();
 }
 
+void FileWatch::wantWalk() {
+    if (!started_) {
+        return;
+    }
+    walkWanted_ = true;
+    walkWhenDue();
+}
+
+void FileWatch::walkWhenDue() {
+    if (walkWanted_ && !walkLater_.isActive()) {
+        // A timer of its own, so that changes to files are not held back until then.
+        walkLater_.start(static_cast<int>(
+            std::max<qint64>(kSettleMs, kWalkSpacing * walkCost_.count() - sinceWalk_.elapsed())));
+    }
+}
+
 void FileWatch::lookNow() {
     if (looking_ || QApplication::activeModalWidget() != nullptr) {
         // A dialog waits for the user, or a look is under way: look again a little later.
@@ -155,10 +171,8 @@ void FileWatch::lookNow() {
     if (walk) {
         walkWanted_ = false;
         walkLater_.stop();
-    } else if (walkWanted_ && !walkLater_.isActive()) {
-        // A timer of its own, so that changes to files are not held back until then.
-        walkLater_.start(static_cast<int>(
-            std::max<qint64>(kSettleMs, kWalkSpacing * walkCost_.count() - sinceWalk_.elapsed())));
+    } else {
+        walkWhenDue();
     }
     looking_ = true;
     const auto lookEnded = qScopeGuard([this] { looking_ = false; });

@@ -20,8 +20,9 @@ namespace quorvane::app {
 // slow poll, for file systems that tell of nothing; and, for files past those the system is
 // asked to watch, soon after a quick poll of their stamps finds a change. Spaces the walks for
 // files that came or went, so that they take a small share of the time, without holding back
-// the look at the files. No look is due while a modal dialog waits or while one is under way:
-// it comes a little later. Reads and writes no file.
+// the look at the files; a walk may run on past its look (on a thread of its own), and is told
+// of when it ends. No look is due while a modal dialog waits or while one is under way: it comes
+// a little later. Reads and writes no file.
 class FileWatch : public QObject {
     Q_OBJECT
 
@@ -54,6 +55,9 @@ class FileWatch : public QObject {
 
     // A walk just ended and took this long: the next walk waits kWalkSpacing times as long.
     void walked(std::chrono::milliseconds cost);
+    // A walk is wanted, as after a folder changed (one that was due could not start while
+    // another ran): it comes when its time has come.
+    void wantWalk();
     // Makes a look due now, with a walk when one is wanted and its time has come.
     void lookNow();
 
@@ -77,6 +81,8 @@ class FileWatch : public QObject {
     void onQuickPoll();
     void settleSoon();
     bool walkDue() const;
+    // Starts the walk's own timer when a walk is wanted whose time has not come.
+    void walkWhenDue();
     // Watches the first paths the system has room for, and stamps the files past them.
     void syncWatches();
     QStringList foldersToWatch() const;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -64,7 +65,8 @@ LogFollower::LogFollower(LogView& view, QObject* parent)
       view_(view),
       noticeLines_(std::make_shared<shoplog::ShopLog>()),
       noticeShown_(std::make_shared<shoplog::ShopLog>()),
-      sequence_(std::make_shared<shoplog::LogSequence>()) {
+      sequence_(std::make_shared<shoplog::LogSequence>()),
+      walk_([this](ShopLogWalk::Found found) { walkEnded(std::move(found)); }) {
     connect(&watch_, &FileWatch::lookDue, this, [this](bool walk) {
         try {
             look(walk);
@@ -105,6 +107,7 @@ void LogFollower::forgetUnfollowed() {
 void LogFollower::showCharacter(const std::string& logPath, const std::string& notice) {
     mode_ = Mode::Character;
     viewAll_ = {};
+    stopUnawaitedWalk();
     // The same file as "Alle" finds, so that the view and the overview share it.
     characterLog_ = followedLog(common::resolvePath(logPath));
     notice_ = notice;
@@ -117,7 +120,8 @@ void LogFollower::showAll(const common::PrefsTree& tree) {
     characterLog_.reset();
     viewAll_.active = true;
     viewAll_.tree = tree;
-    takeLogs(viewAll_, walk(viewAll_));
+    walkHere(viewAll_);
+    stopUnawaitedWalk();
     loadAndShow(viewAll_.logs);
 }
 
@@ -183,7 +187,8 @@ bool LogFollower::unchangedSinceFailure(const shoplog::FollowedLog& log) const {
 void LogFollower::followForOverview(const common::PrefsTree& tree) {
     overview_.active = true;
     overview_.tree = tree;
-    takeLogs(overview_, walk(overview_));
+    walkHere(overview_);
+    stopUnawaitedWalk();
     std::string failure;
     for (const auto& log : std::vector(overview_.logs)) {
         if (log->loaded() || unchangedSinceFailure(*log)) {
@@ -208,15 +213,17 @@ void LogFollower::followForOverview(const common::PrefsTree& tree) {
 
 void LogFollower::stopFollowingForOverview() {
     overview_ = {};
+    stopUnawaitedWalk();
     startFollowing();
 }
 
-std::vector<std::string> LogFollower::walk(const Collection& collection) {
+void LogFollower::walkHere(Collection& collection) {
     QElapsedTimer cost;
     cost.start();
     std::vector<std::string> paths = discovery::collectShopLogs(collection.tree);
     watch_.walked(std::chrono::milliseconds(cost.elapsed()));
-    return paths;
+    takeLogs(collection, std::move(paths));
+    collection.walkedHereAt = ++epoch_;
 }
 
 void LogFollower::takeLogs(Collection& collection, std::vector<std::string> paths) {
@@ -366,8 +373,9 @@ void LogFollower::look(bool walk) {
 }
 
 void LogFollower::readChanges(bool walk, LookChanges& changes) {
+    takeWalked(changes);
     if (walk) {
-        walkCollections(changes);
+        startWalk(changes);
     }
     updateLogs(changes);
     if (showFailed_ && everyViewLogReads()) {
@@ -382,13 +390,83 @@ void LogFollower::readChanges(bool walk, LookChanges& changes) {
     }
 }
 
-void LogFollower::walkCollections(LookChanges& changes) {
+void LogFollower::startWalk(LookChanges& changes) {
+    // One walk serves both collections when they follow the same tree.
+    std::vector<common::PrefsTree> trees;
+    for (const Collection* collection : {&viewAll_, &overview_}) {
+        if (collection->active &&
+            std::find(trees.begin(), trees.end(), collection->tree) == trees.end()) {
+            trees.push_back(collection->tree);
+        }
+    }
+    if (trees.empty()) {
+        return;
+    }
+    if (walk_.running()) {
+        walkAgain_ = true;
+        return;
+    }
+    const std::string subject = trees.front().folder;
+    try {
+        walkTrees_ = trees;
+        walkEpoch_ = ++epoch_;
+        walk_.start(std::move(trees));
+    } catch (const std::exception& error) {
+        // No walk runs; the next one due tries again.
+        if (!walkFailed_ && changes.failure.empty()) {
+            changes.failure = failureText(subject, error);
+        }
+        walkFailed_ = true;
+    }
+}
+
+void LogFollower::walkEnded(ShopLogWalk::Found found) {
+    try {
+        if (!found.stopped) {
+            watch_.walked(found.cost);
+            walked_ = std::move(found);
+        }
+        if (std::exchange(walkAgain_, false)) {
+            watch_.wantWalk();
+        }
+        if (walked_) {
+            watch_.lookNow();
+        }
+    } catch (const std::exception&) {
+        // Out of memory: the next walk tries again.
+    }
+}
+
+bool LogFollower::awaitsWalk(const Collection& collection) const {
+    return collection.active && collection.walkedHereAt < walkEpoch_ &&
+           std::find(walkTrees_.begin(), walkTrees_.end(), collection.tree) != walkTrees_.end();
+}
+
+void LogFollower::stopUnawaitedWalk() {
+    if (walk_.running() && !awaitsWalk(viewAll_) && !awaitsWalk(overview_)) {
+        walk_.stop();
+    }
+}
+
+void LogFollower::takeWalked(LookChanges& changes) {
+    if (!walked_) {
+        return;
+    }
+    const ShopLogWalk::Found found = std::move(*walked_);
+    walked_.reset();
     for (Collection* collection : {&viewAll_, &overview_}) {
-        if (!collection->active) {
+        if (!awaitsWalk(*collection)) {
             continue;
         }
+        const auto tree = std::find(found.trees.begin(), found.trees.end(), collection->tree);
         try {
-            if (walkCollection(*collection)) {
+            if (found.failure) {
+                std::rethrow_exception(found.failure);
+            }
+            const std::vector<std::string>& paths =
+                found.logs.at(static_cast<std::size_t>(tree - found.trees.begin()));
+            if (paths != collection->paths) {
+                takeLogs(*collection, paths);
                 changes.structure = true;
                 changes.overview = changes.overview || collection == &overview_;
             }
@@ -401,23 +479,6 @@ void LogFollower::walkCollections(LookChanges& changes) {
             walkFailed_ = true;
         }
     }
-}
-
-bool LogFollower::walkCollection(Collection& collection) {
-    // One walk serves both when they look at the same tree.
-    if (&collection == &overview_ && viewAll_.active && viewAll_.tree == overview_.tree) {
-        if (overview_.paths == viewAll_.paths) {
-            return false;
-        }
-        takeLogs(overview_, viewAll_.paths);
-        return true;
-    }
-    std::vector<std::string> paths = walk(collection);
-    if (paths == collection.paths) {
-        return false;
-    }
-    takeLogs(collection, std::move(paths));
-    return true;
 }
 
 void LogFollower::updateLogs(LookChanges& changes) {

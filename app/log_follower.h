@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/file_watch.h"
+#include "app/shop_log_walk.h"
 #include "common/character.h"
 #include "common/file_system.h"
 #include "shoplog/followed_log.h"
@@ -25,7 +26,9 @@ class LogView;
 // Keeps what the log view shows up to date with the files: one character's log, or every log
 // below a Prefs tree ("Alle"), filtered; and, while the overview asks for it, every log below a
 // Prefs tree for the overview. Looks at the files when its FileWatch says a look is due, and
-// reads only what was appended. Never writes a log, and holds none open between reads.
+// reads only what was appended; the walks for logs that came or went run on a thread of their
+// own (ShopLogWalk), and a later look takes what they found. Never writes a log, and holds none
+// open between reads.
 class LogFollower : public QObject {
     Q_OBJECT
 
@@ -40,9 +43,9 @@ class LogFollower : public QObject {
     // std::runtime_error with a text of the same form, naming the log, whose lines are given
     // back; it is read again when its file changes.
     void showCharacter(const std::string& logPath, const std::string& notice);
-    // Shows every log below the tree ("Alle"), in the order collectShopLogs finds them, and
-    // those that appear there later. Throws for the first that cannot be read, as showCharacter
-    // does.
+    // Shows every log below the tree ("Alle"), in the order collectShopLogs finds them, walking
+    // the tree on this thread, and those that appear there later. Throws for the first that
+    // cannot be read, as showCharacter does.
     void showAll(const common::PrefsTree& tree);
 
     // The lines the view shows, and their total (throws common::ConversionError as
@@ -54,9 +57,10 @@ class LogFollower : public QObject {
     // the end when it showed the end. The overview's logs are filtered alike.
     void setFilter(shoplog::LineFilter filter);
 
-    // Reads and follows every log below the tree for the overview, and those that appear there
-    // later, until stopFollowingForOverview. A log that cannot be read counts as empty until it
-    // can; any other error of its read is told by lookFailed.
+    // Reads and follows every log below the tree for the overview, walking the tree on this
+    // thread, and those that appear there later, until stopFollowingForOverview. A log that
+    // cannot be read counts as empty until it can; any other error of its read is told by
+    // lookFailed.
     void followForOverview(const common::PrefsTree& tree);
     void stopFollowingForOverview();
     // The logs followed for the overview, in the order "Alle" shows them, and their paths.
@@ -66,8 +70,8 @@ class LogFollower : public QObject {
     const std::vector<std::string>& overviewLogPaths() const { return overview_.paths; }
 
     // Looks at the files now, as after a notification (a little later while a modal dialog
-    // waits): brings every followed log up to date, and looks for logs that came or went when
-    // the walk is due.
+    // waits): brings every followed log up to date, and starts a walk for logs that came or went
+    // when one is due, which a look after its end takes.
     void refresh();
 
     // How long the slow look waits, in milliseconds.
@@ -91,6 +95,9 @@ class LogFollower : public QObject {
         common::PrefsTree tree;
         std::vector<std::string> paths;
         std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
+        // The epoch at which a walk on this thread last gave it its logs: a walk begun before
+        // found nothing newer.
+        std::uint64_t walkedHereAt = 0;
     };
 
     // What one look changed.
@@ -115,8 +122,9 @@ class LogFollower : public QObject {
     std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
     // Forgets the logs no one follows any more.
     void forgetUnfollowed();
-    // Walks the collection's tree for logs, telling the watch what that took.
-    std::vector<std::string> walk(const Collection& collection);
+    // Walks the collection's tree for logs on this thread, telling the watch what that took,
+    // and gives the collection what it found.
+    void walkHere(Collection& collection);
     // Follows the logs at paths for the collection, sharing those followed already; leaves the
     // collection as it was when it throws.
     void takeLogs(Collection& collection, std::vector<std::string> paths);
@@ -141,9 +149,17 @@ class LogFollower : public QObject {
     // Looks at the files; an error it meets is told by lookFailed, once.
     void look(bool walk);
     void readChanges(bool walk, LookChanges& changes);
-    void walkCollections(LookChanges& changes);
-    // Walks for the collection's logs; true when they changed.
-    bool walkCollection(Collection& collection);
+    // Starts a walk of the trees followed, unless one runs: then another is wanted after it.
+    void startWalk(LookChanges& changes);
+    // The walk ended, on this thread; a look is made due to take what it found.
+    void walkEnded(ShopLogWalk::Found found);
+    // Gives each collection what the last walk found below its tree, unless it was given its
+    // logs since the walk began.
+    void takeWalked(LookChanges& changes);
+    // The walk under way may still give the collection its logs.
+    bool awaitsWalk(const Collection& collection) const;
+    // Stops the walk under way when no collection awaits it any more.
+    void stopUnawaitedWalk();
     void updateLogs(LookChanges& changes);
     // Brings one log up to date; what changed of its shown lines.
     std::optional<shoplog::LinesChange> updateLog(shoplog::FollowedLog& log, LookChanges& changes);
@@ -180,7 +196,18 @@ class LogFollower : public QObject {
     bool walkFailed_ = false;
     bool lookFailedElsewhere_ = false;
 
+    // Counts the walks begun and the collections walked on this thread, in order.
+    std::uint64_t epoch_ = 0;
+    // The trees of the last walk begun off this thread and its epoch; what it found, until a
+    // look takes it; a walk due while it ran, which comes after it.
+    std::vector<common::PrefsTree> walkTrees_;
+    std::uint64_t walkEpoch_ = 0;
+    std::optional<ShopLogWalk::Found> walked_;
+    bool walkAgain_ = false;
+
     FileWatch watch_;
+    // Last, so that it is gone first: what a walk under way finds then goes nowhere.
+    ShopLogWalk walk_;
 };
 
 }  // namespace quorvane::app

@@ -71,6 +71,9 @@ std::string gDataFolder;
 
 // The game folder of 3,000 characters the stall is measured on.
 constexpr const char* kStallSet = "overview-3000";
+// How long each iteration of the stall measurement runs the event loop: ten of them hold several
+// walks of that tree.
+constexpr int kStallIterationMs = 3000;
 // The start-up on today's client's layout, a Steam library of 200 Proton prefixes with 10
 // installations of 50 characters, and on the older layout with the 50 of the tree in use.
 constexpr const char* kTreeSets[] = {"tree-steam-200x10x50", "tree-game-50"};
@@ -707,9 +710,9 @@ double percentile(const std::vector<double>& sorted, double share) {
 // character. One thread appends five sales every 10 ms, as the game writes them; another posts a
 // probe event to the window's thread every millisecond. A probe's wait until the window's thread
 // takes it is how long input arriving at that moment waits: the counters are the median and the
-// 99th percentile of those waits (ms), over one second per iteration. The slow look, which also
-// walks Prefs for logs that came or went every few seconds, is put off meanwhile: it is the
-// follower's cost, not the overview's. After the run the overview must show every sale.
+// 99th percentile of those waits (ms), over three seconds per iteration. The slow look runs as in
+// real use, with the walks of Prefs for logs that came or went that it brings every few seconds.
+// After the run the overview must show every sale.
 void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
     std::unique_ptr<Window> window;
     std::string log;
@@ -735,7 +738,6 @@ void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
             window = std::make_unique<Window>(writeSettings(set + "-stall", game, characters));
             window->expectQuiet();
             log = common::characterLogPath(game, characters.front());
-            window->form.follower.setPollInterval(24 * 3600 * 1000);
             window->form.list.setCurrentRow(0);
             window->form.overviewAction.trigger();
             QCoreApplication::processEvents();
@@ -762,7 +764,7 @@ void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
         probe.measuring = true;
         for (auto _ : state) {
             QEventLoop loop;
-            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            QTimer::singleShot(kStallIterationMs, &loop, &QEventLoop::quit);
             loop.exec();
         }
         probe.measuring = false;
@@ -867,7 +869,7 @@ int main(int argc, char** argv) {
     add("LiveAppend", LiveAppend, bench::kSmallAlleSet);
     add("OverviewOpen", OverviewOpen, bench::kAlleSets[0]);
     for (const bool overview : {true, false}) {
-        // Ten seconds of the event loop each, whatever the repetitions asked for.
+        // Thirty seconds of the event loop each, whatever the repetitions asked for.
         benchmark::RegisterBenchmark(
             (std::string("LiveStall/") + kStallSet + (overview ? "/overview" : "/main")).c_str(),
             [overview](benchmark::State& state, const std::string& set) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,8 +114,10 @@ bool listingOrderLess(std::string_view a, std::string_view b);
 // folders do not. Hidden folders are not entered; links are followed, but no folder is entered
 // twice in one walk. A folder that cannot be read is passed over, and so is what lies beyond the
 // longest path the system opens by name. folder is taken as written and
-// must be empty (the current folder) or end in the separator. Throws nothing but std::bad_alloc.
+// must be empty (the current folder) or end in the separator. Once stop is requested the walk
+// opens no further folder and returns, the list holding what it found so far. Throws nothing but
+// std::bad_alloc.
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,
-                          std::vector<std::string>& list);
+                          std::vector<std::string>& list, const std::stop_token& stop = {});
 
 }  // namespace quorvane::common

@@ -189,10 +189,13 @@ void forEachEntry(int fd, std::vector<char>& buffer, OnEntry&& onEntry) {
 // it while the walk is shallow enough to keep one descriptor per level, by full path below.
 class Walk {
   public:
-    Walk(std::string_view pattern, std::vector<std::string>& list)
-        : pattern_(pattern), list_(list) {}
+    Walk(std::string_view pattern, std::vector<std::string>& list, const std::stop_token& stop)
+        : pattern_(pattern), list_(list), stop_(stop) {}
 
     void run(const std::string& folder) {
+        if (stop_.stop_requested()) {
+            return;
+        }
         path_ = folder;
         const int fd = ::open(folder.empty() ? "." : folder.c_str(), kFolderOpenFlags);
         if (fd >= 0) {
@@ -271,6 +274,10 @@ class Walk {
         const std::size_t pathLength = path_.size();
         // By index: the walk below pushes onto folders_, which may move its strings.
         for (std::size_t i = first; i < end; ++i) {
+            // Checked before each open, as a folder of a file system that hangs may never open.
+            if (stop_.stop_requested()) {
+                break;
+            }
             if (path_.size() + folders_[i].size() + 1 >= PATH_MAX) {
                 continue;
             }
@@ -288,6 +295,7 @@ class Walk {
 
     std::string_view pattern_;
     std::vector<std::string>& list_;
+    const std::stop_token& stop_;
     std::string path_;
     std::unordered_set<FolderId, FolderIdHash> visited_;
     // The current folder's matches; emptied before each folder is read.
@@ -400,8 +408,8 @@ FileStamp fileStamp(std::string_view path) {
 }
 
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,
-                          std::vector<std::string>& list) {
-    Walk(pattern, list).run(folder);
+                          std::vector<std::string>& list, const std::stop_token& stop) {
+    Walk(pattern, list, stop).run(folder);
 }
 
 }  // namespace quorvane::common

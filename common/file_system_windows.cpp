@@ -84,10 +84,14 @@ FileStamp stampOfHandle(HANDLE handle) {
 
 class Walk {
   public:
-    Walk(std::string_view pattern, std::vector<std::string>& list)
-        : pattern_(pattern), list_(list) {}
+    Walk(std::string_view pattern, std::vector<std::string>& list, const std::stop_token& stop)
+        : pattern_(pattern), list_(list), stop_(stop) {}
 
     void visit(const std::string& folder) {
+        // Checked before each folder is opened, as one on a share that hangs may never open.
+        if (stop_.stop_requested()) {
+            return;
+        }
         std::pair<DWORD, ULONGLONG> id;
         if (!folderIdentity(folder, id) || !visited_.insert(id).second) {
             return;
@@ -125,6 +129,7 @@ class Walk {
   private:
     std::string_view pattern_;
     std::vector<std::string>& list_;
+    const std::stop_token& stop_;
     std::set<std::pair<DWORD, ULONGLONG>> visited_;
 };
 
@@ -257,8 +262,8 @@ FileStamp fileStamp(std::string_view path) {
 }
 
 void collectMatchingFiles(const std::string& folder, std::string_view pattern,
-                          std::vector<std::string>& list) {
-    Walk(pattern, list).visit(folder);
+                          std::vector<std::string>& list, const std::stop_token& stop) {
+    Walk(pattern, list, stop).visit(folder);
 }
 
 }  // namespace quorvane::common

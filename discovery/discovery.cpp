@@ -17,12 +17,13 @@ constexpr std::string_view kSeparator(&common::kPathSeparator, 1);
 
 }  // namespace
 
-void collectFiles(const std::string& patternPath, std::vector<std::string>& list) {
+void collectFiles(const std::string& patternPath, std::vector<std::string>& list,
+                  const std::stop_token& stop) {
     const std::size_t separator = patternPath.rfind(common::kPathSeparator);
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const std::string_view whole(patternPath);
     common::collectMatchingFiles(common::resolvePath(whole.substr(0, nameStart)),
-                                 whole.substr(nameStart), list);
+                                 whole.substr(nameStart), list, stop);
 }
 
 common::CharacterList charactersFromPaths(const std::string& gameDir,
@@ -84,9 +85,10 @@ std::vector<std::string> collectPrefsFiles(const std::string& gameDir) {
     return collectPrefsFiles(common::prefsTreeOf(gameDir));
 }
 
-std::vector<std::string> collectShopLogs(const common::PrefsTree& tree) {
+std::vector<std::string> collectShopLogs(const common::PrefsTree& tree,
+                                         const std::stop_token& stop) {
     std::vector<std::string> paths;
-    collectFiles(tree.folder + std::string(common::kShopLogFileName), paths);
+    collectFiles(tree.folder + std::string(common::kShopLogFileName), paths, stop);
     return paths;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace quorvane::discovery {
 // case) in the folder of patternPath and all folders below it: a folder's own matches first,
 // then its sub-folders, depth first, each in listing order. Hidden files count, system entries
 // and folders do not; hidden folders are not entered, nor is any folder twice in one walk; a
-// folder that cannot be read is passed over. Nothing is cleared first. Throws nothing but
-// std::bad_alloc.
-void collectFiles(const std::string& patternPath, std::vector<std::string>& list);
+// folder that cannot be read is passed over. Nothing is cleared first. Once stop is requested
+// the walk opens no further folder and returns, list holding what it found so far. Throws
+// nothing but std::bad_alloc.
+void collectFiles(const std::string& patternPath, std::vector<std::string>& list,
+                  const std::stop_token& stop = {});
 
 // Called once for every examined path, so a window can handle its pending events.
 using PathHook = std::function<void()>;
@@ -39,8 +42,10 @@ std::vector<std::string> collectPrefsFiles(const common::PrefsTree& tree);
 // collectPrefsFiles in common::prefsTreeOf(gameDir).
 std::vector<std::string> collectPrefsFiles(const std::string& gameDir);
 
-// Every shop log below the tree, in walk order: the logs of "Alle".
-std::vector<std::string> collectShopLogs(const common::PrefsTree& tree);
+// Every shop log below the tree, in walk order: the logs of "Alle". Once stop is requested it
+// returns what it found so far, as collectFiles does.
+std::vector<std::string> collectShopLogs(const common::PrefsTree& tree,
+                                         const std::stop_token& stop = {});
 // collectShopLogs in common::prefsTreeOf(gameDir).
 std::vector<std::string> collectShopLogs(const std::string& gameDir);
 

@@ -151,6 +151,15 @@ TEST_F(FileWatchTest, WalkWaitsTwentyTimesWhatTheLastOneTookWhileTheFilesAreLook
     EXPECT_FALSE(looks[1]);
     ASSERT_TRUE(QTest::qWaitFor([&] { return looks.back(); }, kDeadlineMs));
     EXPECT_GE(sinceWalk.elapsed(), app::FileWatch::kWalkSpacing * kCost.count());
+
+    // One wanted once a walk has ended, as when another was due while it ran, waits as long.
+    sinceWalk.restart();
+    watch.walked(kCost);
+    watch.wantWalk();
+    const std::size_t before = looks.size();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return looks.size() > before && looks.back(); }, kDeadlineMs));
+    EXPECT_GE(sinceWalk.elapsed(), app::FileWatch::kWalkSpacing * kCost.count());
 }
 #endif
 

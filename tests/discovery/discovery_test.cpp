@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,19 @@ TEST(CollectingFiles, AppendsWithoutClearing) {
     std::vector<std::string> paths = {"kept"};
     collectFiles(pattern, paths);
     EXPECT_EQ(paths, (std::vector<std::string>{"kept", pattern}));
+}
+
+TEST(CollectingFiles, WalkAskedToStopOpensNoFurtherFolder) {
+    TempDir temp;
+    writeEmptyFiles(temp, {"top/prefs.xml", "top/a/prefs.xml"});
+    const std::string pattern = temp.folder() + nativePath("top/prefs.xml");
+    std::stop_source stop;
+    stop.request_stop();
+    std::vector<std::string> paths;
+    collectFiles(pattern, paths, stop.get_token());
+    EXPECT_TRUE(paths.empty());
+    collectFiles(pattern, paths, std::stop_source().get_token());
+    EXPECT_EQ(paths.size(), 2u);
 }
 
 // Built with POSIX calls, as no single path reaches that deep; Windows' side of the rule is

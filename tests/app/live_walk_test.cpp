@@ -1,0 +1,412 @@
+// The live log's walks for logs that came or went, which run off the window's thread: through a
+// folder of a file system that hangs, as a network share may, so that a walk is under way for as
+// long as the test holds it there.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fuse.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
+#include "app/log_follower.h"
+#include "app/log_view.h"
+#include "common/character.h"
+#include "tests/app/qt_helpers.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef __linux__
+// A folder on a file system that answers nothing after it has started, as a network share that
+// hangs: a FUSE mount whose server, this test, reads the system's requests and answers none.
+// Whatever opens it waits until release(), or until a deadline long past any test's lets it go,
+// so that a test whose window's thread waits there fails rather than hangs. Mounts only in a
+// mount namespace of this process's own, and where the system lets it use FUSE (ok() is false
+// otherwise).
+class HungFolder {
+  public:
+    explicit HungFolder(const fs::path& folder) : folder_(folder) {
+        const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        fd_ = fd;
+        const std::string options = "fd=" + std::to_string(fd) +
+                                    ",rootmode=40000,user_id=" + std::to_string(::getuid()) +
+                                    ",group_id=" + std::to_string(::getgid());
+        mounted_ = ::mount("quorvane-hung", folder.c_str(), "fuse.quorvane-hung",
+                           MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        // The start is answered, so that later requests reach the test rather than wait for it.
+        fuse_in_header* request = mounted_ ? nextRequest(kDeadlineMs) : nullptr;
+        if (request == nullptr || request->opcode != FUSE_INIT) {
+            return;
+        }
+        struct {
+            fuse_out_header header;
+            fuse_init_out init;
+        } reply{};
+        reply.header.len = sizeof reply;
+        reply.header.unique = request->unique;
+        reply.init.major = FUSE_KERNEL_VERSION;
+        reply.init.minor = FUSE_KERNEL_MINOR_VERSION;
+        reply.init.max_write = 4096;
+        started_ = ::write(fd, &reply, sizeof reply) == static_cast<ssize_t>(sizeof reply);
+        deadline_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!releasedNow_.wait_for(lock, std::chrono::milliseconds(3 * kDeadlineMs),
+                                       [this] { return released_; })) {
+                letGoByTheDeadline_ = true;
+                lock.unlock();
+                release();
+            }
+        });
+    }
+
+    ~HungFolder() {
+        release();
+        if (deadline_.joinable()) {
+            deadline_.join();
+        }
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+
+    HungFolder(const HungFolder&) = delete;
+    HungFolder& operator=(const HungFolder&) = delete;
+
+    bool ok() const { return started_; }
+
+    // Waits, handling the window's events meanwhile, until something asks the folder for
+    // anything; the id of the thread that asked, or 0 at the deadline.
+    pid_t waitForRequest() {
+        pid_t asker = 0;
+        const bool asked = QTest::qWaitFor(
+            [&] {
+                const fuse_in_header* request = nextRequest(0);
+                asker = request != nullptr ? static_cast<pid_t>(request->pid) : 0;
+                return asker != 0;
+            },
+            kDeadlineMs);
+        return asked ? asker : 0;
+    }
+
+    // A request is waiting that waitForRequest has not taken.
+    bool requestWaiting() const {
+        const int fd = fd_;
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        return fd >= 0 && ::poll(&ready, 1, 0) == 1;
+    }
+
+    // Ends the file system: what waits on it, and what asks it later, fails at once. From any
+    // thread.
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        releasedNow_.notify_all();
+        const int fd = fd_.exchange(-1);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+
+    // The deadline let it go: something waited on it for that long.
+    bool letGoByTheDeadline() const { return letGoByTheDeadline_; }
+
+  private:
+    // The next request, within the deadline; null when none came.
+    fuse_in_header* nextRequest(int deadlineMs) {
+        const int fd = fd_;
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        if (fd < 0 || ::poll(&ready, 1, deadlineMs) != 1 ||
+            ::read(fd, buffer_.data(), buffer_.size()) <
+                static_cast<ssize_t>(sizeof(fuse_in_header))) {
+            return nullptr;
+        }
+        return reinterpret_cast<fuse_in_header*>(buffer_.data());
+    }
+
+    fs::path folder_;
+    std::atomic<int> fd_{-1};
+    bool mounted_ = false;
+    bool started_ = false;
+    std::mutex mutex_;
+    std::condition_variable releasedNow_;
+    bool released_ = false;
+    std::atomic<bool> letGoByTheDeadline_{false};
+    std::thread deadline_;
+    // Room for any request the system sends with the sizes the start answered.
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+};
+
+// Gives this process a mount namespace of its own, in which its mounts stay.
+bool ownMountNamespace() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool canMountHungFolder() {
+    const TempDir folder;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(ownMountNamespace() && HungFolder(folder.path()).ok() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Waits, handling the window's events, until the thread with this id has ended.
+bool threadEndsSoon(pid_t thread) {
+    const fs::path task = "/proc/self/task/" + std::to_string(thread);
+    const bool ended = QTest::qWaitFor([&] { return !fs::exists(task); }, kDeadlineMs);
+    // Anything it handed to the window's thread arrives now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return ended;
+}
+
+constexpr std::string_view kAlpha = "Prefs/Acc/Alpha/Playershoplog.html";
+constexpr std::string_view kBeta = "Prefs/Acc/Beta/Playershoplog.html";
+constexpr std::string_view kGamma = "Prefs/Acc/Gamma/Playershoplog.html";
+
+// Runs in a child process with a mount namespace of its own: a view of "Alle" over a game folder
+// whose first character holds a folder that hangs once the view shows. Each scenario returns what
+// differed from the expected, one line each.
+class HungWalk {
+  public:
+    HungWalk() {
+        game.writeFile(kAlpha, "1 alpha\r\n");
+        game.writeFile(kBeta, "2 beta\r\n");
+        game.writeFile("Prefs/Acc/Gamma/prefs.xml", "<prefs/>");
+        game.makeFolder("Prefs/Acc/Alpha/Hung");
+        view.resize(300, 200);
+        view.show();
+        // Every poll asks for a walk, so that a second one would start soon if it could.
+        follower->setPollInterval(50);
+    }
+
+    // Shows "Alle" and, when asked, follows the tree for the overview too; then hangs the
+    // folder and has a walk start: a log comes, which only the walk finds. The walk's thread,
+    // or 0 when no walk reached the folder.
+    pid_t hangAWalk(bool overviewToo) {
+        follower->showAll(tree());
+        if (overviewToo) {
+            follower->followForOverview(tree());
+        }
+        expect(shownLines(view) == QStringList({"1 alpha", "2 beta"}),
+               "shown at the click: " + shown());
+        hung = std::make_unique<HungFolder>(game.path() / "Prefs/Acc/Alpha/Hung");
+        expect(hung->ok(), "the folder did not hang");
+        game.writeFile(kGamma, "3 gamma\r\n");
+        const pid_t walker = hung->waitForRequest();
+        expect(walker != 0, "no walk reached the folder that hangs");
+        expect(walker != ::gettid(), "the walk ran on the window's thread");
+        return walker;
+    }
+
+    std::string walkThatHangsHoldsUpNoLook();
+    std::string followerDestroyedWhileItsWalkHangs();
+
+    // What a walk is no longer wanted for when it ends: the view or the overview is given
+    // another log or tree, on which the walk has no bearing.
+    enum class Change { ViewShowsACharacter, ViewShowsAnotherTree, OverviewFollowsAnotherTree };
+    std::string walkNoLongerWanted(Change change);
+
+    common::PrefsTree tree() const { return common::prefsTreeOf(game.folder()); }
+
+    void expect(bool ok, const std::string& what) {
+        if (!ok) {
+            problems += what + "\n";
+        }
+    }
+
+    std::string shown() const { return shownLines(view).join(QStringLiteral(" | ")).toStdString(); }
+
+    bool showsSoon(const QStringList& lines) {
+        return QTest::qWaitFor([&] { return shownLines(view) == lines; }, kDeadlineMs);
+    }
+
+    TempDir game;
+    app::LogView view;
+    std::unique_ptr<app::LogFollower> follower = std::make_unique<app::LogFollower>(view);
+    std::unique_ptr<HungFolder> hung;
+    std::string problems;
+};
+
+std::string HungWalk::walkThatHangsHoldsUpNoLook() {
+    hangAWalk(true);
+    // A log that grows and one that goes are followed meanwhile; the log that came waits for
+    // the walk.
+    game.appendFile(kAlpha, "4 alpha\r\n");
+    fs::remove(game.path() / kBeta);
+    expect(showsSoon({"1 alpha", "4 alpha"}), "shown while the walk hangs: " + shown());
+    expect(follower->overviewLogPaths().size() == 2, "the overview's logs changed meanwhile");
+    expect(!hung->requestWaiting(), "a second walk began while the first hung");
+
+    // What it finds reaches the view, which still awaits it, though the overview is closed.
+    follower->stopFollowingForOverview();
+    hung->release();
+    expect(showsSoon({"1 alpha", "4 alpha", "3 gamma"}), "shown after the walk: " + shown());
+    return problems;
+}
+
+std::string HungWalk::followerDestroyedWhileItsWalkHangs() {
+    const pid_t walker = hangAWalk(true);
+    follower.reset();
+    expect(!hung->letGoByTheDeadline(), "the follower's end waited for the walk");
+
+    // Let go, the walk ends, and what it found reaches no one.
+    hung->release();
+    expect(threadEndsSoon(walker), "the walk did not end once let go");
+    expect(shownLines(view) == QStringList({"1 alpha", "2 beta"}),
+           "shown after the walk: " + shown());
+    return problems;
+}
+
+std::string HungWalk::walkNoLongerWanted(Change change) {
+    TempDir other;
+    other.writeFile("Prefs/Acc/Other/Playershoplog.html", "5 other\r\n");
+    const common::PrefsTree otherTree = common::prefsTreeOf(other.folder());
+    const pid_t walker = hangAWalk(change == Change::OverviewFollowsAnotherTree);
+    QStringList expected;
+    switch (change) {
+        case Change::ViewShowsACharacter:
+            follower->showCharacter((game.path() / kAlpha).string(), "notice");
+            expected = {"1 alpha"};
+            break;
+        case Change::ViewShowsAnotherTree:
+            follower->showAll(otherTree);
+            expected = {"5 other"};
+            break;
+        case Change::OverviewFollowsAnotherTree:
+            // The view still follows the tree walked, and takes what the walk found.
+            follower->followForOverview(otherTree);
+            expected = {"1 alpha", "2 beta", "3 gamma"};
+            break;
+    }
+    hung->release();
+    expect(threadEndsSoon(walker), "the walk did not end once let go");
+    expect(shownLines(view) == expected, "shown after the walk: " + shown());
+    const auto overviewLogs = [&] {
+        std::vector<std::string> names;
+        for (const std::string& path : follower->overviewLogPaths()) {
+            names.push_back(fs::path(path).parent_path().filename().string());
+        }
+        return names;
+    };
+    if (change == Change::OverviewFollowsAnotherTree) {
+        expect(overviewLogs() == std::vector<std::string>{"Other"},
+               "the overview took the walk's logs");
+    }
+
+    // The next walk comes all the same, and finds what came to the tree now followed.
+    other.writeFile("Prefs/Acc/Later/Playershoplog.html", "6 later\r\n");
+    if (change == Change::OverviewFollowsAnotherTree) {
+        expect(QTest::qWaitFor(
+                   [&] {
+                       return overviewLogs() == std::vector<std::string>{"Later", "Other"};
+                   },
+                   kDeadlineMs),
+               "the next walk did not come");
+    } else if (change == Change::ViewShowsAnotherTree) {
+        expect(showsSoon({"6 later", "5 other"}), "the next walk did not come: " + shown());
+    }
+    return problems;
+}
+
+// Runs scenario in a child process of its own, started afresh rather than as a copy of a
+// process that runs Qt, with its own mount namespace.
+template <typename Scenario>
+void runInChild(Scenario scenario) {
+    if (!canMountHungFolder()) {
+        GTEST_SKIP() << "no FUSE here, or no rights to mount it (needs root and /dev/fuse)";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string problems = "no mount namespace of its own\n";
+            if (ownMountNamespace()) {
+                HungWalk walk;
+                problems = scenario(walk);
+                if (walk.hung && walk.hung->letGoByTheDeadline()) {
+                    problems += "something waited on the folder that hangs until the deadline\n";
+                }
+            }
+            std::fputs(problems.c_str(), stderr);
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif  // __linux__
+
+TEST(LiveWalkTest, WalkThatHangsHoldsUpNoLookAndWhatItFindsIsShownOnceItEnds) {
+#ifdef __linux__
+    runInChild([](HungWalk& walk) { return walk.walkThatHangsHoldsUpNoLook(); });
+#else
+    GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
+#endif
+}
+
+TEST(LiveWalkTest, FollowerDestroyedWhileItsWalkHangsIsGoneAtOnceAndTheWalkEndsQuietly) {
+#ifdef __linux__
+    runInChild([](HungWalk& walk) { return walk.followerDestroyedWhileItsWalkHangs(); });
+#else
+    GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
+#endif
+}
+
+#ifdef __linux__
+class WalkNoLongerWantedTest : public ::testing::TestWithParam<HungWalk::Change> {};
+
+TEST_P(WalkNoLongerWantedTest, WhatItFindsIsDroppedAndTheNextWalkComes) {
+    const HungWalk::Change change = GetParam();
+    runInChild([change](HungWalk& walk) { return walk.walkNoLongerWanted(change); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, WalkNoLongerWantedTest,
+                         ::testing::Values(HungWalk::Change::ViewShowsACharacter,
+                                           HungWalk::Change::ViewShowsAnotherTree,
+                                           HungWalk::Change::OverviewFollowsAnotherTree),
+                         [](const ::testing::TestParamInfo<HungWalk::Change>& info) {
+                             switch (info.param) {
+                                 case HungWalk::Change::ViewShowsACharacter:
+                                     return std::string("ViewShowsACharacter");
+                                 case HungWalk::Change::ViewShowsAnotherTree:
+                                     return std::string("ViewShowsAnotherTree");
+                                 case HungWalk::Change::OverviewFollowsAnotherTree:
+                                     break;
+                             }
+                             return std::string("OverviewFollowsAnotherTree");
+                         });
+#endif
+
+}  // namespace
+}  // namespace quorvane::testing
