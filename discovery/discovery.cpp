@@ -25,12 +25,6 @@ void collectFiles(const std::string& patternPath, std::vector<std::string>& list
                                  whole.substr(nameStart), list);
 }
 
-common::CharacterList charactersFromPaths(const std::string& gameDir,
-                                          const std::vector<std::string>& paths,
-                                          const PathHook& onPath) {
-    return charactersFromPaths(common::prefsTreeOf(gameDir), paths, onPath);
-}
-
 common::CharacterList charactersFromPaths(const common::PrefsTree& tree,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath) {
@@ -80,26 +74,14 @@ std::vector<std::string> collectPrefsFiles(const common::PrefsTree& tree) {
     return paths;
 }
 
-std::vector<std::string> collectPrefsFiles(const std::string& gameDir) {
-    return collectPrefsFiles(common::prefsTreeOf(gameDir));
-}
-
 std::vector<std::string> collectShopLogs(const common::PrefsTree& tree) {
     std::vector<std::string> paths;
     collectFiles(tree.folder + std::string(common::kShopLogFileName), paths);
     return paths;
 }
 
-std::vector<std::string> collectShopLogs(const std::string& gameDir) {
-    return collectShopLogs(common::prefsTreeOf(gameDir));
-}
-
 common::CharacterList scanPrefsTree(const common::PrefsTree& tree, const PathHook& onPath) {
     return charactersFromPaths(tree, collectPrefsFiles(tree), onPath);
-}
-
-common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
-    return scanPrefsTree(common::prefsTreeOf(gameDir), onPath);
 }
 
 common::CharacterList scanStorableCharacters(const common::PrefsTree& tree,
