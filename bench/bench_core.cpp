@@ -130,10 +130,11 @@ void AwkTotal(benchmark::State& state, const std::string& set) {
 // (b) The scan of Prefs and the merge of what it finds into an empty list.
 void ScanMerge(benchmark::State& state, const std::string& set) {
     const std::string game = bench::gameFolder(gDataFolder, set);
+    const quorvane::common::PrefsTree tree = quorvane::common::prefsTreeOf(game);
     std::map<std::string, std::int64_t> summary;
     if (!bench::verified(state, [&] {
             summary = bench::readSummary(game);
-            const quorvane::common::CharacterList found = discovery::scanGameFolder(game);
+            const quorvane::common::CharacterList found = discovery::scanPrefsTree(tree);
             // Every prefs.xml but the one directly in Prefs names a character.
             bench::expectEqual(static_cast<std::int64_t>(found.size()),
                                summary.at("prefs_files") - 1, "the number found");
@@ -147,7 +148,7 @@ void ScanMerge(benchmark::State& state, const std::string& set) {
     for (auto _ : state) {
         quorvane::common::CharacterList list;
         benchmark::DoNotOptimize(
-            discovery::mergeNewCharacters(list, discovery::scanGameFolder(game)));
+            discovery::mergeNewCharacters(list, discovery::scanPrefsTree(tree)));
     }
     state.counters["folders"] = static_cast<double>(summary.at("folders"));
 }
@@ -171,8 +172,8 @@ void FindPrefs(benchmark::State& state, const std::string& set) {
 
 // The logs of a set as "Alle" holds them: one ShopLog each, in collection order.
 std::vector<std::unique_ptr<shoplog::ShopLog>> alleLogs(const std::string& set) {
-    const std::vector<std::string> paths =
-        discovery::collectShopLogs(bench::gameFolder(gDataFolder, set));
+    const std::vector<std::string> paths = discovery::collectShopLogs(
+        quorvane::common::prefsTreeOf(bench::gameFolder(gDataFolder, set)));
     std::vector<std::unique_ptr<shoplog::ShopLog>> logs;
     for (const std::string& path : paths) {
         logs.push_back(std::make_unique<shoplog::ShopLog>());

@@ -130,8 +130,8 @@ void StartUpWithoutChoice(benchmark::State& state, const std::string& set) {
     }
     for (auto _ : state) {
         common::CharacterList list;
-        benchmark::DoNotOptimize(
-            discovery::mergeNewCharacters(list, discovery::scanGameFolder(paths.gameFolder)));
+        benchmark::DoNotOptimize(discovery::mergeNewCharacters(
+            list, discovery::scanPrefsTree(common::prefsTreeOf(paths.gameFolder))));
     }
 }
 

@@ -329,7 +329,7 @@ void WcLines(benchmark::State& state, const std::string& set) {
 QString cleanedText(const std::string& set) {
     const std::string game = bench::gameFolder(gDataFolder, set);
     shoplog::ShopLog log;
-    for (const std::string& path : discovery::collectShopLogs(game)) {
+    for (const std::string& path : discovery::collectShopLogs(common::prefsTreeOf(game))) {
         log.appendFile(path);
     }
     std::string_view bytes = log.bytes();
@@ -503,7 +503,8 @@ void LiveAppend(benchmark::State& state, const std::string& set) {
     if (!bench::verified(state, [&] {
             const std::string game = scratchCopy(set);
             window = windowShowingAlle(set, summary, game, set + "-live");
-            const std::vector<std::string> paths = discovery::collectShopLogs(game);
+            const std::vector<std::string> paths =
+                discovery::collectShopLogs(common::prefsTreeOf(game));
             log = paths.at(paths.size() / 2);
             size = std::filesystem::file_size(log);
             appendTo(log, appended.bytes);
@@ -737,7 +738,7 @@ void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
             const common::CharacterList characters = charactersOf(game);
             window = std::make_unique<Window>(writeSettings(set + "-stall", game, characters));
             window->expectQuiet();
-            log = common::characterLogPath(game, characters.front());
+            log = common::characterLogPath(common::prefsTreeOf(game), characters.front());
             window->form.list.setCurrentRow(0);
             window->form.overviewAction.trigger();
             QCoreApplication::processEvents();

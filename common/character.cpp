@@ -15,10 +15,6 @@ PrefsTree prefsTreeOf(const std::string& gameDir) {
     return {prefsFolder(gameDir)};
 }
 
-std::string characterLogPath(const std::string& gameDir, const Character& character) {
-    return characterLogPath(prefsTreeOf(gameDir), character);
-}
-
 std::string characterLogPath(const PrefsTree& tree, const Character& character) {
     std::string path = tree.folder;
     path += character.accountFolder;

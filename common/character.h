@@ -43,8 +43,4 @@ PrefsTree prefsTreeOf(const std::string& gameDir);
 // tree.folder + accountFolder + sep + characterFolder + sep + "Playershoplog.html".
 std::string characterLogPath(const PrefsTree& tree, const Character& character);
 
-// characterLogPath in prefsTreeOf(gameDir): gameDir + "Prefs" + sep + accountFolder + sep +
-// characterFolder + sep + "Playershoplog.html".
-std::string characterLogPath(const std::string& gameDir, const Character& character);
-
 }  // namespace quorvane::common

@@ -26,12 +26,6 @@ void collectFiles(const std::string& patternPath, std::vector<std::string>& list
                                  whole.substr(nameStart), list, stop);
 }
 
-common::CharacterList charactersFromPaths(const std::string& gameDir,
-                                          const std::vector<std::string>& paths,
-                                          const PathHook& onPath) {
-    return charactersFromPaths(common::prefsTreeOf(gameDir), paths, onPath);
-}
-
 common::CharacterList charactersFromPaths(const common::PrefsTree& tree,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath) {
@@ -81,10 +75,6 @@ std::vector<std::string> collectPrefsFiles(const common::PrefsTree& tree) {
     return paths;
 }
 
-std::vector<std::string> collectPrefsFiles(const std::string& gameDir) {
-    return collectPrefsFiles(common::prefsTreeOf(gameDir));
-}
-
 std::vector<std::string> collectShopLogs(const common::PrefsTree& tree,
                                          const std::stop_token& stop) {
     std::vector<std::string> paths;
@@ -92,16 +82,8 @@ std::vector<std::string> collectShopLogs(const common::PrefsTree& tree,
     return paths;
 }
 
-std::vector<std::string> collectShopLogs(const std::string& gameDir) {
-    return collectShopLogs(common::prefsTreeOf(gameDir));
-}
-
 common::CharacterList scanPrefsTree(const common::PrefsTree& tree, const PathHook& onPath) {
     return charactersFromPaths(tree, collectPrefsFiles(tree), onPath);
-}
-
-common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath) {
-    return scanPrefsTree(common::prefsTreeOf(gameDir), onPath);
 }
 
 common::CharacterList scanStorableCharacters(const common::PrefsTree& tree,

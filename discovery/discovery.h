@@ -32,27 +32,17 @@ using PathHook = std::function<void()>;
 common::CharacterList charactersFromPaths(const common::PrefsTree& tree,
                                           const std::vector<std::string>& paths,
                                           const PathHook& onPath = {});
-// charactersFromPaths in common::prefsTreeOf(gameDir).
-common::CharacterList charactersFromPaths(const std::string& gameDir,
-                                          const std::vector<std::string>& paths,
-                                          const PathHook& onPath = {});
 
 // Every prefs.xml below the tree, in walk order: the paths a scan examines.
 std::vector<std::string> collectPrefsFiles(const common::PrefsTree& tree);
-// collectPrefsFiles in common::prefsTreeOf(gameDir).
-std::vector<std::string> collectPrefsFiles(const std::string& gameDir);
 
 // Every shop log below the tree, in walk order: the logs of "Alle". Once stop is requested it
 // returns what it found so far, as collectFiles does.
 std::vector<std::string> collectShopLogs(const common::PrefsTree& tree,
                                          const std::stop_token& stop = {});
-// collectShopLogs in common::prefsTreeOf(gameDir).
-std::vector<std::string> collectShopLogs(const std::string& gameDir);
 
 // collectPrefsFiles, then charactersFromPaths on its paths.
 common::CharacterList scanPrefsTree(const common::PrefsTree& tree, const PathHook& onPath = {});
-// scanPrefsTree of common::prefsTreeOf(gameDir).
-common::CharacterList scanGameFolder(const std::string& gameDir, const PathHook& onPath = {});
 
 // What a window is told while it waits for a scan: how many paths the walk collected, once,
 // before they are examined; and onPath once per examined path.

@@ -8,12 +8,6 @@
 
 namespace quorvane::discovery {
 
-std::vector<std::optional<std::size_t>> logOwners(const std::string& gameDir,
-                                                  const common::CharacterList& characters,
-                                                  const std::vector<std::string>& logPaths) {
-    return logOwners(common::prefsTreeOf(gameDir), characters, logPaths);
-}
-
 std::vector<std::optional<std::size_t>> logOwners(const common::PrefsTree& tree,
                                                   const common::CharacterList& characters,
                                                   const std::vector<std::string>& logPaths) {

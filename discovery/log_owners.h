@@ -17,9 +17,5 @@ namespace quorvane::discovery {
 std::vector<std::optional<std::size_t>> logOwners(const common::PrefsTree& tree,
                                                   const common::CharacterList& characters,
                                                   const std::vector<std::string>& logPaths);
-// logOwners in common::prefsTreeOf(gameDir).
-std::vector<std::optional<std::size_t>> logOwners(const std::string& gameDir,
-                                                  const common::CharacterList& characters,
-                                                  const std::vector<std::string>& logPaths);
 
 }  // namespace quorvane::discovery

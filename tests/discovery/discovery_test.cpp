@@ -53,6 +53,11 @@ std::vector<std::string> folderNames(const CharacterList& characters) {
     return names;
 }
 
+// The Prefs tree of the temporary folder as a game folder of an older client.
+common::PrefsTree gameTree(const TempDir& temp) {
+    return common::prefsTreeOf(temp.folder());
+}
+
 void writeEmptyFiles(const TempDir& temp, const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         temp.writeFile(file, "");
@@ -70,7 +75,7 @@ class ScanTest : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTest, FindsCharacterFoldersHoldingPrefsXml) {
     TempDir temp;
     writeEmptyFiles(temp, GetParam().files);
-    const CharacterList found = scanGameFolder(temp.folder());
+    const CharacterList found = scanPrefsTree(gameTree(temp));
     EXPECT_EQ(folderNames(found), GetParam().found);
     for (const Character& character : found) {
         EXPECT_EQ(character.displayName, "");
@@ -116,7 +121,7 @@ TEST(Scan, FindsMoreThanHundredCharacters) {
         temp.writeFile(std::string("Prefs/Acc/") + name + "/prefs.xml", "");
         expected.push_back(std::string("Acc/") + name);
     }
-    EXPECT_EQ(folderNames(scanGameFolder(temp.folder())), expected);
+    EXPECT_EQ(folderNames(scanPrefsTree(gameTree(temp))), expected);
 }
 
 TEST(CharactersFromPaths, TestsEveryPathAndCallsHookForEach) {
@@ -133,7 +138,7 @@ TEST(CharactersFromPaths, TestsEveryPathAndCallsHookForEach) {
         prefs + nativePath("Acc/Hero/prefs.xml"),
     };
     int calls = 0;
-    const CharacterList found = charactersFromPaths(temp.folder(), paths, [&calls] { ++calls; });
+    const CharacterList found = charactersFromPaths(gameTree(temp), paths, [&calls] { ++calls; });
     EXPECT_EQ(folderNames(found), (std::vector<std::string>{"Acc/Hero", "Acc/Hero", "Acc/Hero"}));
     EXPECT_EQ(calls, 7);
 }
@@ -400,13 +405,13 @@ TEST(MergeNewCharacters, AfterScanAppendsCharacterThatAppeared) {
     TempDir temp;
     writeEmptyFiles(temp, {"Prefs/Acc/Hero/prefs.xml", "Prefs/Acc/Hero/sub/prefs.xml"});
     CharacterList list;
-    EXPECT_EQ(mergeNewCharacters(list, scanGameFolder(temp.folder())), 1U);
+    EXPECT_EQ(mergeNewCharacters(list, scanPrefsTree(gameTree(temp))), 1U);
     list[0].displayName = "Held";
 
     writeEmptyFiles(temp, {"Prefs/Acc/Alt/prefs.xml"});
-    EXPECT_EQ(mergeNewCharacters(list, scanGameFolder(temp.folder())), 1U);
+    EXPECT_EQ(mergeNewCharacters(list, scanPrefsTree(gameTree(temp))), 1U);
     EXPECT_EQ(list, (CharacterList{{"Held", "Hero", "Acc"}, {"", "Alt", "Acc"}}));
-    EXPECT_EQ(mergeNewCharacters(list, scanGameFolder(temp.folder())), 0U);
+    EXPECT_EQ(mergeNewCharacters(list, scanPrefsTree(gameTree(temp))), 0U);
 }
 
 TEST(RebuildCharacters, TakesScanOrderAndCarriesNamesByCharFolder) {

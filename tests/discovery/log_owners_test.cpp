@@ -33,14 +33,15 @@ TEST(LogOwners, EachLogBelongsToTheListedCharacterWhoseFolderHoldsItMostClosely)
         nativePath("/games/ao/Prefs/Other/Char3/Playershoplog.html"),
         nativePath("/games/ao/Prefs/Acc/Char3/Playershoplog.html"),
     };
-    EXPECT_EQ(logOwners(game, characters, logs),
+    EXPECT_EQ(logOwners(common::prefsTreeOf(game), characters, logs),
               (Owners{0, 0, 1, std::nullopt, std::nullopt, std::nullopt, 3, std::nullopt}));
 }
 
 TEST(LogOwners, NoCharactersOwnNothing) {
     const std::vector<std::string> logs = {nativePath("/g/Prefs/A/B/Playershoplog.html")};
-    EXPECT_EQ(logOwners(nativePath("/g/"), {}, logs), (Owners{std::nullopt}));
-    EXPECT_EQ(logOwners(nativePath("/g/"), {}, {}), Owners{});
+    const common::PrefsTree tree = common::prefsTreeOf(nativePath("/g/"));
+    EXPECT_EQ(logOwners(tree, {}, logs), (Owners{std::nullopt}));
+    EXPECT_EQ(logOwners(tree, {}, {}), Owners{});
 }
 
 }  // namespace

@@ -412,14 +412,15 @@ TEST(PrefsTreeInUse, TheOlderLayoutReadsAsTheGameFolder) {
     const std::string game = below(temp, "ao/");
     const PrefsTree tree = choosePrefsTree(game, {}).tree;
     EXPECT_EQ(tree, common::prefsTreeOf(game));
-    EXPECT_EQ(scanPrefsTree(tree), scanGameFolder(game));
-    EXPECT_EQ(collectShopLogs(tree), collectShopLogs(game));
-    const common::CharacterList characters = scanGameFolder(game);
-    ASSERT_FALSE(characters.empty());
-    EXPECT_EQ(common::characterLogPath(tree, characters[0]),
-              common::characterLogPath(game, characters[0]));
-    EXPECT_EQ(logOwners(tree, characters, collectShopLogs(tree)),
-              logOwners(game, characters, collectShopLogs(game)));
+    const common::CharacterList characters = scanPrefsTree(tree);
+    ASSERT_EQ(characters, (common::CharacterList{
+                              {"", "Char1", "Acc"}, {"", "Char1", "Acc"}, {"", "Char2", "Alt"}}));
+    const std::string log = common::characterLogPath(tree, characters[0]);
+    EXPECT_EQ(log, below(temp, "ao/Prefs/Acc/Char1/Playershoplog.html"));
+    // The tree is written "Prefs"; where letter case counts, the walk names "PREFS" as on disk.
+    const std::vector<std::string> logs = collectShopLogs(tree);
+    EXPECT_EQ(logs, std::vector<std::string>{common::resolvePath(log)});
+    EXPECT_EQ(logOwners(tree, characters, logs), (std::vector<std::optional<std::size_t>>{0}));
 }
 
 TEST(PrefsTreeInUse, ItsReadersTakeCharactersAndLogsRelativeToIt) {
