@@ -316,13 +316,6 @@ void GrowingLine(benchmark::State& state, const std::string& size) {
     std::filesystem::remove(path);
 }
 
-void add(const std::string& name, void (*function)(benchmark::State&, const std::string&),
-         const std::string& set) {
-    benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,27 +326,21 @@ int main(int argc, char** argv) {
     }
     gDataFolder = *data;
     for (const char* set : bench::kLogSets) {
-        add("ReadLog", ReadLogReused, set);
-        add("WcLines", WcLines, set);
-        add("AwkTotal", AwkTotal, set);
+        bench::addTimed("ReadLog", ReadLogReused, set);
+        bench::addTimed("WcLines", WcLines, set);
+        bench::addTimed("AwkTotal", AwkTotal, set);
     }
     // The first read into fresh memory is timed at the full size only: it is told, not held to
     // a target.
-    add("ReadLogFresh", ReadLogFresh, bench::kLogSets[0]);
+    bench::addTimed("ReadLogFresh", ReadLogFresh, bench::kLogSets[0]);
     for (const char* set : bench::kPrefsSets) {
-        add("ScanMerge", ScanMerge, set);
-        add("FindPrefs", FindPrefs, set);
+        bench::addTimed("ScanMerge", ScanMerge, set);
+        bench::addTimed("FindPrefs", FindPrefs, set);
     }
-    add("FilterLines", FilterLines, bench::kAlleSets[0]);
-    add("FindLines", FindLines, bench::kAlleSets[0]);
+    bench::addTimed("FilterLines", FilterLines, bench::kAlleSets[0]);
+    bench::addTimed("FindLines", FindLines, bench::kAlleSets[0]);
     for (const char* megabytes : {"100", "10", "1"}) {
-        add("GrowingLine", GrowingLine, megabytes);
+        bench::addTimed("GrowingLine", GrowingLine, megabytes);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 2;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRegistered(argc, argv);
 }

@@ -135,13 +135,6 @@ void StartUpWithoutChoice(benchmark::State& state, const std::string& set) {
     }
 }
 
-void add(const std::string& name, void (*function)(benchmark::State&, const std::string&),
-         const std::string& set) {
-    benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,19 +145,13 @@ int main(int argc, char** argv) {
     }
     gDataFolder = *data;
     for (const char* set : kOlderSets) {
-        add("StartUpWithoutChoice", StartUpWithoutChoice, set);
-        add("StartUp", StartUp, set);
-        add("ChoosePrefsTree", ChoosePrefsTree, set);
+        bench::addTimed("StartUpWithoutChoice", StartUpWithoutChoice, set);
+        bench::addTimed("StartUp", StartUp, set);
+        bench::addTimed("ChoosePrefsTree", ChoosePrefsTree, set);
     }
     for (const char* set : kTodaysSets) {
-        add("StartUp", StartUp, set);
-        add("ChoosePrefsTree", ChoosePrefsTree, set);
+        bench::addTimed("StartUp", StartUp, set);
+        bench::addTimed("ChoosePrefsTree", ChoosePrefsTree, set);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 2;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRegistered(argc, argv);
 }

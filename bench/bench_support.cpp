@@ -217,4 +217,21 @@ bool resetPeak() {
     return static_cast<bool>(clearRefs);
 }
 
+void addTimed(const std::string& name, void (*function)(benchmark::State&, const std::string&),
+              const std::string& set) {
+    benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+int runRegistered(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace quorvane::bench

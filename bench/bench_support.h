@@ -71,6 +71,14 @@ void runCommand(const std::vector<std::string>& argv, std::string* output = null
 // memory, as in a program that has just started. Benchmarks call it while their timer is paused.
 void returnFreedMemory();
 
+// Registers function(state, set) as "name/set", timed by the wall clock, in milliseconds.
+void addTimed(const std::string& name, void (*function)(benchmark::State&, const std::string&),
+              const std::string& set);
+
+// Runs the benchmarks registered, with Google Benchmark's flags from argv; 2 when argv holds a
+// flag it does not know, else 0.
+int runRegistered(int argc, char** argv);
+
 // The process's resident and peak resident memory, in kB.
 struct Memory {
     std::int64_t residentKb = 0;

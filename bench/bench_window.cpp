@@ -784,14 +784,6 @@ void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
     state.counters["probes"] = static_cast<double>(probe.waits.size());
 }
 
-using Function = void (*)(benchmark::State&, const std::string&);
-
-void add(const std::string& name, Function function, const std::string& set) {
-    benchmark::RegisterBenchmark((name + "/" + set).c_str(), function, set)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
 // One case of the memory measurement; prints its line and returns the exit status.
 int measureMemory(const std::string& which) {
     const std::string set = bench::kAlleSets[0];
@@ -855,20 +847,20 @@ int main(int argc, char** argv) {
     }
 
     for (const char* set : bench::kAlleSets) {
-        add("ClickAlle", ClickAlleReused, set);
-        add("ClickAlleFilled", ClickAlleFilled, set);
-        add("FirstPaint", FirstPaint, set);
-        add("PlainTextEdit", PlainTextEdit, set);
-        add("WcLines", WcLines, set);
+        bench::addTimed("ClickAlle", ClickAlleReused, set);
+        bench::addTimed("ClickAlleFilled", ClickAlleFilled, set);
+        bench::addTimed("FirstPaint", FirstPaint, set);
+        bench::addTimed("PlainTextEdit", PlainTextEdit, set);
+        bench::addTimed("WcLines", WcLines, set);
     }
     // The first click is timed at the full size only: it is told, not held to a target.
-    add("ClickAlleFresh", ClickAlleFresh, bench::kAlleSets[0]);
-    add("OrgTax", OrgTax, bench::kAlleSets[0]);
-    add("OrgTax", OrgTax, bench::kSmallAlleSet);
-    add("FilterAlle", FilterAlle, bench::kAlleSets[0]);
-    add("LiveAppend", LiveAppend, bench::kAlleSets[0]);
-    add("LiveAppend", LiveAppend, bench::kSmallAlleSet);
-    add("OverviewOpen", OverviewOpen, bench::kAlleSets[0]);
+    bench::addTimed("ClickAlleFresh", ClickAlleFresh, bench::kAlleSets[0]);
+    bench::addTimed("OrgTax", OrgTax, bench::kAlleSets[0]);
+    bench::addTimed("OrgTax", OrgTax, bench::kSmallAlleSet);
+    bench::addTimed("FilterAlle", FilterAlle, bench::kAlleSets[0]);
+    bench::addTimed("LiveAppend", LiveAppend, bench::kAlleSets[0]);
+    bench::addTimed("LiveAppend", LiveAppend, bench::kSmallAlleSet);
+    bench::addTimed("OverviewOpen", OverviewOpen, bench::kAlleSets[0]);
     for (const bool overview : {true, false}) {
         // Thirty seconds of the event loop each, whatever the repetitions asked for.
         benchmark::RegisterBenchmark(
@@ -896,11 +888,5 @@ int main(int argc, char** argv) {
     for (const char* set : kTreeSets) {
         addStartup(set, true);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 2;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRegistered(argc, argv);
 }
