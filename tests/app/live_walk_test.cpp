@@ -34,6 +34,7 @@
 #include "app/log_view.h"
 #include "common/character.h"
 #include "tests/app/qt_helpers.h"
+#include "tests/support/mounts.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::testing {
@@ -165,12 +166,6 @@ class HungFolder {
     // Room for any request the system sends with the sizes the start answered.
     std::vector<char> buffer_ = std::vector<char>(64 * 1024);
 };
-
-// Gives this process a mount namespace of its own, in which its mounts stay.
-bool ownMountNamespace() {
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
 
 bool canMountHungFolder() {
     const TempDir folder;

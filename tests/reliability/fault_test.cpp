@@ -1,10 +1,6 @@
 #ifdef __linux__
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <QAction>
@@ -12,7 +8,6 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QWidget>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +18,7 @@
 #include <string>
 
 #include "tests/app/window_fixture.h"
+#include "tests/support/mounts.h"
 #include "tests/reliability/entry_state.h"
 #include "tests/support/case_name.h"
 
@@ -98,39 +94,6 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReplacedShowsOneErrorAndLeavesNoTempor
 constexpr int kAsExpected = 0;
 constexpr int kNotAsExpected = 1;
 constexpr int kNoSmallFileSystem = 2;
-
-// Gives this process a mount namespace of its own and mounts a 64 KiB file system on folder.
-bool mountSmallFileSystem(const fs::path& folder) {
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("quorvane-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                   "size=64k,mode=0755") == 0;
-}
-
-bool canMountSmallFileSystem() {
-    const TempDir folder;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(mountSmallFileSystem(folder.path()) ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
-// Writes to path until the file system is full; true when it ended full.
-bool fillUp(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const std::string block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    const bool full = errno == ENOSPC;
-    ::close(fd);
-    return full;
-}
 
 // Runs in a child process: a window whose settings folder is a small full file system is
 // closed. Reports every difference from the expected on stderr.
