@@ -165,7 +165,7 @@ check_installed() {
   # every user's runs used to take them, and failed to save.
   local roots_file=$bin/QuorvaneCfg.ini
   printf '%s' $'[ProgrammIntern]\r\nFirstrun=0\r\n[AnarchyOnline]\r\nOrgsteuer=30\r\n' \
-    $'Verzeichnis=/root/games/\r\n' >"$roots_file"
+    $'Verzeichnis=/opt/games/\r\n' >"$roots_file"
   cp "$roots_file" "$work/roots.ini"
   chmod 555 "$bin"
   if "${as_user[@]}" touch "$bin/probe" 2>/dev/null; then
