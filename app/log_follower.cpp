@@ -2,11 +2,8 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <exception>
-#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -49,9 +46,7 @@ std::optional<shoplog::LinesChange> filledWith(const shoplog::ShopLog& log) {
 // The text of an error met reading path, as the error box tells it: naming path, in the form of
 // a file that cannot be opened where the error's own text does not name it.
 std::string failureText(const std::string& path, const std::exception& error) {
-    const std::string reason = dynamic_cast<const std::bad_alloc*>(&error) != nullptr
-                                   ? std::strerror(ENOMEM)
-                                   : error.what();
+    const std::string reason = common::reasonOf(error);
     if (path.empty() || reason.find(path) != std::string::npos) {
         return reason;
     }

@@ -453,7 +453,7 @@ void MainWindow::guarded(const std::function<void()>& step) {
         dialogs_.showError(this, errorBoxText(fromWin1252(error.what())));
     } catch (const std::exception& error) {
         // The other texts name paths, in the system's bytes.
-        dialogs_.showError(this, errorBoxText(fileNameText(error.what())));
+        dialogs_.showError(this, errorBoxText(fileNameText(common::reasonOf(error))));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/overview_model.h"
 #include "app/text_codec.h"
 #include "app/window_texts.h"
+#include "common/error.h"
 #include "discovery/log_owners.h"
 #include "shoplog/overview.h"
 
@@ -236,17 +237,16 @@ void OverviewWindow::showRows() {
 }
 
 void OverviewWindow::onSaveRequested() {
-    const std::optional<QString> path =
-        dialogs_.saveFile(this, {texts::saveCsvTitle(), texts::csvFilterTitle(),
-                                 texts::csvInitialName(), QStringLiteral("csv")});
-    if (!path) {
-        return;
-    }
     try {
-        writeCsvFile(*model_, fileSystemPath(*path));
+        const std::optional<QString> path =
+            dialogs_.saveFile(this, {texts::saveCsvTitle(), texts::csvFilterTitle(),
+                                     texts::csvInitialName(), QStringLiteral("csv")});
+        if (path) {
+            writeCsvFile(*model_, fileSystemPath(*path));
+        }
     } catch (const std::exception& error) {
         // The text names the path in the system's bytes.
-        dialogs_.showError(this, errorBoxText(fileNameText(error.what())));
+        dialogs_.showError(this, errorBoxText(fileNameText(common::reasonOf(error))));
     }
 }
 

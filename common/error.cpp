@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace quorvane::common {
 
@@ -19,5 +20,12 @@ WriteError::WriteError(const std::string& path)
 
 WriteError::WriteError(const std::string& path, const std::string& reason)
     : std::runtime_error("Unable to write to " + path + ". " + reason) {}
+
+std::string reasonOf(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return std::strerror(ENOMEM);
+    }
+    return error.what();
+}
 
 }  // namespace quorvane::common

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -34,5 +35,9 @@ class WriteError : public std::runtime_error {
     // what() is "Unable to write to <path>. <system reason>", as the file-open error gives it.
     WriteError(const std::string& path, const std::string& reason);
 };
+
+// The reason error gives, as an error box tells it: the system's text for no memory where it is
+// std::bad_alloc (whose own text is a C++ type's name), else its what().
+std::string reasonOf(const std::exception& error);
 
 }  // namespace quorvane::common

@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -133,6 +135,23 @@ TEST_F(MainWindowTest, GameFolderCommandCancelledKeepsListAndFolder) {
     EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
     close(*form);
     EXPECT_NE(settingsBytes().find("Verzeichnis=" + gameDir() + "\r\n"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, CommandThatRunsOutOfMemoryTellsTheSystemsReasonAndTheWindowGoesOn) {
+    addCharacter("AccountA", "Alpha");
+    dialogs.queuePick(exePath());
+    auto form = start();
+    dialogs.clearShown();
+    dialogs.queueOutOfMemory();
+
+    trigger(*form, "gameFolderAction");
+
+    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_TRUE(dialogs.errors().front().contains(QString::fromLocal8Bit(std::strerror(ENOMEM))))
+        << dialogs.errors().front().toStdString();
+    EXPECT_FALSE(dialogs.errors().front().contains("bad_alloc"));
+    EXPECT_EQ(listEntries(*form), (QStringList{"Alpha", "Alle"}));
+    close(*form);
 }
 
 TEST_F(MainWindowTest, GameFolderCommandRebuildsListInScanOrderWithNamesByFolder) {

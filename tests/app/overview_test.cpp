@@ -12,8 +12,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -447,7 +449,7 @@ TEST(OverviewCsv, TextThatAFormulaWouldStartWithGetsALeadingQuoteAndNumbersStayN
     EXPECT_EQ(lines[std::size(kFormulaCases) + 1].toStdString(), "Alle;10;;;\r");
 }
 
-TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteErrorWithTheSystemsReason) {
+TEST_F(OverviewTest, SaveThatFailsOrRunsOutOfMemoryShowsTheSystemsReasonAndTheOverviewGoesOn) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
     OverviewWindow& overview = *overviewOf(*form);
@@ -457,6 +459,13 @@ TEST_F(OverviewTest, FileThatCannotBeWrittenShowsTheWriteErrorWithTheSystemsReas
     EXPECT_EQ(dialogs.errors(), QStringList{"Unable to write to " + QString::fromStdString(file) +
                                             ". No such file or directory."});
     EXPECT_FALSE(std::filesystem::exists(settingsFolder.path() / "missing"));
+
+    // Out of memory in the dialog's step is told as the system's reason, and the overview goes on.
+    dialogs.clearShown();
+    dialogs.queueOutOfMemory();
+    QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
+    EXPECT_EQ(dialogs.errors(), QStringList{QString::fromLocal8Bit(std::strerror(ENOMEM)) + "."});
+    EXPECT_TRUE(overview.isVisible());
 }
 
 #ifndef _WIN32

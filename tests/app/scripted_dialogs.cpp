@@ -1,5 +1,7 @@
 #include "tests/app/scripted_dialogs.h"
 
+#include <new>
+
 namespace quorvane::testing {
 
 QStringList ScriptedDialogs::texts(Kind kind) const {
@@ -52,6 +54,9 @@ std::optional<QString> ScriptedDialogs::nextAnswer() {
     }
     const Answer answer = answers_.front();
     answers_.pop_front();
+    if (answer.outOfMemory) {
+        throw std::bad_alloc();
+    }
     if (!answer.picked) {
         return std::nullopt;
     }

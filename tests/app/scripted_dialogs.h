@@ -22,6 +22,8 @@ class ScriptedDialogs : public app::Dialogs {
 
     void queuePick(const QString& path) { answers_.push_back({true, path}); }
     void queueCancel() { answers_.push_back({false, QString()}); }
+    // The next file dialog runs out of memory: it throws std::bad_alloc, as any step may.
+    void queueOutOfMemory() { answers_.push_back({false, QString(), true}); }
 
     const std::vector<Shown>& shown() const { return shown_; }
     QStringList messages() const;
@@ -42,6 +44,7 @@ class ScriptedDialogs : public app::Dialogs {
     struct Answer {
         bool picked;
         QString path;
+        bool outOfMemory = false;
     };
     std::deque<Answer> answers_;
     std::vector<Shown> shown_;
