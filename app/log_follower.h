@@ -71,10 +71,12 @@ class LogFollower : public QObject {
 
     // Looks at the files now, as after a notification (a little later while a modal dialog
     // waits): brings every followed log up to date, and starts a walk for logs that came or went
-    // when one is due, which a look after its end takes.
+    // when one is due, which a look after its end takes. Its FileWatch makes the window's looks;
+    // the tests and benchmarks look when they have changed a file, rather than wait for one.
     void refresh();
 
-    // How long the slow look waits, in milliseconds.
+    // How long the slow look waits, in milliseconds (two seconds unless set). The window keeps
+    // the default; the tests set it to tell the slow look from the notifications.
     void setPollInterval(int milliseconds);
 
   signals:

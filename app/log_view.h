@@ -65,7 +65,8 @@ class LogView : public QFrame {
     // Lays out the whole line.
     int rowCount(std::size_t i) const;
     // The first line on screen, and which of its display rows is the top row of the view (which
-    // lays out that line up to it).
+    // lays out that line up to it). The window does not ask; the tests do, to tell that lines
+    // coming or going leave the view where the user scrolled it.
     std::size_t topLine() const { return top_.line; }
     int topRow() const;
 

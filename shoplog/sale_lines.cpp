@@ -370,11 +370,6 @@ char* LineCleaner::unsettled(char* out) const {
     return ended.finish(out);
 }
 
-std::size_t LineCleaner::unsettledSize() const {
-    char bytes[kMostUnsettled];
-    return static_cast<std::size_t>(unsettled(bytes) - bytes);
-}
-
 Number lineValue(const char* begin, const char* end, std::optional<std::string>& badNumber) {
     return valueOf(begin, end, badNumber);
 }

@@ -71,8 +71,6 @@ class LineCleaner {
     char* unsettled(char* out) const;
     // Ends the line: writes the unsettled bytes to out as unsettled does, and settles them.
     char* finish(char* out);
-    // How many bytes are unsettled.
-    std::size_t unsettledSize() const;
 
     friend bool operator==(const LineCleaner&, const LineCleaner&) = default;
 

@@ -91,7 +91,9 @@ class ShopLog {
     void appendFile(const std::string& path);
 
     // Appends the lines of raw file bytes, cleaned: the text ends at its first NUL byte; CR LF,
-    // LF and CR each end a line (LF CR is two breaks); a final break adds no empty line.
+    // LF and CR each end a line (LF CR is two breaks); a final break adds no empty line. The
+    // window reads files only; kept for the tests and fuzzers, which give bytes without a file
+    // and hold a file's read against this cleaning of the same bytes in one piece.
     void appendText(std::string_view raw);
 
     // Appends one line as it stands, which the total does not count (a notice, not a sale).
