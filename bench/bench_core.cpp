@@ -250,7 +250,7 @@ void FindLines(benchmark::State& state, const std::string& set) {
     }
 }
 
-// (i) A look at a followed log whose last line has no break yet and is 1, 10 or 100 MB long, as a
+// (l) A look at a followed log whose last line has no break yet and is 1, 10 or 100 MB long, as a
 // log that something other than the game writes to may have: 1 KB appended to that line while
 // the timer is paused, then FollowedLog::update. Once a sixteenth of the line's size (at least 64
 // looks) has been appended, the file is cut back to its first size and loaded again, timer

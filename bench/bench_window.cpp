@@ -706,7 +706,7 @@ double percentile(const std::vector<double>& sorted, double share) {
                                             static_cast<std::size_t>(share * sorted.size()))];
 }
 
-// (i) The event loop's stall with 3,000 characters while one log receives 500 sales a second,
+// (j) The event loop's stall with 3,000 characters while one log receives 500 sales a second,
 // with the overview open, and without it as the baseline; the main window shows that log's
 // character. One thread appends five sales every 10 ms, as the game writes them; another posts a
 // probe event to the window's thread every millisecond. A probe's wait until the window's thread
