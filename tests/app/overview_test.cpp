@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,11 +53,6 @@ bool isOverviewCsv(const std::filesystem::path& file) {
 #endif
 
 #ifdef __linux__
-// Exit codes of the child that saves on a full disk.
-constexpr int kAsExpected = 0;
-constexpr int kNotAsExpected = 1;
-constexpr int kNoSmallFileSystem = 2;
-
 // Runs in a child process: the overview saves over a CSV file on a small full file system, and
 // to a new file there. Reports every difference from the expected on stderr.
 int saveOnFullDisk() {
@@ -68,13 +62,7 @@ int saveOnFullDisk() {
     if (!mountSmallFileSystem(disk.path())) {
         return kNoSmallFileSystem;
     }
-    int result = kAsExpected;
-    const auto expect = [&result](bool ok, const std::string& what) {
-        if (!ok) {
-            std::fprintf(stderr, "%s\n", what.c_str());
-            result = kNotAsExpected;
-        }
-    };
+    ChildExpectations expect;
     game.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
     game.writeFile("Prefs/Acc/Alpha/Playershoplog.html", "5 credits: Robot Junk\r\n");
     settingsFolder.writeFile("QuorvaneCfg.ini", storedSettings(game.folder()));
@@ -110,7 +98,7 @@ int saveOnFullDisk() {
     expect(entriesOf(disk.path()) == std::set<std::string>{"Übersicht.csv", "filler"},
            "the full disk holds more than the old file and the filler");
     ::umount2(disk.path().c_str(), MNT_DETACH);
-    return result;
+    return expect.exitCode();
 }
 #endif  // __linux__
 

@@ -90,11 +90,6 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReplacedShowsOneErrorAndLeavesNoTempor
     EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
 }
 
-// Exit codes of the child that saves on a full disk.
-constexpr int kAsExpected = 0;
-constexpr int kNotAsExpected = 1;
-constexpr int kNoSmallFileSystem = 2;
-
 // Runs in a child process: a window whose settings folder is a small full file system is
 // closed. Reports every difference from the expected on stderr.
 int closeOnFullDisk() {
@@ -103,13 +98,7 @@ int closeOnFullDisk() {
     if (!mountSmallFileSystem(settingsFolder.path())) {
         return kNoSmallFileSystem;
     }
-    int result = kAsExpected;
-    const auto expect = [&result](bool ok, const std::string& what) {
-        if (!ok) {
-            std::fprintf(stderr, "%s\n", what.c_str());
-            result = kNotAsExpected;
-        }
-    };
+    ChildExpectations expect;
     game.writeFile("Prefs/Acc/Alpha/prefs.xml", "");
     game.writeFile("Prefs/Acc/Beta/prefs.xml", "");
     const std::string stored = storedSettings(
@@ -134,7 +123,7 @@ int closeOnFullDisk() {
     expect(entriesOf(settingsFolder.path()) == std::set<std::string>{"QuorvaneCfg.ini", "filler"},
            "the full disk holds more than the old file and the filler");
     ::umount2(settingsFolder.path().c_str(), MNT_DETACH);
-    return result;
+    return expect.exitCode();
 }
 
 TEST(FullDiskDeathTest, SaveOnAFullDiskShowsOneErrorTheWindowClosesAndTheOldFileStays) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -47,6 +48,13 @@ bool fillUp(const std::filesystem::path& path) {
     const bool full = errno == ENOSPC;
     ::close(fd);
     return full;
+}
+
+void ChildExpectations::operator()(bool ok, const std::string& what) {
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", what.c_str());
+        exitCode_ = kNotAsExpected;
+    }
 }
 
 }  // namespace quorvane::testing

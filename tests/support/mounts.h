@@ -3,6 +3,7 @@
 #ifdef __linux__
 
 #include <filesystem>
+#include <string>
 
 // Mounts of a test's own, for faults that only a file system shows (a full disk, a folder that
 // hangs). Each works in a mount namespace of the calling process's own, so that the mounts end
@@ -20,6 +21,22 @@ bool canMountSmallFileSystem();
 
 // Writes to path until the file system is full; true when it ended full.
 bool fillUp(const std::filesystem::path& path);
+
+// Exit codes of a child process that runs a test on a small file system of its own.
+inline constexpr int kAsExpected = 0;
+inline constexpr int kNotAsExpected = 1;
+inline constexpr int kNoSmallFileSystem = 2;
+
+// What such a child found: each difference from the expected is told on stderr, a line each,
+// and makes the exit code kNotAsExpected.
+class ChildExpectations {
+  public:
+    void operator()(bool ok, const std::string& what);
+    int exitCode() const { return exitCode_; }
+
+  private:
+    int exitCode_ = kAsExpected;
+};
 
 }  // namespace quorvane::testing
 
