@@ -15,20 +15,13 @@
 
 #include "common/error.h"
 #include "common/file_save.h"
+#include "common/posix_write.h"
 
 namespace quorvane::common {
 
 namespace {
 
 constexpr int kTemporaryNameAttempts = 16;
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // What a save of path writes: the file a link at path points to, as a user who saves "through"
 // a link expects; otherwise path itself.
@@ -42,20 +35,6 @@ std::string savedPath(const std::string& path) {
         }
     }
     return path;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 }  // namespace
@@ -103,13 +82,8 @@ void saveFile(const std::filesystem::path& file, std::string_view bytes) {
         ::unlink(temporary.c_str());
         throw WriteError(path, std::strerror(error));
     }
-    // The rename is only durable once the folder is synced; the new file is in place by now, so
-    // a folder that cannot be synced fails nothing.
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    // The rename is only durable once the folder is synced.
+    syncFolderOf(target);
 }
 
 std::vector<std::string> folderEntryNames(const std::string& folder) {

@@ -28,6 +28,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/posix_write.h"
 #endif
 
 namespace quorvane::settings {
@@ -374,28 +376,6 @@ bool replaceThroughTemporary(const std::string& path, std::string_view bytes,
 
 #else
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool replaceThroughTemporary(const std::string& path, std::string_view bytes,
                              std::mt19937_64& random) {
     struct stat old {};
@@ -409,21 +389,16 @@ bool replaceThroughTemporary(const std::string& path, std::string_view bytes,
             }
             return false;
         }
-        bool ok = (!hadFile || ::fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, bytes) &&
-                  ::fsync(fd) == 0;
+        bool ok = (!hadFile || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+                  common::writeAll(fd, bytes) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
         if (!ok) {
             ::unlink(temporary.c_str());
             return false;
         }
-        // The rename is only durable once the folder is synced. The new file is in place by now,
-        // so a folder that cannot be synced is no reason to report a failed write.
-        const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        // The rename is only durable once the folder is synced.
+        common::syncFolderOf(path);
         return true;
     }
     return false;
