@@ -1,9 +1,9 @@
 #include "shoplog/figures.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace quorvane::shoplog {
 
@@ -25,17 +25,28 @@ std::size_t characterCount(std::string_view text) {
 // The magnitude's decimal digits after both rounding stages, without leading zeros ("0" for
 // zero).
 std::string roundedDigits(long double magnitude) {
-    // glibc prints the exact value rounded to nearest: d.ddddddddddddddddde+x, 18 digits.
+    // The exact value rounded to nearest, d.ddddddddddddddddde+x with 18 digits, without the C
+    // library's locale: a German desktop's decimal comma must not land among the digits.
     char printed[64];
-    std::snprintf(printed, sizeof printed, "%.17Le", magnitude);
+    const auto end = std::to_chars(printed, printed + sizeof printed, magnitude,
+                                   std::chars_format::scientific, 17)
+                         .ptr;
+    const std::string_view text(printed, static_cast<std::size_t>(end - printed));
+    const std::size_t mark = text.find('e');
     std::string mantissa;
-    const char* at = printed;
-    for (; *at != 'e' && *at != '\0'; ++at) {
-        if (*at != '.') {
-            mantissa.push_back(*at);
+    for (char c : text.substr(0, mark)) {
+        if (c != '.') {
+            mantissa.push_back(c);
         }
     }
-    const int exponent = *at == 'e' ? std::atoi(at + 1) : 0;
+    int exponent = 0;
+    if (mark != std::string_view::npos) {
+        const char* digits = text.data() + mark + 1;
+        if (*digits == '+') {
+            ++digits;  // from_chars takes a minus sign only
+        }
+        std::from_chars(digits, end, exponent);
+    }
 
     // mantissa holds d0 d1 ... d17 with the decimal point after d(exponent).
     std::string whole;

@@ -444,8 +444,10 @@ TEST_F(OverviewTest, SaveThatFailsOrRunsOutOfMemoryShowsTheSystemsReasonAndTheOv
     const std::string file = (settingsFolder.path() / "missing" / "x.csv").string();
     dialogs.queuePick(QString::fromStdString(file));
     QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
+    // The reason is the system's, in its language.
     EXPECT_EQ(dialogs.errors(), QStringList{"Unable to write to " + QString::fromStdString(file) +
-                                            ". No such file or directory."});
+                                            ". " + QString::fromLocal8Bit(std::strerror(ENOENT)) +
+                                            "."});
     EXPECT_FALSE(std::filesystem::exists(settingsFolder.path() / "missing"));
 
     // Out of memory in the dialog's step is told as the system's reason, and the overview goes on.

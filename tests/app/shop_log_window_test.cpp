@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -117,8 +119,8 @@ TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTh
     // Another program holds the log open without letting others read it.
     const QString reason = QStringLiteral("Permission denied");
 #else
-    // The log opens, but its reading fails.
-    const QString reason = QStringLiteral("Input/output error");
+    // The log opens, but its reading fails. The reason is the system's, in its language.
+    const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
 #endif
     auto form = startWith("");
     click(*form, 0);

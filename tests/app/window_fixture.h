@@ -108,13 +108,16 @@ inline std::string storedSettings(const std::string& gameDir, std::string_view m
            std::string(more);
 }
 
-// German digit grouping while it lives.
+// German digit grouping while it lives; then the grouping there was before.
 class GermanDigits {
   public:
     GermanDigits() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    ~GermanDigits() { QLocale::setDefault(QLocale::c()); }
+    ~GermanDigits() { QLocale::setDefault(before_); }
     GermanDigits(const GermanDigits&) = delete;
     GermanDigits& operator=(const GermanDigits&) = delete;
+
+  private:
+    const QLocale before_;
 };
 
 // Each test gets its own settings folder, its own game folder, scripted dialogs, and the
