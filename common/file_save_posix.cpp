@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -15,6 +14,7 @@
 
 #include "common/error.h"
 #include "common/file_save.h"
+#include "common/integer.h"
 #include "common/posix_write.h"
 
 namespace quorvane::common {
@@ -49,10 +49,7 @@ void saveFile(const std::filesystem::path& file, std::string_view bytes) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                      static_cast<unsigned long long>(random()));
-        temporary = target + suffix;
+        temporary = target + "." + hexText(random()) + ".tmp";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             break;

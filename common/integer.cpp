@@ -1,5 +1,6 @@
 #include "common/integer.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
@@ -74,6 +75,14 @@ std::int32_t parseInteger(std::string_view text) {
 
 std::string decimalText(std::int64_t value) {
     return std::to_string(value);
+}
+
+std::string hexText(std::uint64_t value) {
+    constexpr std::size_t kDigits = 16;
+    char digits[kDigits];
+    const char* end = std::to_chars(digits, digits + kDigits, value, 16).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    return std::string(kDigits - length, '0') + std::string(digits, length);
 }
 
 }  // namespace quorvane::common

@@ -22,4 +22,7 @@ std::int32_t parseInteger(std::string_view text);
 // Plain decimal text, a minus sign only for negative values.
 std::string decimalText(std::int64_t value);
 
+// The value as 16 lowercase hexadecimal digits, with leading zeros.
+std::string hexText(std::uint64_t value);
+
 }  // namespace quorvane::common

@@ -16,6 +16,7 @@
 #include "common/ascii.h"
 #include "common/error.h"
 #include "common/file_system.h"
+#include "common/integer.h"
 #include "common/line_break.h"
 
 #ifdef _WIN32
@@ -301,10 +302,7 @@ namespace {
 
 // A random name beside path; the caller tries another when a file of that name exists.
 std::string temporaryName(const std::string& path, std::mt19937_64& random) {
-    std::array<char, 17> suffix{};
-    std::snprintf(suffix.data(), suffix.size(), "%016llx",
-                  static_cast<unsigned long long>(random()));
-    return path + "." + suffix.data() + ".tmp";
+    return path + "." + common::hexText(random()) + ".tmp";
 }
 
 constexpr int kTemporaryNameAttempts = 100;

@@ -51,5 +51,11 @@ TEST(IntToStrTest, WritesPlainDecimalText) {
     EXPECT_EQ(decimalText(3000000000), "3000000000");
 }
 
+TEST(HexTextTest, WritesSixteenLowercaseDigitsWithLeadingZeros) {
+    EXPECT_EQ(hexText(0), "0000000000000000");
+    EXPECT_EQ(hexText(0xABCDEFu), "0000000000abcdef");
+    EXPECT_EQ(hexText(0xFFFFFFFFFFFFFFFFu), "ffffffffffffffff");
+}
+
 }  // namespace
 }  // namespace quorvane::common

@@ -8,17 +8,6 @@
 
 namespace quorvane::testing {
 
-namespace {
-
-// glibc names "de_DE.UTF-8" "de_DE.utf8" once it is set; both name one locale.
-std::string normalised(const std::string& name) {
-    std::string out = common::asciiLower(name);
-    std::erase(out, '-');
-    return out;
-}
-
-}  // namespace
-
 std::string testLocale() {
     const char* wanted = std::getenv("QUORVANE_TEST_LOCALE");
     return wanted != nullptr ? wanted : "";
@@ -32,25 +21,31 @@ void exportTestLocale() {
 #endif
 }
 
-std::string missingTestLocale() {
-    const std::string wanted = testLocale();
 #ifdef _WIN32
+std::string missingTestLocale() {
     // Qt leaves the Windows C library in its C locale; the runs in named locales are POSIX's.
     return {};
+}
 #else
+std::string missingTestLocale() {
+    const std::string wanted = testLocale();
     if (wanted.empty()) {
         return {};
     }
-    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
-    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-    if (numeric != nullptr && ctype != nullptr && normalised(numeric) == normalised(wanted) &&
-        normalised(ctype) == normalised(wanted)) {
+    // glibc names "de_DE.UTF-8" "de_DE.utf8" once it is set; both name one locale.
+    const auto normalised = [](const char* name) {
+        std::string text = common::asciiLower(name != nullptr ? name : "");
+        std::erase(text, '-');
+        return text;
+    };
+    if (normalised(std::setlocale(LC_NUMERIC, nullptr)) == normalised(wanted.c_str()) &&
+        normalised(std::setlocale(LC_CTYPE, nullptr)) == normalised(wanted.c_str())) {
         return {};
     }
     return "The locale " + wanted +
            " is missing on this machine, so these tests cannot run in it: generate it (bash "
            "scripts/locales does).";
-#endif
 }
+#endif
 
 }  // namespace quorvane::testing
