@@ -129,6 +129,10 @@ void FileWatch::setPollInterval(int milliseconds) {
     startOrStopQuickPoll();
 }
 
+int FileWatch::pollInterval() const {
+    return poll_.interval();
+}
+
 bool FileWatch::quickPolling() const {
     // Where the slow poll comes as often, it looks at these files as well.
     return started_ && !unwatched_.empty() && poll_.interval() > kQuickPollMs;

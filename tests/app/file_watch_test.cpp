@@ -46,6 +46,17 @@ class FileWatchTest : public ::testing::Test {
     std::vector<bool> looks;
 };
 
+// Every other test sets its own interval; this one holds the shipped one to what the README
+// promises: a look every two seconds where no notification comes, every half second on Windows.
+TEST(FileWatchAsShipped, LooksEveryTwoSecondsOrEveryHalfSecondOnWindows) {
+    const app::FileWatch watch;
+#ifdef _WIN32
+    EXPECT_EQ(watch.pollInterval(), 500);
+#else
+    EXPECT_EQ(watch.pollInterval(), 2000);
+#endif
+}
+
 TEST_F(FileWatchTest, SlowPollMakesALookWithAWalkDueWhereNothingTells) {
     watch.setPollInterval(50);
     watch.start();
