@@ -144,6 +144,22 @@ TEST_F(FileWatchTest, FileComingIntoAWatchedTreeMakesALookWithAWalkDueAndNewFold
     EXPECT_TRUE(looks[2]);
 }
 
+#ifndef _WIN32
+// Nothing is watched on Windows. The tree's folders are those the core's walk enters: an
+// account linked in from elsewhere is one of them.
+TEST_F(FileWatchTest, FileComingIntoAnAccountLinkedIntoTheTreeMakesALookDue) {
+    folder.makeFolder("Prefs");
+    folder.makeFolder("elsewhere/Acc/Alpha");
+    fs::create_directory_symlink(folder.path() / "elsewhere" / "Acc",
+                                 folder.path() / "Prefs" / "Acc");
+    watch.watch({.files = {}, .folders = {}, .trees = {pathOf("Prefs")}});
+    watch.start();
+    folder.writeFile("elsewhere/Acc/Alpha.txt", "1\r\n");
+    ASSERT_TRUE(looksSoon(1));
+    EXPECT_TRUE(looks[0]);
+}
+#endif
+
 TEST_F(FileWatchTest, WalkWaitsTwentyTimesWhatTheLastOneTookWhileTheFilesAreLookedAtAtOnce) {
     const std::string log =
         folder.writeFile("Prefs/Acc/Alpha/Playershoplog.html", "1\r\n").string();
