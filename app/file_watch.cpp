@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QScopeGuard>
 #include <QSet>
@@ -12,6 +11,8 @@
 #include <utility>
 
 #include "app/text_codec.h"
+#include "common/file_system.h"
+#include "common/folder_listing.h"
 
 namespace quorvane::app {
 
@@ -45,22 +46,34 @@ QString watchName(const std::string& path) {
     return name;
 }
 
+// The folders below folder that the walk of the tree enters, as the core lists them (links
+// followed, hidden ones left out), in listing order.
+std::vector<std::string> subFoldersOf(const common::OpenFolder& folder) {
+    std::vector<std::string> names;
+    for (common::FolderEntry& entry : folder.entries()) {
+        if (entry.kind == common::EntryKind::kFolder) {
+            names.push_back(std::move(entry.name));
+        }
+    }
+    return names;
+}
+
 // root and the folders below it and below those, each folder before those below it, at most
-// `most` of them.
-QStringList treeFolders(const QString& root, qsizetype most) {
-    QStringList folders{root};
-    const QDir::Filters filter = QDir::Dirs | QDir::NoDotAndDotDot;
-    for (const QString& child : QDir(root).entryList(filter)) {
+// `most` of them, as watch names.
+QStringList treeFolders(const std::string& root, qsizetype most) {
+    QStringList folders{watchName(root)};
+    const common::OpenFolder top(root);
+    for (const std::string& child : subFoldersOf(top)) {
         if (folders.size() >= most) {
             break;
         }
-        const QString childPath = root + QLatin1Char('/') + child;
-        folders << childPath;
-        for (const QString& grandchild : QDir(childPath).entryList(filter)) {
+        const common::OpenFolder childFolder(top, child);
+        folders << watchName(childFolder.path());
+        for (const std::string& grandchild : subFoldersOf(childFolder)) {
             if (folders.size() >= most) {
                 break;
             }
-            folders << childPath + QLatin1Char('/') + grandchild;
+            folders << watchName(common::joinPath(childFolder.path(), grandchild));
         }
     }
     return folders;
@@ -114,6 +127,10 @@ void FileWatch::stop() {
 void FileWatch::setPollInterval(int milliseconds) {
     poll_.setInterval(milliseconds);
     startOrStopQuickPoll();
+}
+
+int FileWatch::pollInterval() const {
+    return poll_.interval();
 }
 
 bool FileWatch::quickPolling() const {
@@ -238,7 +255,7 @@ QStringList FileWatch::foldersToWatch() const {
         add(watchName(folder));
     }
     for (const std::string& tree : paths_.trees) {
-        for (const QString& folder : treeFolders(watchName(tree), kMostWatched)) {
+        for (const QString& folder : treeFolders(tree, kMostWatched)) {
             add(folder);
         }
     }
@@ -254,9 +271,9 @@ void FileWatch::syncWatches() {
         // The files first, then their folders, then the folders new files would appear in.
         qsizetype room = kMostWatched;
         for (const std::string& file : paths_.files) {
-            const QString name = watchName(file);
-            if (room > 0 && QFileInfo::exists(name)) {
-                files << name;
+            // Watched as written; one that stands in another letter case is left to the stamps.
+            if (room > 0 && common::fileExistsAsWritten(file)) {
+                files << watchName(file);
                 --room;
             }
         }
@@ -264,7 +281,7 @@ void FileWatch::syncWatches() {
             if (room == 0) {
                 break;
             }
-            if (QFileInfo::exists(folder)) {
+            if (common::OpenFolder(fileNameBytes(folder)).isOpen()) {
                 folders << folder;
                 --room;
             }

@@ -50,8 +50,10 @@ class FileWatch : public QObject {
     // Looks are due from start until stop, which also drops any look already on its way.
     void start();
     void stop();
-    // How long the slow poll waits, in milliseconds.
+    // How long the slow poll waits, in milliseconds: two seconds as shipped, half a second on
+    // Windows, where it alone looks.
     void setPollInterval(int milliseconds);
+    int pollInterval() const;
 
     // A walk just ended and took this long: the next walk waits kWalkSpacing times as long.
     void walked(std::chrono::milliseconds cost);

@@ -19,17 +19,6 @@ namespace quorvane::app {
 
 namespace {
 
-// The folder a path lies in; empty for a bare name.
-std::string folderOf(const std::string& path) {
-#ifdef _WIN32
-    constexpr std::string_view kSeparators = "\\/";
-#else
-    constexpr std::string_view kSeparators = "/";
-#endif
-    const std::size_t separator = path.find_last_of(kSeparators);
-    return separator == std::string::npos ? std::string() : path.substr(0, separator);
-}
-
 // The change that fills an empty part with the lines of log; none when it has none.
 std::optional<shoplog::LinesChange> filledWith(const shoplog::ShopLog& log) {
     if (log.lineCount() == 0) {
@@ -322,7 +311,7 @@ FileWatch::Paths LogFollower::watchedPaths() const {
         }
     }
     for (const shoplog::FollowedLog* log : logs) {
-        paths.folders.push_back(folderOf(log->path()));
+        paths.folders.push_back(common::folderOf(log->path()));
     }
     for (const Collection* collection : {&viewAll_, &overview_}) {
         if (collection->active) {

@@ -609,8 +609,7 @@ std::string MainWindow::folderOf(const QString& pickedFile) {
         }
     }
 #endif
-    const std::size_t last = path.find_last_of(common::kPathSeparator);
-    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+    return common::joinPath(common::folderOf(path), "");
 }
 
 void MainWindow::showCharacterList() {

@@ -14,6 +14,7 @@
 #include "app/window_texts.h"
 #include "common/file_save.h"
 #include "common/file_system.h"
+#include "common/folder_listing.h"
 
 namespace quorvane::app {
 
@@ -50,13 +51,13 @@ std::optional<std::string> entryShownAs(const std::string& folder, const QString
     const std::string own = fileNameBytes(name);
     std::optional<std::string> found;
     int matches = 0;
-    for (std::string& entry : common::folderEntryNames(folder)) {
-        if (entry == own) {
-            return entry;
+    for (common::FolderEntry& entry : common::readFolder(folder)) {
+        if (entry.name == own) {
+            return std::move(entry.name);
         }
-        if (fileNameText(entry) == name) {
+        if (fileNameText(entry.name) == name) {
             ++matches;
-            found = std::move(entry);
+            found = std::move(entry.name);
         }
     }
     return matches == 1 ? found : std::nullopt;

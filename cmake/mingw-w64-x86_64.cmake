@@ -19,12 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything linked in, so an executable needs no DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Wine runs the programs in a prefix of the build's own, without its debug chatter, and without
-# address-space randomisation (setarch -R): Debian's Wine loader has no preloader to keep the low
-# addresses free that Wine needs, and the kernel puts the loader's heap anywhere in the 1 GiB
-# above it, now and then over 0x7ffe0000, where Wine maps the page it shares with every program.
-# Such a program then ends before it starts ("failed to map the shared user data", an error
-# that WINEDEBUG=-all hides), failing whichever test it was.
+# Wine runs the test programs as scripts/wine-run runs any (it says how and why), in a prefix of
+# the build's own.
 find_program(QUORVANE_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 find_program(QUORVANE_SETARCH NAMES setarch)
 if(QUORVANE_WINE)
@@ -32,6 +28,7 @@ if(QUORVANE_WINE)
     message(FATAL_ERROR "setarch (util-linux) is needed to run the tests under Wine")
   endif()
   set(QUORVANE_WINEPREFIX "${CMAKE_BINARY_DIR}/wine" CACHE PATH "Wine prefix the tests run in")
+  set(QUORVANE_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${QUORVANE_WINEPREFIX}
-    WINEDEBUG=-all ${QUORVANE_SETARCH} -R ${QUORVANE_WINE})
+    QUORVANE_WINE=${QUORVANE_WINE} ${QUORVANE_WINE_RUN})
 endif()

@@ -3,21 +3,46 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// Files of the program's own making, saved where the user asks for them.
+// Files of the program's own making (the settings file, the overview's CSV), saved in one step
+// where the user asks for them. Both go through saveFile; they differ only in SaveOptions.
 namespace quorvane::common {
 
-// Puts bytes into the file at path (exactly as written, in the system's own form: bytes on POSIX,
-// UTF-16 on Windows; a link to a file is followed) in one step: they go into a new file beside
-// it, every write and the flush to the disk checked, and that file then takes path's place.
-// Throws WriteError ("Unable to write to <path>. <system reason>", the path in the system's
-// bytes, the ANSI code page on Windows) when a step fails: a file at path then keeps every byte,
-// none is made there, and the new file is removed.
-void saveFile(const std::filesystem::path& path, std::string_view bytes);
+// What one kind of saved file asks beyond the common steps.
+struct SaveOptions {
+    // The file replaced was hidden or a system file on Windows: the new one is made so as well,
+    // as the permission bits always carry over on POSIX.
+    bool keepHiddenAndSystem = false;
+    // The error names the path alone ("Unable to write to <path>"), as the settings file's
+    // error always has; else the system's reason follows.
+    bool reasonInError = true;
+};
 
-// The names of the entries in folder as the system gives them, without "." and "..", in the
-// system's order; empty when folder cannot be read. Throws nothing but std::bad_alloc.
-std::vector<std::string> folderEntryNames(const std::string& folder);
+// The file a save of path replaces. Where path is a link, its target, so that the link stays a
+// link and the file it points to is replaced (through a temporary beside that file, not beside
+// the link); a broken link is replaced itself. Otherwise path. Throws nothing but
+// std::bad_alloc.
+std::filesystem::path saveTargetOf(const std::filesystem::path& path);
+
+// Puts bytes into the file at path (exactly as written: bytes on POSIX, UTF-16 on Windows; a link
+// treated as saveTargetOf says) in one step: they go into a new file beside the target, every
+// write and the flush to the disk checked, and that file then takes the target's place, with
+// the old file's permission bits where the file system holds them. Then removes the leftovers
+// of saves killed midway (removeStaleTemporaries). Throws WriteError ("Unable to write to
+// <path>. <system reason>", the path in the system's bytes, the ANSI code page on Windows; no
+// reason where options say so) when a step fails: a file at path then keeps every byte, none is
+// made there, and the new file is removed.
+void saveFile(const std::filesystem::path& path, std::string_view bytes,
+              const SaveOptions& options = {});
+
+// The path given as the system's narrow bytes: as they stand on POSIX, in the ANSI code page on
+// Windows, as the settings and the rest of the core take paths. Throws nothing but
+// std::bad_alloc.
+std::filesystem::path pathOfSystemBytes(const std::string& path);
+
+// Removes, from the folder of the file at path (the system's narrow bytes), the temporaries of
+// saves of that file that were killed midway: named as saveFile names them and untouched for
+// longer than any save takes. Throws nothing.
+void removeStaleTemporaries(const std::string& path);
 
 }  // namespace quorvane::common

@@ -1,35 +1,57 @@
 #ifndef _WIN32
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
-#include "common/error.h"
 #include "common/file_save.h"
-#include "common/integer.h"
-#include "common/posix_write.h"
+#include "common/file_save_steps.h"
+#include "common/file_system.h"
 
 namespace quorvane::common {
 
 namespace {
 
-constexpr int kTemporaryNameAttempts = 16;
+// Writes every byte to fd, again where a signal interrupted a write; false at the first other
+// failure, errno telling why.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
-// What a save of path writes: the file a link at path points to, as a user who saves "through"
-// a link expects; otherwise path itself.
-std::string savedPath(const std::string& path) {
+// Flushes the folder that holds path, so that a rename into it lasts; a folder that cannot be
+// opened or synced is passed over, as the file renamed is in place by then.
+void syncFolderOf(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+std::filesystem::path saveTargetOf(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
+            std::filesystem::path target(real);
             std::free(real);
             return target;
         }
@@ -37,26 +59,28 @@ std::string savedPath(const std::string& path) {
     return path;
 }
 
-}  // namespace
+std::filesystem::path pathOfSystemBytes(const std::string& path) {
+    return std::filesystem::path(path);
+}
 
-void saveFile(const std::filesystem::path& file, std::string_view bytes) {
+void saveFile(const std::filesystem::path& file, std::string_view bytes,
+              const SaveOptions& options) {
     const std::string& path = file.native();
-    const std::string target = savedPath(path);
+    const std::string target = saveTargetOf(file).native();
     struct stat old {};
     const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    std::random_device device;
-    std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
+    std::mt19937_64 random = save_steps::seededRandom();
     std::string temporary;
     int fd = -1;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
-        temporary = target + "." + hexText(random()) + ".tmp";
+    for (int attempt = 0; attempt < save_steps::kTemporaryNameAttempts && fd < 0; ++attempt) {
+        temporary = target + save_steps::temporarySuffix(random);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             break;
         }
     }
     if (fd < 0) {
-        throw WriteError(path, std::strerror(errno));
+        save_steps::fail(path, std::strerror(errno), options);
     }
     int error = 0;
     const auto check = [&error](bool done) {
@@ -77,26 +101,11 @@ void saveFile(const std::filesystem::path& file, std::string_view bytes) {
     done = done && check(::rename(temporary.c_str(), target.c_str()) == 0);
     if (!done) {
         ::unlink(temporary.c_str());
-        throw WriteError(path, std::strerror(error));
+        save_steps::fail(path, std::strerror(error), options);
     }
     // The rename is only durable once the folder is synced.
     syncFolderOf(target);
-}
-
-std::vector<std::string> folderEntryNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(listing);
-    return names;
+    removeStaleTemporaries(target);
 }
 
 }  // namespace quorvane::common

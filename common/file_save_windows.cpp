@@ -13,12 +13,11 @@
 
 #include "common/error.h"
 #include "common/file_save.h"
+#include "common/file_save_steps.h"
 
 namespace quorvane::common {
 
 namespace {
-
-constexpr int kTemporaryNameAttempts = 16;
 
 // The C library's text for a system error of writing a file, as the other file errors give
 // theirs; the system's own text for the rare others.
@@ -87,27 +86,79 @@ bool writeAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-void saveFile(const std::filesystem::path& target, std::string_view bytes) {
+std::filesystem::path saveTargetOf(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::wstring target(MAX_PATH, L'\0');
+    DWORD length =
+        ::GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
+    if (length >= target.size()) {
+        target.resize(length);
+        length = ::GetFinalPathNameByHandleW(handle, target.data(),
+                                             static_cast<DWORD>(target.size()), 0);
+    }
+    ::CloseHandle(handle);
+    if (length == 0 || length >= target.size()) {
+        return path;
+    }
+    target.resize(length);
+    // "\\?\C:\..." names the file as "C:\..." does; the short form is the one errors show.
+    if (target.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        target = L"\\" + target.substr(7);
+    } else if (target.rfind(L"\\\\?\\", 0) == 0) {
+        target = target.substr(4);
+    }
+    return std::filesystem::path(target);
+}
+
+std::filesystem::path pathOfSystemBytes(const std::string& path) {
+    const int size =
+        ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
+    return std::filesystem::path(wide);
+}
+
+void saveFile(const std::filesystem::path& file, std::string_view bytes,
+              const SaveOptions& options) {
     // Wide names, so that a name the ANSI code page cannot hold is saved to as well.
-    const std::wstring& path = target.native();
-    std::random_device device;
-    std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
+    const std::wstring& path = file.native();
+    const std::wstring target = saveTargetOf(file).native();
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (options.keepHiddenAndSystem) {
+        // As the mode bits carry over on POSIX.
+        const DWORD old = ::GetFileAttributesW(target.c_str());
+        const DWORD kept = old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) != 0
+                               ? 0
+                               : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        if (kept != 0) {
+            attributes = kept;
+        }
+    }
+    std::mt19937_64 random = save_steps::seededRandom();
     std::wstring temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && file == INVALID_HANDLE_VALUE;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0;
+         attempt < save_steps::kTemporaryNameAttempts && handle == INVALID_HANDLE_VALUE;
          ++attempt) {
-        wchar_t suffix[24];
-        std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%016llx.tmp",
-                      static_cast<unsigned long long>(random()));
-        temporary = path + suffix;
-        file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
+        const std::string suffix = save_steps::temporarySuffix(random);
+        temporary = target + std::wstring(suffix.begin(), suffix.end());
+        handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes,
+                               nullptr);
+        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
             break;
         }
     }
-    if (file == INVALID_HANDLE_VALUE) {
-        throw WriteError(ansiPath(path), reasonOf(::GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) {
+        save_steps::fail(ansiPath(path), reasonOf(::GetLastError()), options);
     }
     DWORD error = ERROR_SUCCESS;
     const auto check = [&error](bool done) {
@@ -117,36 +168,15 @@ void saveFile(const std::filesystem::path& target, std::string_view bytes) {
         return done;
     };
     // A full disk or a failing device may show only at the flush.
-    bool done = check(writeAll(file, bytes)) && check(::FlushFileBuffers(file) != 0);
-    done = check(::CloseHandle(file) != 0) && done;
-    done = done && check(::MoveFileExW(temporary.c_str(), path.c_str(),
+    bool done = check(writeAll(handle, bytes)) && check(::FlushFileBuffers(handle) != 0);
+    done = check(::CloseHandle(handle) != 0) && done;
+    done = done && check(::MoveFileExW(temporary.c_str(), target.c_str(),
                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
     if (!done) {
         ::DeleteFileW(temporary.c_str());
-        throw WriteError(ansiPath(path), reasonOf(error));
+        save_steps::fail(ansiPath(path), reasonOf(error), options);
     }
-}
-
-std::vector<std::string> folderEntryNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::string pattern = folder;
-    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') {
-        pattern += '\\';
-    }
-    pattern += '*';
-    WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::string_view name = found.cFileName;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-    return names;
+    removeStaleTemporaries(ansiPath(target));
 }
 
 }  // namespace quorvane::common

@@ -14,6 +14,40 @@ std::string joinPath(std::string folder, std::string_view name) {
     return folder;
 }
 
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == kPathSeparator;
+}
+
+}  // namespace
+
+std::string folderOf(std::string_view path) {
+    std::size_t end = path.size();
+    while (end > 0 && isSeparator(path[end - 1])) {
+        --end;
+    }
+    while (end > 0 && !isSeparator(path[end - 1])) {
+        --end;
+    }
+    if (end == 0) {
+        return {};
+    }
+    std::size_t folderEnd = end;
+    while (folderEnd > 0 && isSeparator(path[folderEnd - 1])) {
+        --folderEnd;
+    }
+    if (folderEnd == 0) {
+        return std::string(path.substr(0, 1));
+    }
+#ifdef _WIN32
+    if (folderEnd == 2 && path[1] == ':') {
+        return std::string(path.substr(0, 3));
+    }
+#endif
+    return std::string(path.substr(0, folderEnd));
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return asciiLower(x) == asciiLower(y);

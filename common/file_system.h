@@ -22,6 +22,11 @@ inline constexpr char kPathSeparator = '/';
 // too), then name.
 std::string joinPath(std::string folder, std::string_view name);
 
+// The folder that holds what path names: path up to its last separator ('/', and on Windows '\\'
+// too), without the separators that end it unless that leaves a root ("/", "C:\\"); separators
+// at the end of path itself are passed over first. Empty for a bare name.
+std::string folderOf(std::string_view path);
+
 // True when a and b are equal ignoring ASCII case; other bytes must be equal.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -16,30 +16,13 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/posix_folder.h"
 
 namespace quorvane::common {
 
 namespace {
 
-constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-// Closes a folder listing at the end of a scope.
-class Listing {
-  public:
-    explicit Listing(DIR* dir) : dir_(dir) {}
-    ~Listing() {
-        if (dir_ != nullptr) {
-            ::closedir(dir_);
-        }
-    }
-    Listing(const Listing&) = delete;
-    Listing& operator=(const Listing&) = delete;
-
-    DIR* get() const { return dir_; }
-
-  private:
-    DIR* dir_;
-};
+using posix::kFolderOpenFlags;
 
 bool entryExists(const std::string& path, std::size_t length) {
     struct stat info;
@@ -50,20 +33,22 @@ bool entryExists(const std::string& path, std::size_t length) {
 // the first in listing order when there are several. False when there is none.
 bool replaceByListedName(std::string& path, std::size_t begin, std::size_t end) {
     const std::string parent = begin == 0 ? std::string(".") : path.substr(0, begin);
-    Listing listing(::opendir(parent.c_str()));
-    if (listing.get() == nullptr) {
+    const int fd = ::open(parent.c_str(), kFolderOpenFlags);
+    if (fd < 0) {
         return false;
     }
-    const std::string_view wanted = std::string_view(path).substr(begin, end - begin);
+    const std::string wanted = path.substr(begin, end - begin);
     std::string best;
     bool found = false;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name(entry->d_name);
+    std::vector<char> buffer(8192);
+    posix::forEachEntry(fd, buffer, [&](const char* entryName, unsigned char) {
+        const std::string_view name(entryName);
         if (equalsIgnoreCase(name, wanted) && (!found || listingOrderLess(name, best))) {
             best.assign(name);
             found = true;
         }
-    }
+    });
+    ::close(fd);
     if (found) {
         path.replace(begin, end - begin, best);
     }
@@ -125,66 +110,6 @@ struct FolderIdHash {
     }
 };
 
-enum class EntryKind { kFile, kFolder, kOther };
-
-EntryKind kindOf(unsigned char type, const char* name, int folderFd) {
-    switch (type) {
-        case DT_REG:
-            return EntryKind::kFile;
-        case DT_DIR:
-            return EntryKind::kFolder;
-        case DT_LNK:
-        case DT_UNKNOWN: {
-            // Links are followed; a broken one is a system entry.
-            struct stat info;
-            if (::fstatat(folderFd, name, &info, 0) != 0) {
-                return EntryKind::kOther;
-            }
-            if (S_ISREG(info.st_mode)) {
-                return EntryKind::kFile;
-            }
-            return S_ISDIR(info.st_mode) ? EntryKind::kFolder : EntryKind::kOther;
-        }
-        default:
-            return EntryKind::kOther;
-    }
-}
-
-// Calls onEntry(name, type) for each entry of the folder open as fd, which stays open. An
-// error ends the listing early, as the end of the folder would.
-template <typename OnEntry>
-void forEachEntry(int fd, std::vector<char>& buffer, OnEntry&& onEntry) {
-#ifdef __linux__
-    // Straight from the system: a folder read through a DIR costs an allocation, a stat and a
-    // copy of its descriptor more, a fifth of the walk.
-    for (;;) {
-        const ssize_t filled = ::getdents64(fd, buffer.data(), buffer.size());
-        if (filled <= 0) {
-            return;
-        }
-        for (ssize_t offset = 0; offset < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
-            offset += entry->d_reclen;
-            onEntry(entry->d_name, entry->d_type);
-        }
-    }
-#else
-    (void)buffer;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        return;
-    }
-    Listing listing(::fdopendir(copy));
-    if (listing.get() == nullptr) {
-        ::close(copy);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing.get())) {
-        onEntry(entry->d_name, entry->d_type);
-    }
-#endif
-}
-
 // One walk below a folder. Each folder is read once; its sub-folders are opened relative to
 // it while the walk is shallow enough to keep one descriptor per level, by full path below.
 class Walk {
@@ -235,14 +160,14 @@ class Walk {
     // onto folders_.
     void readEntries(int fd) {
         files_.clear();
-        forEachEntry(fd, buffer_, [&](const char* entryName, unsigned char type) {
+        posix::forEachEntry(fd, buffer_, [&](const char* entryName, unsigned char type) {
             const std::string_view name(entryName);
             const bool wanted = matchesPattern(name, pattern_);
             const bool enterable = name.front() != '.';
             if (!wanted && !enterable) {
                 return;
             }
-            const EntryKind kind = kindOf(type, entryName, fd);
+            const EntryKind kind = posix::kindOf(fd, entryName, type);
             if (kind == EntryKind::kFile && wanted) {
                 files_.emplace_back(name);
             } else if (kind == EntryKind::kFolder && enterable) {

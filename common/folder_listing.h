@@ -10,15 +10,21 @@
 
 namespace quorvane::common {
 
-// What a listing tells of an entry.
-enum class ListedKind { kFile, kFolder };
+// What an entry of a folder is, links followed: a regular file, a folder, or anything else (a
+// FIFO, a socket, a device, a broken link), which the program calls a system entry.
+enum class EntryKind { kFile, kFolder, kOther };
 
-struct ListedEntry {
+struct FolderEntry {
     std::string name;
-    ListedKind kind;
+    EntryKind kind;
 
-    friend bool operator==(const ListedEntry&, const ListedEntry&) = default;
+    friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
+
+// Every entry of the folder at path (exactly as written, links followed) but "." and "..", as
+// the system names them and in its order; on Windows, hidden and system files are kFile and
+// folders kFolder. Empty when the folder cannot be read. Throws nothing but std::bad_alloc.
+std::vector<FolderEntry> readFolder(const std::string& path);
 
 // A folder held open to look into it one name at a time, for searches that enter only the
 // folders they name (collectMatchingFiles walks a whole tree). On POSIX the folder stays open
@@ -43,9 +49,9 @@ class OpenFolder {
     const std::string& path() const { return path_; }
 
     // The entries the walk of collectMatchingFiles takes: files, hidden ones too, and the folders
-    // it enters (not hidden); links followed; system entries and broken links left out. In
+    // it enters (not hidden); links followed; system entries left out, so no kOther. In
     // listing order (listingOrderLess); empty when the folder cannot be read.
-    std::vector<ListedEntry> entries() const;
+    std::vector<FolderEntry> entries() const;
 
     // The sub-folder whose name equals name ignoring ASCII case: name itself where it is one,
     // else the first such in listing order, hidden ones too; not open where there is none.
@@ -76,7 +82,7 @@ class OpenFolder {
 
     const std::vector<std::pair<std::string, unsigned char> >& listing() const;
     // The name of the listed entry of the kind that equals name ignoring case, name itself first.
-    std::optional<std::string> listedName(std::string_view name, ListedKind kind) const;
+    std::optional<std::string> listedName(std::string_view name, EntryKind kind) const;
 #endif
 };
 

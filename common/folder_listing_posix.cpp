@@ -11,81 +11,44 @@
 
 #include "common/file_system.h"
 #include "common/folder_listing.h"
+#include "common/posix_folder.h"
 
 namespace quorvane::common {
 
 namespace {
 
-constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+using posix::kFolderOpenFlags;
 
-// The kind of the entry name of the folder open as fd, from the listing's type where it tells,
-// links followed; nullopt for a system entry or a broken link.
-std::optional<ListedKind> kindOf(int fd, const char* name, unsigned char type) {
-    switch (type) {
-        case DT_REG:
-            return ListedKind::kFile;
-        case DT_DIR:
-            return ListedKind::kFolder;
-        case DT_LNK:
-        case DT_UNKNOWN: {
-            struct stat info;
-            if (::fstatat(fd, name, &info, 0) != 0) {
-                return std::nullopt;
-            }
-            if (S_ISREG(info.st_mode)) {
-                return ListedKind::kFile;
-            }
-            if (S_ISDIR(info.st_mode)) {
-                return ListedKind::kFolder;
-            }
-            return std::nullopt;
-        }
-        default:
-            return std::nullopt;
-    }
-}
+// Room for one read of a listing; the searches list hundreds of small folders.
+constexpr std::size_t kListingBuffer = 8192;
 
 // Appends the name and type of each entry of the folder open as fd but "." and ".." to listing.
-// An error ends the listing early, as the end of the folder would.
 void readListing(int fd, std::vector<std::pair<std::string, unsigned char>>& listing) {
-    const auto take = [&](const char* name, unsigned char type) {
-        if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))) {
+    std::vector<char> buffer(kListingBuffer);
+    posix::forEachEntry(fd, buffer, [&](const char* name, unsigned char type) {
+        if (!posix::isDotEntry(name)) {
             listing.emplace_back(name, type);
         }
-    };
-#ifdef __linux__
-    // Straight from the system: a listing through a DIR costs a stat and a buffer more, and the
-    // search lists hundreds of small folders.
-    alignas(dirent64) char buffer[8192];
-    for (;;) {
-        const ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
-        if (filled <= 0) {
-            return;
-        }
-        for (ssize_t offset = 0; offset < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-            offset += entry->d_reclen;
-            take(entry->d_name, entry->d_type);
-        }
-    }
-#else
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        return;
-    }
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        take(entry->d_name, entry->d_type);
-    }
-    ::closedir(dir);
-#endif
+    });
 }
 
 }  // namespace
+
+std::vector<FolderEntry> readFolder(const std::string& path) {
+    std::vector<FolderEntry> entries;
+    const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderOpenFlags);
+    if (fd < 0) {
+        return entries;
+    }
+    std::vector<char> buffer(kListingBuffer);
+    posix::forEachEntry(fd, buffer, [&](const char* name, unsigned char type) {
+        if (!posix::isDotEntry(name)) {
+            entries.push_back({name, posix::kindOf(fd, name, type)});
+        }
+    });
+    ::close(fd);
+    return entries;
+}
 
 OpenFolder::OpenFolder(const std::string& path)
     : path_(joinPath(path, "")), fd_(::open(path.empty() ? "." : path.c_str(), kFolderOpenFlags)) {}
@@ -134,26 +97,26 @@ const std::vector<std::pair<std::string, unsigned char>>& OpenFolder::listing() 
     return *listing_;
 }
 
-std::vector<ListedEntry> OpenFolder::entries() const {
-    std::vector<ListedEntry> entries;
+std::vector<FolderEntry> OpenFolder::entries() const {
+    std::vector<FolderEntry> entries;
     for (const auto& [name, type] : listing()) {
-        const std::optional<ListedKind> kind = kindOf(fd_, name.c_str(), type);
+        const EntryKind kind = posix::kindOf(fd_, name.c_str(), type);
         // As the walk: a name beginning with "." hides a folder, not a file.
-        if (kind && (*kind == ListedKind::kFile || name.front() != '.')) {
-            entries.push_back({name, *kind});
+        if (kind == EntryKind::kFile || (kind == EntryKind::kFolder && name.front() != '.')) {
+            entries.push_back({name, kind});
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         return listingOrderLess(a.name, b.name);
     });
     return entries;
 }
 
-std::optional<std::string> OpenFolder::listedName(std::string_view name, ListedKind kind) const {
+std::optional<std::string> OpenFolder::listedName(std::string_view name, EntryKind kind) const {
     const std::string* best = nullptr;
     for (const auto& [entry, type] : listing()) {
         // The kind is asked for only of the names that match.
-        if (!equalsIgnoreCase(entry, name) || kindOf(fd_, entry.c_str(), type) != kind) {
+        if (!equalsIgnoreCase(entry, name) || posix::kindOf(fd_, entry.c_str(), type) != kind) {
             continue;
         }
         if (entry == name) {
@@ -174,7 +137,7 @@ OpenFolder OpenFolder::subFolder(std::string_view name) const {
             return exact;
         }
     }
-    if (const std::optional<std::string> found = listedName(name, ListedKind::kFolder)) {
+    if (const std::optional<std::string> found = listedName(name, EntryKind::kFolder)) {
         return OpenFolder(*this, *found);
     }
     OpenFolder none;
@@ -193,7 +156,7 @@ std::vector<OpenFolder> OpenFolder::subFolders(
 }
 
 std::optional<std::string> OpenFolder::findFile(std::string_view name) const {
-    return listedName(name, ListedKind::kFile);
+    return listedName(name, EntryKind::kFile);
 }
 
 std::optional<std::int64_t> OpenFolder::fileModified(std::string_view relative) const {

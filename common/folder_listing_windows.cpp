@@ -21,6 +21,26 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
+std::vector<FolderEntry> readFolder(const std::string& path) {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAA found;
+    const HANDLE search =
+        ::FindFirstFileExA((joinPath(path.empty() ? "." : path, "") + "*").c_str(), FindExInfoBasic,
+                           &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return entries;
+    }
+    do {
+        const std::string_view name = found.cFileName;
+        if (name != "." && name != "..") {
+            const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entries.push_back({std::string(name), folder ? EntryKind::kFolder : EntryKind::kFile});
+        }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return entries;
+}
+
 OpenFolder::OpenFolder(const std::string& path)
     : path_(joinPath(path, "")), open_(isFolder(path.empty() ? std::string(".") : path)) {}
 
@@ -36,8 +56,8 @@ bool OpenFolder::isOpen() const {
     return open_;
 }
 
-std::vector<ListedEntry> OpenFolder::entries() const {
-    std::vector<ListedEntry> entries;
+std::vector<FolderEntry> OpenFolder::entries() const {
+    std::vector<FolderEntry> entries;
     if (!open_) {
         return entries;
     }
@@ -57,14 +77,14 @@ std::vector<ListedEntry> OpenFolder::entries() const {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 &&
                 name.front() != '.') {
-                entries.push_back({std::string(name), ListedKind::kFolder});
+                entries.push_back({std::string(name), EntryKind::kFolder});
             }
         } else if ((attributes & FILE_ATTRIBUTE_SYSTEM) == 0) {
-            entries.push_back({std::string(name), ListedKind::kFile});
+            entries.push_back({std::string(name), EntryKind::kFile});
         }
     } while (::FindNextFileA(find, &data));
     ::FindClose(find);
-    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         return listingOrderLess(a.name, b.name);
     });
     return entries;

@@ -50,8 +50,8 @@ common::OpenFolder descend(const common::OpenFolder& folder,
 
 std::vector<std::string> subFolderNames(const common::OpenFolder& folder) {
     std::vector<std::string> names;
-    for (common::ListedEntry& entry : folder.entries()) {
-        if (entry.kind == common::ListedKind::kFolder) {
+    for (common::FolderEntry& entry : folder.entries()) {
+        if (entry.kind == common::EntryKind::kFolder) {
             names.push_back(std::move(entry.name));
         }
     }

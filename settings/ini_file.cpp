@@ -2,36 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <unordered_map>
 #include <utility>
 
 #include "common/ascii.h"
 #include "common/error.h"
+#include "common/file_save.h"
 #include "common/file_system.h"
-#include "common/integer.h"
 #include "common/line_break.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "common/posix_write.h"
-#endif
 
 namespace quorvane::settings {
 namespace {
@@ -298,121 +279,11 @@ IniDocument loadIniFile(const std::string& path) {
     return IniDocument(bytes);
 }
 
-namespace {
-
-// A random name beside path; the caller tries another when a file of that name exists.
-std::string temporaryName(const std::string& path, std::mt19937_64& random) {
-    return path + "." + common::hexText(random()) + ".tmp";
-}
-
-constexpr int kTemporaryNameAttempts = 100;
-
-// Removes the temporaries of saves that were killed midway: named as temporaryName makes them,
-// and untouched for longer than any save takes. Throws nothing.
-void removeStaleTemporaries(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const std::string prefix = target.filename().string() + ".";
-    constexpr std::string_view kSuffix = ".tmp";
-    constexpr std::size_t kHexDigits = 16;
-    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
-    std::error_code error;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const std::string_view digits =
-            std::string_view(name).substr(std::min(prefix.size(), name.size()), kHexDigits);
-        if (name.size() != prefix.size() + kHexDigits + kSuffix.size() ||
-            !name.starts_with(prefix) || !name.ends_with(kSuffix) ||
-            !std::all_of(digits.begin(), digits.end(), isHex)) {
-            continue;
-        }
-        std::error_code ignored;
-        const auto written = it->last_write_time(ignored);
-        if (!ignored && written < oldest) {
-            fs::remove(it->path(), ignored);
-        }
-    }
-}
-
-#ifdef _WIN32
-
-bool replaceThroughTemporary(const std::string& path, std::string_view bytes,
-                             std::mt19937_64& random) {
-    // The new file is hidden or a system file where the old one was, as the mode bits carry
-    // over on Linux.
-    const DWORD old = GetFileAttributesA(path.c_str());
-    const DWORD kept = old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) != 0
-                           ? 0
-                           : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const std::string temporary = temporaryName(path, random);
-        HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) {
-                continue;
-            }
-            return false;
-        }
-        DWORD written = 0;
-        bool ok =
-            bytes.size() <= MAXDWORD &&
-            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size() && FlushFileBuffers(file);
-        ok = CloseHandle(file) && ok;
-        ok = ok && MoveFileExA(temporary.c_str(), path.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!ok) {
-            DeleteFileA(temporary.c_str());
-        }
-        return ok;
-    }
-    return false;
-}
-
-#else
-
-bool replaceThroughTemporary(const std::string& path, std::string_view bytes,
-                             std::mt19937_64& random) {
-    struct stat old {};
-    const bool hadFile = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const std::string temporary = temporaryName(path, random);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        bool ok = (!hadFile || ::fchmod(fd, old.st_mode & 07777) == 0) &&
-                  common::writeAll(fd, bytes) && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-        if (!ok) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        // The rename is only durable once the folder is synced.
-        common::syncFolderOf(path);
-        return true;
-    }
-    return false;
-}
-
-#endif
-
-}  // namespace
-
 void saveIniFile(const std::string& path, const IniDocument& document) {
-    std::random_device device;
-    std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    if (!replaceThroughTemporary(path, document.bytes(), random)) {
-        throw common::WriteError(path);
-    }
-    removeStaleTemporaries(path);
+    // Hidden where it was, as Windows' profile functions leave it; the settings file's error has
+    // always named the path alone.
+    common::saveFile(common::pathOfSystemBytes(path), document.bytes(),
+                     {.keepHiddenAndSystem = true, .reasonInError = false});
 }
 
 void refuseLineBreaks(const std::string& path, const std::vector<IniWrite>& writes) {

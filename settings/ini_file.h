@@ -57,9 +57,10 @@ class IniDocument {
 // ("Cannot open file \"<path>\". <system reason>") when it exists but cannot be opened or read.
 IniDocument loadIniFile(const std::string& path);
 
-// Replaces the file atomically with the document (temporary file in the same folder, flushed,
-// renamed over the old one). Throws common::WriteError ("Unable to write to <path>") and leaves
-// the old file as it was when any step fails.
+// Replaces the file atomically with the document through common::saveFile (a link at path stays
+// a link, its target replaced; Windows' hidden and system attributes kept). Throws
+// common::WriteError ("Unable to write to <path>") and leaves the old file as it was when any
+// step fails.
 void saveIniFile(const std::string& path, const IniDocument& document);
 
 // Throws common::WriteError for path when a section, key or value of writes holds a line break

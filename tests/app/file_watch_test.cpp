@@ -46,6 +46,17 @@ class FileWatchTest : public ::testing::Test {
     std::vector<bool> looks;
 };
 
+// Every other test sets its own interval; this one holds the shipped one to what the README
+// promises: a look every two seconds where no notification comes, every half second on Windows.
+TEST(FileWatchAsShipped, LooksEveryTwoSecondsOrEveryHalfSecondOnWindows) {
+    const app::FileWatch watch;
+#ifdef _WIN32
+    EXPECT_EQ(watch.pollInterval(), 500);
+#else
+    EXPECT_EQ(watch.pollInterval(), 2000);
+#endif
+}
+
 TEST_F(FileWatchTest, SlowPollMakesALookWithAWalkDueWhereNothingTells) {
     watch.setPollInterval(50);
     watch.start();
@@ -132,6 +143,22 @@ TEST_F(FileWatchTest, FileComingIntoAWatchedTreeMakesALookWithAWalkDueAndNewFold
     ASSERT_TRUE(looksSoon(3));
     EXPECT_TRUE(looks[2]);
 }
+
+#ifndef _WIN32
+// Nothing is watched on Windows. The tree's folders are those the core's walk enters: an
+// account linked in from elsewhere is one of them.
+TEST_F(FileWatchTest, FileComingIntoAnAccountLinkedIntoTheTreeMakesALookDue) {
+    folder.makeFolder("Prefs");
+    folder.makeFolder("elsewhere/Acc/Alpha");
+    fs::create_directory_symlink(folder.path() / "elsewhere" / "Acc",
+                                 folder.path() / "Prefs" / "Acc");
+    watch.watch({.files = {}, .folders = {}, .trees = {pathOf("Prefs")}});
+    watch.start();
+    folder.writeFile("elsewhere/Acc/Alpha.txt", "1\r\n");
+    ASSERT_TRUE(looksSoon(1));
+    EXPECT_TRUE(looks[0]);
+}
+#endif
 
 TEST_F(FileWatchTest, WalkWaitsTwentyTimesWhatTheLastOneTookWhileTheFilesAreLookedAtAtOnce) {
     const std::string log =

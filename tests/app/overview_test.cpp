@@ -26,6 +26,7 @@
 #include "app/text_codec.h"
 #include "shoplog/figures.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/full_disk_test.h"
 #include "tests/support/mounts.h"
 
 namespace quorvane::testing {
@@ -494,12 +495,7 @@ TEST_F(OverviewTest, SavesIntoAFolderAndOverAFileWhoseNamesAreNotUtf8) {
 // The old file and a new one on a full disk: one error each, and the disk as it was.
 TEST(OverviewFullDiskDeathTest, SaveOnAFullDiskTellsWhyAndLeavesTheOldFileByteForByte) {
 #ifdef __linux__
-    if (!canMountSmallFileSystem()) {
-        GTEST_SKIP() << "no rights to mount a small file system here (needs root)";
-    }
-    // The child starts afresh rather than as a copy of a process that runs Qt.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(saveOnFullDisk()), ::testing::ExitedWithCode(kAsExpected), "");
+    expectAsExpectedOnAFullDisk(saveOnFullDisk);
 #else
     GTEST_SKIP() << "the full disk is a mount, which Windows lacks";
 #endif

@@ -18,6 +18,7 @@
 #include "app/overview_window.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/case_test.h"
 
 namespace quorvane::testing {
 namespace {
@@ -153,16 +154,10 @@ const SourceCase kSourceCases[] = {
      kWineOnLinuxOnly},
 };
 
-class CharacterSourceTest : public PrefsTreeWindowTest,
-                            public ::testing::WithParamInterface<SourceCase> {};
+using CharacterSourceTest = CaseTest<SourceCase, PrefsTreeWindowTest>;
 
 TEST_P(CharacterSourceTest, TheListsDescriptionAndToolTipNameTheTreeTheCharactersComeFrom) {
     const SourceCase& c = GetParam();
-#ifdef _WIN32
-    if (c.notOnWindows != nullptr) {
-        GTEST_SKIP() << c.notOnWindows;
-    }
-#endif
     // Each file a minute newer than the one before: written at once, they could share a change
     // time, and a tie goes to the game folder's tree.
     for (std::size_t i = 0; i < c.prefsFiles.size(); ++i) {

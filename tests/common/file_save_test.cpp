@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
+#include "common/folder_listing.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::common {
@@ -19,27 +21,47 @@ using testing::TempDir;
 namespace fs = std::filesystem;
 
 std::vector<std::string> sortedNames(const fs::path& folder) {
-    std::vector<std::string> names = folderEntryNames(folder.string());
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : readFolder(folder.string())) {
+        names.push_back(entry.name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 // The text of the WriteError that saving bytes to path throws; empty when none is thrown.
-std::string saveError(const fs::path& path, std::string_view bytes) {
+std::string saveError(const fs::path& path, std::string_view bytes, const SaveOptions& options) {
     try {
-        saveFile(path, bytes);
+        saveFile(path, bytes, options);
     } catch (const WriteError& error) {
         return error.what();
     }
     return {};
 }
 
-TEST(SaveFile, ReplacesTheFileOrMakesItAndLeavesNothingBeside) {
+// The two kinds of file the program saves, which differ only in their options.
+struct SaveKind {
+    const char* name;
+    SaveOptions options;
+    // What follows the path in the error: the system's reason, or nothing.
+    bool tellsReason;
+};
+
+const SaveKind kSaveKinds[] = {
+    {"OverviewCsv", {}, true},
+    {"SettingsFile", {.keepHiddenAndSystem = true, .reasonInError = false}, false},
+};
+
+class SaveFileTest : public ::testing::TestWithParam<SaveKind> {
+  protected:
     TempDir temp;
+};
+
+TEST_P(SaveFileTest, ReplacesTheFileOrMakesItAndLeavesNothingBeside) {
     const fs::path old = temp.writeFile("old.csv", "old bytes");
     fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    saveFile(old, "new\r\n");
-    saveFile(temp.path() / "new.csv", "");
+    saveFile(old, "new\r\n", GetParam().options);
+    saveFile(temp.path() / "new.csv", "", GetParam().options);
     EXPECT_EQ(readFileBytes(old), "new\r\n");
     EXPECT_TRUE(fs::is_regular_file(temp.path() / "new.csv"));
     EXPECT_EQ(fs::file_size(temp.path() / "new.csv"), 0u);
@@ -50,32 +72,12 @@ TEST(SaveFile, ReplacesTheFileOrMakesItAndLeavesNothingBeside) {
 #endif
 }
 
-TEST(SaveFile, SavesToANameOutsideTheAnsiCodePage) {
-    TempDir temp;
-    const fs::path file = temp.path() / fs::path(u8"\u03a3\u0436.csv");
-    saveFile(file, "x");
-    EXPECT_EQ(readFileBytes(file), "x");
-}
-
-#ifndef _WIN32
-// Wine makes no symbolic links.
-TEST(SaveFile, WritesTheFileALinkPointsTo) {
-    TempDir temp;
-    const fs::path target = temp.writeFile("data/target.csv", "old");
-    fs::create_symlink("data/target.csv", temp.path() / "link.csv");
-    saveFile(temp.path() / "link.csv", "new");
-    EXPECT_TRUE(fs::is_symlink(temp.path() / "link.csv"));
-    EXPECT_EQ(readFileBytes(target), "new");
-    EXPECT_EQ(sortedNames(temp.path() / "data"), std::vector<std::string>{"target.csv"});
-}
-#endif
-
-TEST(SaveFile, FailedSaveTellsTheSystemsReasonAndLeavesEveryEntryAsItWas) {
-    TempDir temp;
+TEST_P(SaveFileTest, FailedSaveLeavesEveryEntryAsItWasAndTellsWhatTheKindTells) {
     temp.writeFile("kept/file.csv", "kept");
     const fs::path missing = temp.path() / "missing" / "x.csv";
-    EXPECT_EQ(saveError(missing, "bytes"),
-              "Unable to write to " + missing.string() + ". No such file or directory");
+    const std::string missingReason = GetParam().tellsReason ? ". No such file or directory" : "";
+    EXPECT_EQ(saveError(missing, "bytes", GetParam().options),
+              "Unable to write to " + missing.string() + missingReason);
 
     // The new file is written, but cannot take the folder's place.
     const fs::path folder = temp.makeFolder("kept/folder");
@@ -84,24 +86,100 @@ TEST(SaveFile, FailedSaveTellsTheSystemsReasonAndLeavesEveryEntryAsItWas) {
 #else
     const std::string reason = "Is a directory";
 #endif
-    EXPECT_EQ(saveError(folder, "bytes"), "Unable to write to " + folder.string() + ". " + reason);
+    EXPECT_EQ(
+        saveError(folder, "bytes", GetParam().options),
+        "Unable to write to " + folder.string() + (GetParam().tellsReason ? ". " + reason : ""));
     EXPECT_EQ(sortedNames(temp.path() / "kept"), (std::vector<std::string>{"file.csv", "folder"}));
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_EQ(readFileBytes(temp.path() / "kept" / "file.csv"), "kept");
 }
 
-TEST(FolderEntryNames, GivesEveryNameAsTheSystemHasItAndNoneForAMissingFolder) {
+TEST_P(SaveFileTest, RemovesOnlyItsOwnStaleTemporariesBesideTheFile) {
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(temp.writeFile("data.csv.0123456789abcdef.tmp", "half"), hourAgo);
+    // A temporary of a save still under way, and files that only look alike, stay.
+    temp.writeFile("data.csv.fedcba9876543210.tmp", "busy");
+    for (const char* name : {"data.csv.0123456789abcdeg.tmp", "other.0123456789abcdef.tmp",
+                             "data.csv.0123456789abcdef.tm"}) {
+        fs::last_write_time(temp.writeFile(name, "x"), hourAgo);
+    }
+    saveFile(temp.path() / "data.csv", "new", GetParam().options);
+    EXPECT_EQ(sortedNames(temp.path()),
+              (std::vector<std::string>{
+                  "data.csv", "data.csv.0123456789abcdef.tm", "data.csv.0123456789abcdeg.tmp",
+                  "data.csv.fedcba9876543210.tmp", "other.0123456789abcdef.tmp"}));
+}
+
+#ifndef _WIN32
+// Wine makes no symbolic links.
+TEST_P(SaveFileTest, WritesThroughALinkWhichStaysALink) {
+    const fs::path target = temp.writeFile("data/target.csv", "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    // A stale temporary of an earlier save through the link lies beside the target.
+    fs::last_write_time(temp.writeFile("data/target.csv.0123456789abcdef.tmp", "half"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::create_symlink("data/target.csv", temp.path() / "link.csv");
+    saveFile(temp.path() / "link.csv", "new", GetParam().options);
+    EXPECT_TRUE(fs::is_symlink(temp.path() / "link.csv"));
+    EXPECT_EQ(fs::read_symlink(temp.path() / "link.csv"), fs::path("data/target.csv"));
+    EXPECT_EQ(readFileBytes(target), "new");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(sortedNames(temp.path()), (std::vector<std::string>{"data", "link.csv"}));
+    EXPECT_EQ(sortedNames(temp.path() / "data"), std::vector<std::string>{"target.csv"});
+}
+
+TEST_P(SaveFileTest, ReplacesABrokenLinkByTheFile) {
+    fs::create_symlink("missing/target.csv", temp.path() / "link.csv");
+    saveFile(temp.path() / "link.csv", "new", GetParam().options);
+    EXPECT_FALSE(fs::is_symlink(temp.path() / "link.csv"));
+    EXPECT_EQ(readFileBytes(temp.path() / "link.csv"), "new");
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveFileTest, ::testing::ValuesIn(kSaveKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveFile, SavesToANameOutsideTheAnsiCodePage) {
+    TempDir temp;
+    const fs::path file = temp.path() / fs::path(u8"\u03a3\u0436.csv");
+    saveFile(file, "x");
+    EXPECT_EQ(readFileBytes(file), "x");
+}
+
+TEST(SaveTargetOf, IsThePathItselfWhereNoLinkStands) {
+    TempDir temp;
+    const fs::path file = temp.writeFile("file.csv", "x");
+    EXPECT_EQ(saveTargetOf(file), file);
+    EXPECT_EQ(saveTargetOf(temp.path() / "missing.csv"), temp.path() / "missing.csv");
+#ifndef _WIN32
+    // Each link of a chain is followed to the file at its end.
+    fs::create_symlink("file.csv", temp.path() / "first");
+    fs::create_symlink("first", temp.path() / "second");
+    EXPECT_EQ(saveTargetOf(temp.path() / "second"), fs::canonical(file));
+#endif
+}
+
+TEST(ReadFolder, GivesEveryNameAsTheSystemHasItWithItsKindAndNoneForAMissingFolder) {
     TempDir temp;
     temp.writeFile(".hidden", "");
     temp.makeFolder("folder");
+    std::vector<FolderEntry> expected = {{".hidden", EntryKind::kFile},
+                                         {"folder", EntryKind::kFolder}};
 #ifndef _WIN32
     // A name that is not UTF-8; on Windows names are in the ANSI code page.
     temp.writeFile("K\xE4se", "");
-    EXPECT_EQ(sortedNames(temp.path()), (std::vector<std::string>{".hidden", "K\xE4se", "folder"}));
-#else
-    EXPECT_EQ(sortedNames(temp.path()), (std::vector<std::string>{".hidden", "folder"}));
+    fs::create_symlink("folder", temp.path() / "folder-link");
+    fs::create_symlink("missing", temp.path() / "broken-link");
+    expected.insert(expected.end(), {{"K\xE4se", EntryKind::kFile},
+                                     {"folder-link", EntryKind::kFolder},
+                                     {"broken-link", EntryKind::kOther}});
 #endif
-    EXPECT_TRUE(folderEntryNames((temp.path() / "missing").string()).empty());
+    std::vector<FolderEntry> entries = readFolder(temp.path().string());
+    const auto byName = [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; };
+    std::sort(entries.begin(), entries.end(), byName);
+    std::sort(expected.begin(), expected.end(), byName);
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(readFolder((temp.path() / "missing").string()).empty());
 }
 
 }  // namespace

@@ -14,6 +14,39 @@ namespace {
 using testing::nativePath;
 using testing::TempDir;
 
+struct FolderOfCase {
+    const char* path;
+    const char* folder;
+};
+
+class FolderOfTest : public ::testing::TestWithParam<FolderOfCase> {};
+
+TEST_P(FolderOfTest, GivesTheFolderWithoutItsEndingSeparatorButAtARoot) {
+    EXPECT_EQ(folderOf(GetParam().path), GetParam().folder) << GetParam().path;
+}
+
+const FolderOfCase kFolderOfCases[] = {
+    {"a/b/c.ini", "a/b"},
+    {"a/b/", "a"},
+    {"a//c.ini", "a"},
+    {"/c.ini", "/"},
+    {"c.ini", ""},
+    {"", ""},
+    {"/", ""},
+#ifdef _WIN32
+    {"C:\\Games\\AO\\c.ini", "C:\\Games\\AO"},
+    {"C:/Games/c.ini", "C:/Games"},
+    {"C:\\Games/AO\\", "C:\\Games"},
+    {"C:\\c.ini", "C:\\"},
+    {"C:c.ini", ""},
+#else
+    // A backslash is a byte of a name on POSIX.
+    {"a\\b/c\\d", "a\\b"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FolderOfTest, ::testing::ValuesIn(kFolderOfCases));
+
 TEST(EqualsIgnoreCase, FoldsAsciiLettersOnly) {
     EXPECT_TRUE(equalsIgnoreCase("Prefs.XML", "prefs.xml"));
     EXPECT_TRUE(equalsIgnoreCase("", ""));

@@ -30,10 +30,10 @@ TEST(OpenFolder, ListsFilesAndTheFoldersTheWalkEntersInListingOrder) {
     temp.writeFile("top/A/prefs.xml", "");
     temp.makeFolder("top/c");
     temp.makeFolder("top/.cache");
-    const std::vector<ListedEntry> expected = {{".hidden.xml", ListedKind::kFile},
-                                               {"A", ListedKind::kFolder},
-                                               {"b.xml", ListedKind::kFile},
-                                               {"c", ListedKind::kFolder}};
+    const std::vector<FolderEntry> expected = {{".hidden.xml", EntryKind::kFile},
+                                               {"A", EntryKind::kFolder},
+                                               {"b.xml", EntryKind::kFile},
+                                               {"c", EntryKind::kFolder}};
     const OpenFolder top(temp.folder() + "top");
     EXPECT_EQ(top.path(), temp.folder() + nativePath("top/"));
     EXPECT_EQ(top.entries(), expected);
@@ -48,7 +48,7 @@ TEST(OpenFolder, IsNotOpenWhereNoFolderIs) {
          {OpenFolder(temp.folder() + "missing"), OpenFolder(temp.folder() + "file"),
           OpenFolder(OpenFolder(temp.folder() + "missing"), "x")}) {
         EXPECT_FALSE(folder.isOpen()) << folder.path();
-        EXPECT_EQ(folder.entries(), std::vector<ListedEntry>{});
+        EXPECT_EQ(folder.entries(), std::vector<FolderEntry>{});
         EXPECT_FALSE(folder.subFolder("x").isOpen());
         EXPECT_EQ(folder.findFile("file"), std::nullopt);
         EXPECT_EQ(folder.fileModified("file"), std::nullopt);
@@ -110,14 +110,14 @@ TEST(OpenFolder, FollowsLinksAndLeavesOutSystemEntriesAndBrokenLinks) {
     fs::create_symlink("missing", temp.path() / "top/broken");
     ASSERT_EQ(::mkfifo((temp.path() / "top/fifo").c_str(), 0644), 0);
     const OpenFolder top(temp.folder() + "top");
-    EXPECT_EQ(top.entries(), (std::vector<ListedEntry>{{"file-link", ListedKind::kFile},
-                                                       {"folder-link", ListedKind::kFolder}}));
+    EXPECT_EQ(top.entries(), (std::vector<FolderEntry>{{"file-link", EntryKind::kFile},
+                                                       {"folder-link", EntryKind::kFolder}}));
     EXPECT_EQ(top.fileModified("fifo"), std::nullopt);
     EXPECT_EQ(top.fileModified("broken"), std::nullopt);
     EXPECT_EQ(top.findFile("FIFO"), std::nullopt);
     EXPECT_TRUE(top.subFolder("FOLDER-LINK").isOpen());
     EXPECT_EQ(top.subFolder("folder-link").entries(),
-              (std::vector<ListedEntry>{{"real.xml", ListedKind::kFile}}));
+              (std::vector<FolderEntry>{{"real.xml", EntryKind::kFile}}));
 }
 #endif
 

@@ -13,6 +13,7 @@
 #include "common/file_system.h"
 #include "tests/discovery/unreadable_folder.h"
 #include "tests/support/case_name.h"
+#include "tests/support/case_test.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef _WIN32
@@ -366,15 +367,10 @@ std::vector<WalkCase> walkCases() {
     };
 }
 
-class CollectingFilesBelow : public ::testing::TestWithParam<WalkCase> {};
+using CollectingFilesBelow = testing::CaseTest<WalkCase>;
 
 TEST_P(CollectingFilesBelow, FindsThePathsInWalkOrder) {
     const WalkCase& c = GetParam();
-#ifdef _WIN32
-    if (c.notOnWindows != nullptr) {
-        GTEST_SKIP() << c.notOnWindows;
-    }
-#endif
     TempDir temp;
     writeEmptyFiles(temp, c.files);
     const Arranged arranged = c.arrange != nullptr ? c.arrange(temp) : Arranged{};

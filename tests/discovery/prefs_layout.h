@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_test.h"
 #include "tests/support/temp_dir.h"
 
 // Layouts of Prefs trees for the tests of choosing the tree in use.
@@ -25,6 +26,21 @@ inline void makeLayout(const TempDir& temp, const std::vector<AgedFile>& files) 
         std::filesystem::last_write_time(path, now - std::chrono::minutes(file.minutesAgo));
     }
 }
+
+// A test over a table of layouts: each row's files (AgedFile) laid out in temp, the rows that
+// need what Windows lacks skipped there first.
+template <typename Case>
+class LayoutCaseTest : public CaseTest<Case> {
+  protected:
+    void SetUp() override {
+        CaseTest<Case>::SetUp();
+        if (!this->IsSkipped()) {
+            makeLayout(temp, this->GetParam().files);
+        }
+    }
+
+    TempDir temp;
+};
 
 // The Prefs tree of the installation id in the local application data folder local (both
 // relative, ending in "/").

@@ -248,17 +248,10 @@ void makeLinks(const TempDir& temp, const std::vector<std::pair<std::string, std
     }
 }
 
-class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+using LayoutTest = testing::LayoutCaseTest<LayoutCase>;
 
 TEST_P(LayoutTest, ChoosesTheTreeWithTheNewestCharacter) {
     const LayoutCase& c = GetParam();
-#ifdef _WIN32
-    if (c.notOnWindows != nullptr) {
-        GTEST_SKIP() << c.notOnWindows;
-    }
-#endif
-    TempDir temp;
-    makeLayout(temp, c.files);
     makeLinks(temp, c.links);
     UserFolders folders;
 #ifdef _WIN32
@@ -326,17 +319,10 @@ std::vector<UnreadableCase> unreadableCases() {
     };
 }
 
-class UnreadableTest : public ::testing::TestWithParam<UnreadableCase> {};
+using UnreadableTest = testing::LayoutCaseTest<UnreadableCase>;
 
 TEST_P(UnreadableTest, IsPassedOverForTheOtherTrees) {
     const UnreadableCase& c = GetParam();
-#ifdef _WIN32
-    if (c.notOnWindows != nullptr) {
-        GTEST_SKIP() << c.notOnWindows;
-    }
-#endif
-    TempDir temp;
-    makeLayout(temp, c.files);
     const testing::UnreadableFolder unreadable(temp.path() / c.unreadable);
     if (!unreadable.ok()) {
         GTEST_SKIP() << "this user reads folders regardless of their permissions";

@@ -11,6 +11,11 @@ set -euo pipefail
 
 check=$1 build=$2 staging=$3 driver=$4 install_bin=$5
 demo_game=$(cd "$(dirname "$0")/../../examples/demo-game" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/deb.bash
+source "$source_dir/scripts/deb.bash"
+# shellcheck source=tests/install/wait.bash
+source "$source_dir/tests/install/wait.bash"
 id=org.quorvane.Quorvane
 root=$staging/root
 prefix=/usr
@@ -275,12 +280,15 @@ end_held() {
 # Waits for the line $2 in the report $1 of a held program, failing after a minute or when the
 # program ended first.
 wait_for_report() {
-  local report=$1 line=$2 deadline=$((SECONDS + 60))
-  until grep -qxF "$line" "$report"; do
-    [ ! -e "$report.status" ] || fail "the program ended before \"$line\": $(cat "$report")"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no \"$line\" within a minute: $(cat "$report")"
-    sleep 0.05
-  done
+  local report=$1 line=$2
+  wait_until report_has_or_ended "$report" "$line" ||
+    fail "no \"$line\" within a minute: $(cat "$report")"
+  grep -qxF "$line" "$report" || fail "the program ended before \"$line\": $(cat "$report")"
+}
+
+# True when the report $1 holds the line $2, or its program ended.
+report_has_or_ended() {
+  grep -qxF "$2" "$1" || [ -e "$1.status" ]
 }
 
 # The process that holds the lock of the settings in the folder $1, as the lock names it.
@@ -411,11 +419,8 @@ check_read_only() {
 }
 
 check_package() {
-  local out=$work/package
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
   local deb
-  deb=$(echo "$out"/quorvane_*.deb)
-  [ -f "$deb" ] || fail "cpack made no package"
+  deb=$(make_deb "$build" "$work/package") || fail "cpack made no package"
   dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no dependency on Qt 6 Widgets"
   dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' || fail "no dependency on Qt's translations"
   local packaged
@@ -423,8 +428,7 @@ check_package() {
     LC_ALL=C sort)
   [ "$packaged" = "$expected_files" ] ||
     fail "packaged files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$packaged"))"
-  echo "lintian:"
-  lintian --fail-on error --display-info "$deb"
+  lint_deb "$deb" 2>&1
 }
 
 case $check in

@@ -5,7 +5,8 @@
 # uninstall removes what it installed and leaves the settings.
 #   windows_installer_test.sh MSI STAGE VERSION PREFIX
 # STAGE holds the files the MSI was made from; the next version is made from a copy of them.
-# Wine, wineserver, setarch, wixl and Xvfb come as $QUORVANE_WINE, ... (see tests/install).
+# Wine runs as scripts/wine-run says ($QUORVANE_WINE names it); wixl and Xvfb come as
+# $QUORVANE_WIXL and $QUORVANE_XVFB (see tests/install).
 set -euo pipefail
 
 msi=$1 stage=$2 version=$3 prefix=$4
@@ -17,35 +18,29 @@ fail() {
   exit 1
 }
 
-export WINEPREFIX=$prefix WINEDEBUG=-all
+export WINEPREFIX=$prefix
 # The installed program runs on Windows' own platform, on a display of its own.
 unset QT_QPA_PLATFORM
 wine() {
-  "$QUORVANE_SETARCH" -R "$QUORVANE_WINE" "$@"
+  "$source_dir/scripts/wine-run" "$@"
 }
 
 xvfb=
 cleanup() {
-  "$QUORVANE_WINESERVER" -k >/dev/null 2>&1 || true
+  wine wineserver -k >/dev/null 2>&1 || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
 
-# Waits, for up to a minute, until the command given succeeds.
-wait_until() {
-  local deadline=$((SECONDS + 60))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=tests/install/wait.bash
+source "$source_dir/tests/install/wait.bash"
 
 # A prefix of its own, set up anew: the tests' prefix changes while they run, and an earlier run
 # of this test may have left an install there. Wine writes the registry when its server ends.
-"$QUORVANE_WINESERVER" -k >/dev/null 2>&1 || true
+wine wineserver -k >/dev/null 2>&1 || true
 rm -rf "$prefix" "$work"
 mkdir -p "$work"
-wine wineboot -i >/dev/null 2>&1 && "$QUORVANE_WINESERVER" -w || true
+wine wineboot -i >/dev/null 2>&1 && wine wineserver -w || true
 [ -s "$prefix/system.reg" ] && [ -s "$prefix/user.reg" ] || fail "Wine could not set up $prefix"
 
 # A display of its own, for the installed program's window: from the start, as the first Wine
@@ -144,7 +139,7 @@ wait_until window_shown || fail "the installed program showed no window: $(cat "
 
 before=$(stat -c '%i %s %y' "$settings")
 second=0
-timeout 60 "$QUORVANE_SETARCH" -R "$QUORVANE_WINE" "$exe" || second=$?
+timeout 60 "$source_dir/scripts/wine-run" "$exe" || second=$?
 [ "$second" = 0 ] || fail "the second start ended with $second"
 [ ! -e "$work/first.status" ] || fail "the first copy ended at the second start"
 [ "$(stat -c '%i %s %y' "$settings")" = "$before" ] || fail "the second start wrote the settings"

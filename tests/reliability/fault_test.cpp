@@ -18,9 +18,10 @@
 #include <string>
 
 #include "tests/app/window_fixture.h"
-#include "tests/support/mounts.h"
 #include "tests/reliability/entry_state.h"
 #include "tests/support/case_name.h"
+#include "tests/support/full_disk_test.h"
+#include "tests/support/mounts.h"
 
 namespace quorvane::testing {
 namespace {
@@ -127,12 +128,7 @@ int closeOnFullDisk() {
 }
 
 TEST(FullDiskDeathTest, SaveOnAFullDiskShowsOneErrorTheWindowClosesAndTheOldFileStays) {
-    if (!canMountSmallFileSystem()) {
-        GTEST_SKIP() << "no rights to mount a small file system here (needs root)";
-    }
-    // The child starts afresh rather than as a copy of a process that runs Qt.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(closeOnFullDisk()), ::testing::ExitedWithCode(kAsExpected), "");
+    expectAsExpectedOnAFullDisk(closeOnFullDisk);
 }
 #endif  // __linux__
 

@@ -216,6 +216,19 @@ TEST_F(IniSaveTest, RemovesTemporariesThatKilledSavesLeftBehind) {
                                      "other.0123456789abcdef.tmp"}));
 }
 
+#ifndef _WIN32
+// Wine makes no symbolic links. A profile kept elsewhere and linked in stays linked.
+TEST_F(IniSaveTest, WritesThroughALinkWhichStaysALink) {
+    const auto target = dir.writeFile("profiles/mine.ini", kOldBytes);
+    std::filesystem::create_symlink("profiles/mine.ini", path);
+    saveIniFile(path, newDocument);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readFileBytes(target), newDocument.bytes());
+    EXPECT_EQ(folderEntries(dir.path()),
+              (std::set<std::string>{"QuorvaneCfg.ini", "profiles", "profiles/mine.ini"}));
+}
+#endif
+
 TEST_F(IniSaveTest, KeepsPermissionBitsOfTheOldFile) {
     dir.writeFile("QuorvaneCfg.ini", kOldBytes);
 #ifdef _WIN32

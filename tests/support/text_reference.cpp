@@ -1,44 +1,45 @@
 #include "tests/support/text_reference.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quorvane::testing {
 
 namespace {
 
-// The position of the next match of pattern at or after from, or npos.
-std::size_t findFrom(std::string_view text, std::string_view pattern, std::size_t from) {
-    if (pattern.empty()) {
-        return std::string_view::npos;
+// True when pattern stands in text at position at, compared byte by byte.
+bool standsAt(std::string_view text, std::size_t at, std::string_view pattern) {
+    if (at + pattern.size() > text.size()) {
+        return false;
     }
-    return text.find(pattern, from);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (text[at + i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
+// A plain walk over the bytes, on purpose unlike the program's search with find, so that the
+// two can disagree.
 std::string removeAll(std::string_view text, std::string_view pattern) {
-    std::string result(text);
-    result.resize(removeAllInPlace(result.data(), result.size(), pattern));
+    std::string result;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!pattern.empty() && standsAt(text, at, pattern)) {
+            at += pattern.size();
+        } else {
+            result += text[at++];
+        }
+    }
     return result;
 }
 
 std::size_t removeAllInPlace(char* text, std::size_t length, std::string_view pattern) {
-    const std::string_view whole(text, length);
-    std::size_t match = findFrom(whole, pattern, 0);
-    if (match == std::string_view::npos) {
-        return length;
-    }
-    // Matches are found in the original bytes ahead of the write position, which only trails.
-    std::size_t write = match;
-    std::size_t read = match + pattern.size();
-    while ((match = findFrom(whole, pattern, read)) != std::string_view::npos) {
-        std::memmove(text + write, text + read, match - read);
-        write += match - read;
-        read = match + pattern.size();
-    }
-    std::memmove(text + write, text + read, length - read);
-    return write + (length - read);
+    const std::string removed = removeAll(std::string_view(text, length), pattern);
+    std::copy(removed.begin(), removed.end(), text);
+    return removed.size();
 }
 
 std::optional<std::string_view> firstDigitRun(std::string_view text) {

@@ -1,0 +1,68 @@
+#include "app/instance_lock.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include "app/text_codec.h"
+#include "common/file_system.h"
+#include "settings/settings.h"
+
+namespace quorvane::app {
+namespace {
+
+// A lock file that still names no holder this long after it was made was left by a copy killed
+// between making and writing it.
+constexpr qint64 kUnwrittenLockMilliseconds = 5000;
+
+}  // namespace
+
+InstanceLock::InstanceLock(const std::string& settingsFolder)
+    : settingsFolder_(settingsFolder),
+      settingsFile_(fileNameText(common::joinPath(settingsFolder, settings::kFileName))),
+      lockPath_(settingsFile_ + QStringLiteral(".lock")) {}
+
+InstanceLock::~InstanceLock() = default;
+
+InstanceLock::Outcome InstanceLock::tryTake() {
+    // The per-user folder may not exist before the first save; the lock needs it now.
+    if (!common::createFolders(settingsFolder_)) {
+        return Outcome::kUnavailable;
+    }
+    if (!lock_) {
+        lock_ = std::make_unique<QLockFile>(lockPath_);
+        lock_->setStaleLockTime(0);
+    }
+    if (lock_->tryLock(0)) {
+        return Outcome::kTaken;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+        lock_.reset();
+        return Outcome::kUnavailable;
+    }
+    if (holder() == 0) {
+        const QFileInfo unwritten(lockPath_);
+        if (unwritten.exists() && unwritten.lastModified().msecsTo(QDateTime::currentDateTime()) >
+                                      kUnwrittenLockMilliseconds) {
+            lock_->removeStaleLockFile();
+            if (lock_->tryLock(0)) {
+                return Outcome::kTaken;
+            }
+        }
+    }
+    return Outcome::kHeld;
+}
+
+qint64 InstanceLock::holder() const {
+    qint64 pid = 0;
+    if (!lock_ || !lock_->getLockInfo(&pid, nullptr, nullptr)) {
+        return 0;
+    }
+    return pid;
+}
+
+void InstanceLock::release() {
+    lock_.reset();
+}
+
+}  // namespace quorvane::app
