@@ -180,20 +180,22 @@ void appendTreesAroundGameFolder(const std::string& gameDir, Trees& trees) {
 #endif
 
 // When the prefs.xml of the character folder name in account (its name ignoring case) last
-// changed.
+// changed; nullopt also where the folder cannot be listed, as the scan then finds none in it.
 std::optional<std::int64_t> prefsFileModified(const common::OpenFolder& account,
                                               const std::string& name) {
+    // Opened as the scan's walk opens it, which takes the right to list it: a folder that may
+    // only be passed through still answers for a name.
+    const common::OpenFolder character(account, name);
+    if (!character.isOpen()) {
+        return std::nullopt;
+    }
     // The names older and today's clients give it first: one look each, where a listing takes
     // four, and characters are many.
     for (const std::string_view spelling : {common::kPrefsFileName, kTodaysPrefsFileName}) {
-        std::string path = name;
-        path += kPathSeparator;
-        path += spelling;
-        if (std::optional<std::int64_t> modified = account.fileModified(path)) {
+        if (std::optional<std::int64_t> modified = character.fileModified(spelling)) {
             return modified;
         }
     }
-    const common::OpenFolder character(account, name);
     const std::optional<std::string> file = character.findFile(common::kPrefsFileName);
     return file ? character.fileModified(*file) : std::nullopt;
 }

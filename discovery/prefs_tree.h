@@ -59,7 +59,8 @@ std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
 // The Prefs tree in use for the game folder: of prefsTreeCandidates, the one holding the newest
 // character prefs.xml (the installation played last), the earlier one where two are as new;
 // prefsTreeOf(gameDir) when none holds a character. Lists only the accounts and characters of each
-// tree; an account or character that cannot be read is passed over. Throws nothing but
+// tree; an account or character that cannot be read is passed over, and so is a character whose
+// folder cannot be listed, as the scan cannot find its prefs.xml. Throws nothing but
 // std::bad_alloc.
 PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders);
 

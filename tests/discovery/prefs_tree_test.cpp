@@ -286,6 +286,8 @@ struct UnreadableCase {
     std::string unreadable;
     std::string chosen;
     const char* notOnWindows = nullptr;
+    // The folder's permissions: none, or some that let it be passed through but not listed.
+    fs::perms mode = fs::perms::none;
 };
 
 std::vector<UnreadableCase> unreadableCases() {
@@ -313,6 +315,15 @@ std::vector<UnreadableCase> unreadableCases() {
          treeA + "Acc/Char2",
          "ao/Prefs/",
          "Windows finds a file in a folder that another program holds open"},
+        // Its prefs.xml is found by name, but the scan's listing cannot find it.
+        {"ATraverseOnlyCharacterFolderOfTheNewestTree",
+         "ao/",
+         {{"ao/Prefs/Acc/Char1/prefs.xml", 20}, {treeA + "Acc/Char2/Prefs.xml", 1}},
+         treeA + "Acc/Char2",
+         "ao/Prefs/",
+         "Windows has no permission to pass through a folder without listing it",
+         fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+             fs::perms::others_exec},
         {"TheFolderOfTheInstallations",
          "ao/",
          {{"ao/Prefs/Acc/Char1/prefs.xml", 20}, {treeA + "Acc/Char2/Prefs.xml", 1}},
@@ -337,12 +348,24 @@ TEST_P(UnreadableTest, IsPassedOverForTheOtherTrees) {
 #endif
     TempDir temp;
     makeLayout(temp, c.files);
+#ifdef _WIN32
     const testing::UnreadableFolder unreadable(temp.path() / c.unreadable);
+#else
+    const testing::UnreadableFolder unreadable(temp.path() / c.unreadable, c.mode);
+#endif
+#ifdef __linux__
+    // Root's rights to read it anyway are set aside, so the folder binds every user.
+    ASSERT_TRUE(unreadable.ok());
+#else
     if (!unreadable.ok()) {
         GTEST_SKIP() << "this user reads folders regardless of their permissions";
     }
+#endif
     const UserFolders folders{.localAppData = below(temp, "user/Local/"), .redirectedFolders = {}};
-    EXPECT_EQ(choosePrefsTree(below(temp, c.game), folders).tree.folder, below(temp, c.chosen));
+    const PrefsTree tree = choosePrefsTree(below(temp, c.game), folders).tree;
+    EXPECT_EQ(tree.folder, below(temp, c.chosen));
+    // The tree chosen is one whose characters the list shows.
+    EXPECT_FALSE(scanPrefsTree(tree).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UnreadableTest, ::testing::ValuesIn(unreadableCases()),
