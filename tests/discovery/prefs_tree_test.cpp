@@ -371,6 +371,72 @@ TEST_P(UnreadableTest, IsPassedOverForTheOtherTrees) {
 INSTANTIATE_TEST_SUITE_P(Layouts, UnreadableTest, ::testing::ValuesIn(unreadableCases()),
                          testing::CaseName());
 
+// A layout dated around a clock that may be off; the user's local application data is
+// user/Local/.
+struct ClockCase {
+    const char* name;
+    std::vector<AgedFile> files;
+    std::string chosen;
+    // How far the system's clock is behind the files' times.
+    int clockMinutesBehind = 0;
+};
+
+constexpr int kMinutesADay = 24 * 60;
+
+std::vector<ClockCase> clockCases() {
+    const std::string local = "user/Local/";
+    const std::string treeA = installationTree(local, "aaaaaaaa");
+    const std::string treeB = installationTree(local, "bbbbbbbb");
+    // In the year 2100, as a restored backup or a clock set wrong leaves it.
+    constexpr int kIn2100 = -75 * 365 * kMinutesADay;
+    return {
+        {"AFarFutureDateDoesNotCount",
+         {{"ao/Prefs/Acc/Char1/prefs.xml", 60},
+          {treeA + "Acc/Char2/Prefs.xml", kIn2100},
+          {treeB + "Acc/Char3/Prefs.xml", 5}},
+         treeB},
+        {"TheOtherCharactersOfATreeWithAFutureDateStillCount",
+         {{treeA + "Acc/Char1/Prefs.xml", -2 * kMinutesADay},
+          {treeA + "Acc/Char2/Prefs.xml", 1},
+          {treeB + "Acc/Char3/Prefs.xml", 5}},
+         treeA},
+        {"ADayAheadAndMoreDoesNotCount",
+         {{treeA + "Acc/Char1/Prefs.xml", -kMinutesADay - 10}, {treeB + "Acc/Char2/Prefs.xml", 600}},
+         treeB},
+        {"LessThanADayAheadCounts",
+         {{treeA + "Acc/Char1/Prefs.xml", -kMinutesADay + 10}, {treeB + "Acc/Char2/Prefs.xml", 1}},
+         treeA},
+        {"FutureDatesCountWhereNoTreeHasAnother",
+         {{treeA + "Acc/Char1/Prefs.xml", -3 * kMinutesADay},
+          {treeB + "Acc/Char2/Prefs.xml", -2 * kMinutesADay}},
+         treeA},
+        {"AClockYearsBehindChoosesAsTheFilesSay",
+         {{"ao/Prefs/Acc/Char1/prefs.xml", 60},
+          {treeA + "Acc/Char2/Prefs.xml", 5},
+          {treeB + "Acc/Char3/Prefs.xml", 30}},
+         treeA,
+         10 * 365 * kMinutesADay},
+    };
+}
+
+class ClockTest : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockTest, ChoosesTheInstallationPlayedLast) {
+    const ClockCase& c = GetParam();
+    TempDir temp;
+    makeLayout(temp, c.files);
+    // Right after the files were dated: their ages are as the case gives them, to within the
+    // time the test takes.
+    const std::int64_t now =
+        clockNow() - std::int64_t{c.clockMinutesBehind} * 60 * 1'000'000'000;
+    const UserFolders folders{.localAppData = below(temp, "user/Local/"), .redirectedFolders = {}};
+    EXPECT_EQ(choosePrefsTree(below(temp, "ao/"), folders, now).tree.folder,
+              below(temp, c.chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ClockTest, ::testing::ValuesIn(clockCases()),
+                         testing::CaseName());
+
 // Each candidate as "relative folder: characters, whether it has a newest".
 std::vector<std::string> describe(const TempDir& temp, const PrefsTreeChoice& choice) {
     std::vector<std::string> lines;
@@ -423,7 +489,10 @@ TEST(PrefsTreeChoice, WithoutAnyTreeIsTheGameFoldersPrefs) {
     EXPECT_EQ(choice.tree, common::prefsTreeOf(below(temp, "ao/")));
     EXPECT_EQ(choice.candidates,
               (std::vector<PrefsTreeCandidate>{
-                  {.tree = choice.tree, .characters = 0, .newest = std::nullopt}}));
+                  {.tree = choice.tree,
+                   .characters = 0,
+                   .newest = std::nullopt,
+                   .newestAhead = std::nullopt}}));
 }
 
 TEST(PrefsTreeInUse, TheOlderLayoutReadsAsTheGameFolder) {
