@@ -10,7 +10,9 @@
 // $QUORVANE_DRIVER_ORG_TAX set too, it first types that org tax into the window, as a change for
 // the close to save. With $QUORVANE_DRIVER_SIGNALS_IN_SAVE set, the program's first flush of a
 // new settings file to the disk first sends the program SIGTERM, SIGHUP and SIGINT, as a log-out
-// may while it saves, and reports "signals sent while saving".
+// may while it saves, and reports "signals sent while saving". With $QUORVANE_DRIVER_SIGNAL_AT_MESSAGE
+// set, the first message shown is not answered: the driver sends the program SIGTERM instead, and
+// reports "signal sent at the message".
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -62,6 +64,12 @@ class Driver : public QObject {
         // Answered once the dialog's own event loop runs, as a user would.
         if (auto* box = qobject_cast<QMessageBox*>(widget)) {
             report(box->icon() == QMessageBox::Critical ? "error" : "message", box->text());
+            if (qEnvironmentVariableIsSet("QUORVANE_DRIVER_SIGNAL_AT_MESSAGE") && !signalled_) {
+                signalled_ = true;
+                report("signal sent at the message");
+                ::kill(::getpid(), SIGTERM);
+                return false;
+            }
             QTimer::singleShot(0, box, [box] {
                 if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                     ok->click();
@@ -141,6 +149,7 @@ class Driver : public QObject {
     QMainWindow* window_ = nullptr;
     QWidget* other_ = nullptr;
     bool behind_ = false;
+    bool signalled_ = false;
 };
 
 // Whether fd is open on a settings file being saved: QuorvaneCfg.ini.<digits>.tmp.

@@ -380,6 +380,19 @@ check_signals() {
     grep -qxF $'Orgsteuer=42\r' "$copy/QuorvaneCfg.ini" || fail "SIG$signal lost the org tax"
     grep -qxF $'Chars=6\r' "$copy/QuorvaneCfg.ini" || fail "SIG$signal lost the characters"
   done
+
+  # One that comes while a first run asks for the game folder ends it as a cancelled first run
+  # does, so that the next start asks no more.
+  mkdir "$work/first"
+  cp "$root$prefix/bin/quorvane" "$work/first/"
+  local command
+  program_command "$work/first/quorvane" "$work/config" "" QUORVANE_DRIVER_SIGNAL_AT_MESSAGE=1
+  "${command[@]}" 2>"$work/first.txt" || fail "the first run ended with $?: $(cat "$work/first.txt")"
+  expect_report "$work/first.txt" "$first_run_message"
+  expect_report "$work/first.txt" "signal sent at the message"
+  expect_settings "$work/first/QuorvaneCfg.ini" "$first_run_settings"
+  [ "$(listing "$work/first")" = $'QuorvaneCfg.ini\nquorvane' ] ||
+    fail "the first run left more than the settings: $(listing "$work/first")"
 }
 
 check_side_by_side() {
