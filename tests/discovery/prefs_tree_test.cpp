@@ -401,7 +401,8 @@ std::vector<ClockCase> clockCases() {
           {treeB + "Acc/Char3/Prefs.xml", 5}},
          treeA},
         {"ADayAheadAndMoreDoesNotCount",
-         {{treeA + "Acc/Char1/Prefs.xml", -kMinutesADay - 10}, {treeB + "Acc/Char2/Prefs.xml", 600}},
+         {{treeA + "Acc/Char1/Prefs.xml", -kMinutesADay - 10},
+          {treeB + "Acc/Char2/Prefs.xml", 600}},
          treeB},
         {"LessThanADayAheadCounts",
          {{treeA + "Acc/Char1/Prefs.xml", -kMinutesADay + 10}, {treeB + "Acc/Char2/Prefs.xml", 1}},
@@ -427,11 +428,9 @@ TEST_P(ClockTest, ChoosesTheInstallationPlayedLast) {
     makeLayout(temp, c.files);
     // Right after the files were dated: their ages are as the case gives them, to within the
     // time the test takes.
-    const std::int64_t now =
-        clockNow() - std::int64_t{c.clockMinutesBehind} * 60 * 1'000'000'000;
+    const std::int64_t now = clockNow() - std::int64_t{c.clockMinutesBehind} * 60 * 1'000'000'000;
     const UserFolders folders{.localAppData = below(temp, "user/Local/"), .redirectedFolders = {}};
-    EXPECT_EQ(choosePrefsTree(below(temp, "ao/"), folders, now).tree.folder,
-              below(temp, c.chosen));
+    EXPECT_EQ(choosePrefsTree(below(temp, "ao/"), folders, now).tree.folder, below(temp, c.chosen));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ClockTest, ::testing::ValuesIn(clockCases()),
@@ -487,12 +486,10 @@ TEST(PrefsTreeChoice, WithoutAnyTreeIsTheGameFoldersPrefs) {
     TempDir temp;
     const PrefsTreeChoice choice = choosePrefsTree(below(temp, "ao/"), {});
     EXPECT_EQ(choice.tree, common::prefsTreeOf(below(temp, "ao/")));
-    EXPECT_EQ(choice.candidates,
-              (std::vector<PrefsTreeCandidate>{
-                  {.tree = choice.tree,
-                   .characters = 0,
-                   .newest = std::nullopt,
-                   .newestAhead = std::nullopt}}));
+    EXPECT_EQ(choice.candidates, (std::vector<PrefsTreeCandidate>{{.tree = choice.tree,
+                                                                   .characters = 0,
+                                                                   .newest = std::nullopt,
+                                                                   .newestAhead = std::nullopt}}));
 }
 
 TEST(PrefsTreeInUse, TheOlderLayoutReadsAsTheGameFolder) {

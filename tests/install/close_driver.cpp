@@ -10,9 +10,9 @@
 // $QUORVANE_DRIVER_ORG_TAX set too, it first types that org tax into the window, as a change for
 // the close to save. With $QUORVANE_DRIVER_SIGNALS_IN_SAVE set, the program's first flush of a
 // new settings file to the disk first sends the program SIGTERM, SIGHUP and SIGINT, as a log-out
-// may while it saves, and reports "signals sent while saving". With $QUORVANE_DRIVER_SIGNAL_AT_MESSAGE
-// set, the first message shown is not answered: the driver sends the program SIGTERM instead, and
-// reports "signal sent at the message".
+// may while it saves, and reports "signals sent while saving". With
+// $QUORVANE_DRIVER_SIGNAL_AT_MESSAGE set, the first message shown is not answered: the driver sends
+// the program SIGTERM instead, and reports "signal sent at the message".
 #include <dlfcn.h>
 #include <unistd.h>
 
