@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "app/dialogs.h"
+#include "app/end_signals.h"
 #include "app/executable_folder.h"
 #include "app/language.h"
 #include "app/main_window.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     icon.addFile(QStringLiteral(":/icons/quorvane-256.png"));
     QApplication::setWindowIcon(icon);
 
+    // From here on SIGTERM, SIGHUP and SIGINT end the program as the window's close does.
+    quorvane::app::EndSignals endSignals;
     quorvane::app::QtDialogs dialogs;
     // The window installs the language stored in the settings before it shows anything; until
     // then, what a second start says follows the system's language.
@@ -36,7 +39,24 @@ int main(int argc, char* argv[]) {
     if (instance.otherCopyRuns()) {
         return 0;
     }
+    // One that comes while the window starts up ends the questions it asks, and its close
+    // follows.
+    const QMetaObject::Connection startingUp = QObject::connect(
+        &endSignals, &quorvane::app::EndSignals::endRequested, [] { QCoreApplication::exit(0); });
     quorvane::app::MainWindow window(settingsFolder, dialogs, translations);
+    QObject::disconnect(startingUp);
+    if (endSignals.arrived()) {
+        window.close();
+        return 0;
+    }
+    QObject::connect(&endSignals, &quorvane::app::EndSignals::endRequested, &window, [&window] {
+        // A close put off until a scan ends comes by itself then; once the window is closed,
+        // every event loop ends, those of the boxes it waits on too.
+        window.close();
+        if (!window.isVisible()) {
+            QCoreApplication::exit(0);
+        }
+    });
     window.show();
     return QApplication::exec();
 }

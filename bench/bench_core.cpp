@@ -250,14 +250,17 @@ void FindLines(benchmark::State& state, const std::string& set) {
     }
 }
 
-// (l) A look at a followed log whose last line has no break yet and is 1, 10 or 100 MB long, as a
-// log that something other than the game writes to may have: 1 KB appended to that line while
-// the timer is paused, then FollowedLog::update. Once a sixteenth of the line's size (at least 64
-// looks) has been appended, the file is cut back to its first size and loaded again, timer
-// paused, so that the line stays about as long. Told beside the time: the
-// line's bytes and the process's peak resident memory over the run, loads included, above what
-// it held before the first load.
-void GrowingLine(benchmark::State& state, const std::string& size) {
+// (l) A look at a followed log whose last line has no break yet and is 1, 10, 100 or 200 MB long,
+// as a log that something other than the game writes to may have: 1 KB appended to that line
+// while the timer is paused, then FollowedLog::update. Once a sixteenth of the line's size (at
+// least 64 looks) has been appended, the file is cut back to its first size and loaded again,
+// timer paused, so that the line stays about as long. Told beside the time: the line's bytes and
+// the process's peak resident memory over the run, loads included, above what it held before the
+// first load. With filteredAndReadAgain, a filter that shows the line is set, and each look is
+// followed by a second one, which reads the file whole again beside the lines shown, as a look
+// does at a log changed right before the last read: the most that following such a line holds.
+void followGrowingLine(benchmark::State& state, const std::string& size,
+                       bool filteredAndReadAgain) {
     const std::size_t lineBytes = std::stoul(size) << 20;
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
@@ -276,15 +279,16 @@ void GrowingLine(benchmark::State& state, const std::string& size) {
         std::ofstream out(path, std::ios::binary | std::ios::app);
         out << piece;
     };
-    const shoplog::LineFilter none;
+    const shoplog::LineFilter filter(filteredAndReadAgain ? "xy" : "");
     std::optional<shoplog::FollowedLog> log;
     if (!bench::verified(state, [&] {
             writeLine();
             shoplog::FollowedLog check(path.string());
-            check.load(none);
+            check.load(filter);
             append();
-            if (check.update(none).failed || check.lines().lineCount() != 1 ||
-                check.lines().line(0).size() != lineBytes + piece.size()) {
+            if (check.update(filter).failed || check.lines().lineCount() != 1 ||
+                check.lines().line(0).size() != lineBytes + piece.size() ||
+                check.shown()->lineCount() != 1) {
                 throw std::runtime_error("the growing line does not show whole");
             }
         })) {
@@ -303,17 +307,29 @@ void GrowingLine(benchmark::State& state, const std::string& size) {
         if (looks++ % cutBackEvery == 0) {
             writeLine();
             log.emplace(path.string());
-            log->load(none);
+            log->load(filter);
         }
         append();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(log->update(none));
+        benchmark::DoNotOptimize(log->update(filter));
+        if (filteredAndReadAgain) {
+            benchmark::DoNotOptimize(log->update(filter));
+        }
     }
+    const auto peakAbove = static_cast<double>(bench::memoryNow().peakKb - start.residentKb);
     state.counters["line_bytes"] = static_cast<double>(lineBytes);
-    state.counters["peak_above_MB"] =
-        static_cast<double>(bench::memoryNow().peakKb - start.residentKb) / 1024;
+    state.counters["peak_above_MB"] = peakAbove / 1024;
+    state.counters["peak_per_line_byte"] = peakAbove * 1024 / static_cast<double>(lineBytes);
     log.reset();
     std::filesystem::remove(path);
+}
+
+void GrowingLine(benchmark::State& state, const std::string& size) {
+    followGrowingLine(state, size, false);
+}
+
+void GrowingLineFilteredAndReadAgain(benchmark::State& state, const std::string& size) {
+    followGrowingLine(state, size, true);
 }
 
 }  // namespace
@@ -339,8 +355,9 @@ int main(int argc, char** argv) {
     }
     bench::addTimed("FilterLines", FilterLines, bench::kAlleSets[0]);
     bench::addTimed("FindLines", FindLines, bench::kAlleSets[0]);
-    for (const char* megabytes : {"100", "10", "1"}) {
+    for (const char* megabytes : {"200", "100", "10", "1"}) {
         bench::addTimed("GrowingLine", GrowingLine, megabytes);
     }
+    bench::addTimed("GrowingLineFilteredAndReadAgain", GrowingLineFilteredAndReadAgain, "200");
     return bench::runRegistered(argc, argv);
 }

@@ -1,7 +1,9 @@
 #include "discovery/prefs_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -180,26 +182,30 @@ void appendTreesAroundGameFolder(const std::string& gameDir, Trees& trees) {
 #endif
 
 // When the prefs.xml of the character folder name in account (its name ignoring case) last
-// changed.
+// changed; nullopt also where the folder cannot be listed, as the scan then finds none in it.
 std::optional<std::int64_t> prefsFileModified(const common::OpenFolder& account,
                                               const std::string& name) {
+    // Opened as the scan's walk opens it, which takes the right to list it: a folder that may
+    // only be passed through still answers for a name.
+    const common::OpenFolder character(account, name);
+    if (!character.isOpen()) {
+        return std::nullopt;
+    }
     // The names older and today's clients give it first: one look each, where a listing takes
     // four, and characters are many.
     for (const std::string_view spelling : {common::kPrefsFileName, kTodaysPrefsFileName}) {
-        std::string path = name;
-        path += kPathSeparator;
-        path += spelling;
-        if (std::optional<std::int64_t> modified = account.fileModified(path)) {
+        if (std::optional<std::int64_t> modified = character.fileModified(spelling)) {
             return modified;
         }
     }
-    const common::OpenFolder character(account, name);
     const std::optional<std::string> file = character.findFile(common::kPrefsFileName);
     return file ? character.fileModified(*file) : std::nullopt;
 }
 
-PrefsTreeCandidate examine(common::PrefsTree tree) {
-    PrefsTreeCandidate candidate{.tree = std::move(tree), .characters = 0, .newest = std::nullopt};
+// Examines the tree; a prefs.xml dated after latest counts as dated ahead.
+PrefsTreeCandidate examine(common::PrefsTree tree, std::int64_t latest) {
+    PrefsTreeCandidate candidate{
+        .tree = std::move(tree), .characters = 0, .newest = std::nullopt, .newestAhead = {}};
     // The game folder's tree stands as written, as its readers take it.
     const common::OpenFolder prefs(common::resolvePath(candidate.tree.folder));
     for (const std::string& accountName : subFolderNames(prefs)) {
@@ -212,7 +218,9 @@ PrefsTreeCandidate examine(common::PrefsTree tree) {
             if (const std::optional<std::int64_t> modified =
                     prefsFileModified(account, character)) {
                 ++candidate.characters;
-                candidate.newest = std::max(candidate.newest.value_or(*modified), *modified);
+                std::optional<std::int64_t>& newest =
+                    *modified > latest ? candidate.newestAhead : candidate.newest;
+                newest = std::max(newest.value_or(*modified), *modified);
             }
         }
     }
@@ -243,14 +251,32 @@ std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
     return unique;
 }
 
-PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders) {
+std::int64_t clockNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders,
+                                std::int64_t now) {
+    const std::int64_t latest = now > std::numeric_limits<std::int64_t>::max() - kClockSkew
+                                    ? std::numeric_limits<std::int64_t>::max()
+                                    : now + kClockSkew;
     PrefsTreeChoice choice;
     for (common::PrefsTree& tree : prefsTreeCandidates(gameDir, folders)) {
-        choice.candidates.push_back(examine(std::move(tree)));
+        choice.candidates.push_back(examine(std::move(tree), latest));
     }
+    // One date from the future would win every start for years: such dates count only where
+    // no tree has another.
+    const bool anyDated =
+        std::any_of(choice.candidates.begin(), choice.candidates.end(),
+                    [](const PrefsTreeCandidate& candidate) { return candidate.newest; });
+    const auto dateOf = [anyDated](const PrefsTreeCandidate& candidate) {
+        return anyDated ? candidate.newest : candidate.newestAhead;
+    };
     for (std::size_t i = 1; i < choice.candidates.size(); ++i) {
-        const std::optional<std::int64_t>& newest = choice.candidates[i].newest;
-        const std::optional<std::int64_t>& best = choice.candidates[choice.chosen].newest;
+        const std::optional<std::int64_t> newest = dateOf(choice.candidates[i]);
+        const std::optional<std::int64_t> best = dateOf(choice.candidates[choice.chosen]);
         if (newest && (!best || *newest > *best)) {
             choice.chosen = i;
         }

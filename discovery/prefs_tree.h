@@ -22,11 +22,13 @@ struct PrefsTreeCandidate {
     // How many characters of the tree hold a prefs.xml: <account>/<character>/prefs.xml, names
     // ignoring case, the character not exactly "Char0".
     std::size_t characters = 0;
-    // When the newest of those prefs.xml last changed, as common::FileStamp::modified counts it;
-    // nullopt when the tree has none. Of a character with several spellings of it, the one
-    // spelled "prefs.xml", else "Prefs.xml" (as today's client spells it), else the first in
-    // listing order counts.
+    // When the newest of those prefs.xml last changed, as common::FileStamp::modified counts it,
+    // of those dated at most kClockSkew ahead of the clock; nullopt when the tree has none. Of a
+    // character with several spellings of it, the one spelled "prefs.xml", else "Prefs.xml" (as
+    // today's client spells it), else the first in listing order counts.
     std::optional<std::int64_t> newest;
+    // As newest, of those dated further ahead (a clock set wrong, a backup from one).
+    std::optional<std::int64_t> newestAhead;
 
     friend bool operator==(const PrefsTreeCandidate&, const PrefsTreeCandidate&) = default;
 };
@@ -56,11 +58,21 @@ struct PrefsTreeChoice {
 std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
                                                    const common::UserFolders& folders);
 
+// How far ahead of the clock a prefs.xml may be dated and still tell when it was played: clocks of
+// machines that share a tree differ by minutes, time zones by hours.
+inline constexpr std::int64_t kClockSkew = std::int64_t{24} * 60 * 60 * 1'000'000'000;
+
+// The clock as common::FileStamp::modified counts: nanoseconds since 1970.
+std::int64_t clockNow();
+
 // The Prefs tree in use for the game folder: of prefsTreeCandidates, the one holding the newest
 // character prefs.xml (the installation played last), the earlier one where two are as new;
-// prefsTreeOf(gameDir) when none holds a character. Lists only the accounts and characters of each
-// tree; an account or character that cannot be read is passed over. Throws nothing but
-// std::bad_alloc.
-PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders);
+// prefsTreeOf(gameDir) when none holds a character. A prefs.xml dated more than kClockSkew after
+// now counts only where no candidate has one dated otherwise. Lists only the accounts and
+// characters of each tree; an account or character that cannot be read is passed over, and so is
+// a character whose folder cannot be listed, as the scan cannot find its prefs.xml. Throws
+// nothing but std::bad_alloc.
+PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders,
+                                std::int64_t now = clockNow());
 
 }  // namespace quorvane::discovery

@@ -151,12 +151,29 @@ FollowedLog::Update FollowedLog::vanish(Shape before) {
 }
 
 FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before) {
+    // The file is read whole beside the lines, unfiltered, while the filtered lines are given
+    // back, and they are filtered anew once it is read: a long open line is held twice at most,
+    // where a filtered read beside the filtered lines held it four times.
+    if (filtering_) {
+        ShopLog().swap(*filtered_);
+    }
+    const auto filterAgain = [&] {
+        if (filtering_) {
+            filtered_->clear();
+            filterFrom(filter, 0, false);
+        }
+    };
     FollowedLog fresh(path_);
     try {
-        fresh.load(filter);
+        fresh.load(LineFilter());
     } catch (const common::FileOpenError&) {
         failed_ = true;
+        filterAgain();
         return {std::nullopt, true};
+    } catch (...) {
+        fresh.all_.reset();
+        filterAgain();
+        throw;
     }
     if (!fresh.exists_) {
         return vanish(before);
@@ -165,10 +182,8 @@ FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before)
     const bool same = fresh.all_->sameLines(*all_);
     if (!same) {
         all_->swap(*fresh.all_);
-        filtered_->swap(*fresh.filtered_);
-        openSearched_ = fresh.openSearched_;
-        openHit_ = fresh.openHit_;
     }
+    fresh.all_.reset();
     failed_ = false;
     readWhole_ = fresh.readWhole_;
     stamp_ = fresh.stamp_;
@@ -176,6 +191,7 @@ FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before)
     before_ = std::move(fresh.before_);
     ended_ = fresh.ended_;
     tooRecent_ = fresh.tooRecent_;
+    filterAgain();
     if (same) {
         return {};
     }

@@ -279,6 +279,8 @@ struct UnreadableCase {
     std::string unreadable;
     std::string chosen;
     const char* notOnWindows = nullptr;
+    // The folder's permissions: none, or some that let it be passed through but not listed.
+    fs::perms mode = fs::perms::none;
 };
 
 std::vector<UnreadableCase> unreadableCases() {
@@ -306,6 +308,15 @@ std::vector<UnreadableCase> unreadableCases() {
          treeA + "Acc/Char2",
          "ao/Prefs/",
          "Windows finds a file in a folder that another program holds open"},
+        // Its prefs.xml is found by name, but the scan's listing cannot find it.
+        {"ATraverseOnlyCharacterFolderOfTheNewestTree",
+         "ao/",
+         {{"ao/Prefs/Acc/Char1/prefs.xml", 20}, {treeA + "Acc/Char2/Prefs.xml", 1}},
+         treeA + "Acc/Char2",
+         "ao/Prefs/",
+         "Windows has no permission to pass through a folder without listing it",
+         fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+             fs::perms::others_exec},
         {"TheFolderOfTheInstallations",
          "ao/",
          {{"ao/Prefs/Acc/Char1/prefs.xml", 20}, {treeA + "Acc/Char2/Prefs.xml", 1}},
@@ -323,15 +334,92 @@ using UnreadableTest = testing::LayoutCaseTest<UnreadableCase>;
 
 TEST_P(UnreadableTest, IsPassedOverForTheOtherTrees) {
     const UnreadableCase& c = GetParam();
+#ifdef _WIN32
     const testing::UnreadableFolder unreadable(temp.path() / c.unreadable);
+#else
+    const testing::UnreadableFolder unreadable(temp.path() / c.unreadable, c.mode);
+#endif
+#ifdef __linux__
+    // Root's rights to read it anyway are set aside, so the folder binds every user.
+    ASSERT_TRUE(unreadable.ok());
+#else
     if (!unreadable.ok()) {
         GTEST_SKIP() << "this user reads folders regardless of their permissions";
     }
+#endif
     const UserFolders folders{.localAppData = below(temp, "user/Local/"), .redirectedFolders = {}};
-    EXPECT_EQ(choosePrefsTree(below(temp, c.game), folders).tree.folder, below(temp, c.chosen));
+    const PrefsTree tree = choosePrefsTree(below(temp, c.game), folders).tree;
+    EXPECT_EQ(tree.folder, below(temp, c.chosen));
+    // The tree chosen is one whose characters the list shows.
+    EXPECT_FALSE(scanPrefsTree(tree).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UnreadableTest, ::testing::ValuesIn(unreadableCases()),
+                         testing::CaseName());
+
+// A layout dated around a clock that may be off; the user's local application data is
+// user/Local/.
+struct ClockCase {
+    const char* name;
+    std::vector<AgedFile> files;
+    std::string chosen;
+    // How far the system's clock is behind the files' times.
+    int clockMinutesBehind = 0;
+};
+
+constexpr int kMinutesADay = 24 * 60;
+
+std::vector<ClockCase> clockCases() {
+    const std::string local = "user/Local/";
+    const std::string treeA = installationTree(local, "aaaaaaaa");
+    const std::string treeB = installationTree(local, "bbbbbbbb");
+    // In the year 2100, as a restored backup or a clock set wrong leaves it.
+    constexpr int kIn2100 = -75 * 365 * kMinutesADay;
+    return {
+        {"AFarFutureDateDoesNotCount",
+         {{"ao/Prefs/Acc/Char1/prefs.xml", 60},
+          {treeA + "Acc/Char2/Prefs.xml", kIn2100},
+          {treeB + "Acc/Char3/Prefs.xml", 5}},
+         treeB},
+        {"TheOtherCharactersOfATreeWithAFutureDateStillCount",
+         {{treeA + "Acc/Char1/Prefs.xml", -2 * kMinutesADay},
+          {treeA + "Acc/Char2/Prefs.xml", 1},
+          {treeB + "Acc/Char3/Prefs.xml", 5}},
+         treeA},
+        {"ADayAheadAndMoreDoesNotCount",
+         {{treeA + "Acc/Char1/Prefs.xml", -kMinutesADay - 10},
+          {treeB + "Acc/Char2/Prefs.xml", 600}},
+         treeB},
+        {"LessThanADayAheadCounts",
+         {{treeA + "Acc/Char1/Prefs.xml", -kMinutesADay + 10}, {treeB + "Acc/Char2/Prefs.xml", 1}},
+         treeA},
+        {"FutureDatesCountWhereNoTreeHasAnother",
+         {{treeA + "Acc/Char1/Prefs.xml", -3 * kMinutesADay},
+          {treeB + "Acc/Char2/Prefs.xml", -2 * kMinutesADay}},
+         treeA},
+        {"AClockYearsBehindChoosesAsTheFilesSay",
+         {{"ao/Prefs/Acc/Char1/prefs.xml", 60},
+          {treeA + "Acc/Char2/Prefs.xml", 5},
+          {treeB + "Acc/Char3/Prefs.xml", 30}},
+         treeA,
+         10 * 365 * kMinutesADay},
+    };
+}
+
+class ClockTest : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockTest, ChoosesTheInstallationPlayedLast) {
+    const ClockCase& c = GetParam();
+    TempDir temp;
+    makeLayout(temp, c.files);
+    // Right after the files were dated: their ages are as the case gives them, to within the
+    // time the test takes.
+    const std::int64_t now = clockNow() - std::int64_t{c.clockMinutesBehind} * 60 * 1'000'000'000;
+    const UserFolders folders{.localAppData = below(temp, "user/Local/"), .redirectedFolders = {}};
+    EXPECT_EQ(choosePrefsTree(below(temp, "ao/"), folders, now).tree.folder, below(temp, c.chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ClockTest, ::testing::ValuesIn(clockCases()),
                          testing::CaseName());
 
 // Each candidate as "relative folder: characters, whether it has a newest".
@@ -384,9 +472,10 @@ TEST(PrefsTreeChoice, WithoutAnyTreeIsTheGameFoldersPrefs) {
     TempDir temp;
     const PrefsTreeChoice choice = choosePrefsTree(below(temp, "ao/"), {});
     EXPECT_EQ(choice.tree, common::prefsTreeOf(below(temp, "ao/")));
-    EXPECT_EQ(choice.candidates,
-              (std::vector<PrefsTreeCandidate>{
-                  {.tree = choice.tree, .characters = 0, .newest = std::nullopt}}));
+    EXPECT_EQ(choice.candidates, (std::vector<PrefsTreeCandidate>{{.tree = choice.tree,
+                                                                   .characters = 0,
+                                                                   .newest = std::nullopt,
+                                                                   .newestAhead = std::nullopt}}));
 }
 
 TEST(PrefsTreeInUse, TheOlderLayoutReadsAsTheGameFolder) {

@@ -26,12 +26,15 @@ class UnreadableFolder {
     HeldFile held_;
 };
 #else
-// Keeps a folder from being listed while it lives: no permissions, and root's right to read it
-// anyway set aside. ok() is false where this user still reads it.
+// Keeps a folder from being listed while it lives: the permissions given (none, or some without
+// the right to read it), and root's right to read it anyway set aside. ok() is false where this
+// user still reads it.
 class UnreadableFolder {
   public:
-    explicit UnreadableFolder(const std::filesystem::path& folder) : folder_(folder) {
-        std::filesystem::permissions(folder_, std::filesystem::perms::none);
+    explicit UnreadableFolder(const std::filesystem::path& folder,
+                              std::filesystem::perms mode = std::filesystem::perms::none)
+        : folder_(folder) {
+        std::filesystem::permissions(folder_, mode);
     }
     bool ok() const {
         DIR* listing = ::opendir(folder_.c_str());

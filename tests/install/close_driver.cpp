@@ -6,7 +6,14 @@
 // The file dialog picks $QUORVANE_DRIVER_PICK when set, else it is cancelled.
 // With $QUORVANE_DRIVER_HOLD set, the window stays open until standard input ends: the driver
 // puts a window of its own in front of it, reports "window behind another" once that one is
-// active, and then "window activated" whenever the program's window becomes the active one.
+// active, and then "window activated" whenever the program's window becomes the active one; with
+// $QUORVANE_DRIVER_ORG_TAX set too, it first types that org tax into the window, as a change for
+// the close to save. With $QUORVANE_DRIVER_SIGNALS_IN_SAVE set, the program's first flush of a
+// new settings file to the disk first sends the program SIGTERM, SIGHUP and SIGINT, as a log-out
+// may while it saves, and reports "signals sent while saving". With
+// $QUORVANE_DRIVER_SIGNAL_AT_MESSAGE set, the first message shown is not answered: the driver sends
+// the program SIGTERM instead, and reports "signal sent at the message".
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -19,9 +26,12 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -54,6 +64,12 @@ class Driver : public QObject {
         // Answered once the dialog's own event loop runs, as a user would.
         if (auto* box = qobject_cast<QMessageBox*>(widget)) {
             report(box->icon() == QMessageBox::Critical ? "error" : "message", box->text());
+            if (qEnvironmentVariableIsSet("QUORVANE_DRIVER_SIGNAL_AT_MESSAGE") && !signalled_) {
+                signalled_ = true;
+                report("signal sent at the message");
+                ::kill(::getpid(), SIGTERM);
+                return false;
+            }
             QTimer::singleShot(0, box, [box] {
                 if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                     ok->click();
@@ -98,6 +114,11 @@ class Driver : public QObject {
             return;
         }
         window_ = window;
+        if (qEnvironmentVariableIsSet("QUORVANE_DRIVER_ORG_TAX")) {
+            if (auto* orgTax = window->findChild<QSpinBox*>(QStringLiteral("orgTaxSpin"))) {
+                orgTax->setValue(qEnvironmentVariableIntValue("QUORVANE_DRIVER_ORG_TAX"));
+            }
+        }
         other_ = new QWidget(nullptr, Qt::Window);
         other_->setAttribute(Qt::WA_QuitOnClose, false);
         other_->setWindowTitle(QStringLiteral("another program"));
@@ -128,7 +149,37 @@ class Driver : public QObject {
     QMainWindow* window_ = nullptr;
     QWidget* other_ = nullptr;
     bool behind_ = false;
+    bool signalled_ = false;
 };
+
+// Whether fd is open on a settings file being saved: QuorvaneCfg.ini.<digits>.tmp.
+bool savingSettings(int fd) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    const std::string path(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return path.find("/QuorvaneCfg.ini.") != std::string::npos && path.ends_with(".tmp");
+}
+
+}  // namespace
+
+// Stands in for the system's fsync in the program.
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const auto systems = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    static bool sent = false;
+    if (!sent && qEnvironmentVariableIsSet("QUORVANE_DRIVER_SIGNALS_IN_SAVE") &&
+        savingSettings(fd)) {
+        sent = true;
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            ::kill(::getpid(), signal);
+        }
+        report("signals sent while saving");
+    }
+    return systems(fd);
+}
+
+namespace {
 
 void installDriver() {
     QCoreApplication::instance()->installEventFilter(new Driver(QCoreApplication::instance()));

@@ -5,7 +5,8 @@
 # "files" installs into STAGING_DIR/root with DESTDIR; "installed" runs what it installed from
 # INSTALL_BINDIR, the folder the build installs the program to, as a user and as root;
 # "portable" runs a copy of it from a folder of its own; "second-start", "fresh-user-folder",
-# "killed-copy", "side-by-side", "not-answering" and "read-only" start copies at once; "package"
+# "killed-copy", "side-by-side", "not-answering" and "read-only" start copies at once; "signals"
+# ends a running copy with SIGTERM, SIGHUP and SIGINT; "package"
 # builds the Debian package from BUILD_DIR and runs lintian on it.
 set -euo pipefail
 
@@ -243,11 +244,12 @@ folder_state() {
 declare -A held_input held_job
 
 # Starts the program at $1 as run_as_user does, in the background, with its window held open
-# until end_held; its report goes to $2, its exit status then to $2.status.
+# until end_held; its report goes to $2, its exit status then to $2.status. More variables for
+# the driver may follow as NAME=VALUE.
 start_held() {
   local program=$1 report=$2
   local command
-  program_command "$program" "$work/config" "" QUORVANE_DRIVER_HOLD=1
+  program_command "$program" "$work/config" "" QUORVANE_DRIVER_HOLD=1 "${@:3}"
   mkfifo "$report.input"
   (
     # Only the test keeps the other held programs' inputs open.
@@ -361,6 +363,46 @@ check_killed_copy() {
     fail "the killed copy's lock was not taken over: $(listing "$copy")"
 }
 
+# SIGTERM, SIGHUP and SIGINT each end a copy whose org tax was changed as its window's close
+# does; the driver sends all three once more while the close saves.
+check_signals() {
+  expect_files_check_run
+  local signal
+  for signal in TERM HUP INT; do
+    local copy=$work/$signal report=$work/$signal.txt
+    portable_copy "$copy"
+    start_held "$copy/quorvane" "$report" QUORVANE_DRIVER_ORG_TAX=42 \
+      QUORVANE_DRIVER_SIGNALS_IN_SAVE=1
+    wait_for_report "$report" "window behind another"
+    kill "-$signal" "$(lock_holder "$copy")"
+    local deadline=$((SECONDS + 60))
+    until [ -e "$report.status" ]; do
+      [ "$SECONDS" -lt "$deadline" ] || fail "SIG$signal did not end the program: $(cat "$report")"
+      sleep 0.05
+    done
+    end_held "$report"
+    expect_clean_report "$report"
+    expect_report "$report" "signals sent while saving"
+    [ "$(listing "$copy")" = $'QuorvaneCfg.ini\nquorvane' ] ||
+      fail "SIG$signal left more than the settings in $copy: $(listing "$copy")"
+    grep -qxF $'Orgsteuer=42\r' "$copy/QuorvaneCfg.ini" || fail "SIG$signal lost the org tax"
+    grep -qxF $'Chars=6\r' "$copy/QuorvaneCfg.ini" || fail "SIG$signal lost the characters"
+  done
+
+  # One that comes while a first run asks for the game folder ends it as a cancelled first run
+  # does, so that the next start asks no more.
+  mkdir "$work/first"
+  cp "$root$prefix/bin/quorvane" "$work/first/"
+  local command
+  program_command "$work/first/quorvane" "$work/config" "" QUORVANE_DRIVER_SIGNAL_AT_MESSAGE=1
+  "${command[@]}" 2>"$work/first.txt" || fail "the first run ended with $?: $(cat "$work/first.txt")"
+  expect_report "$work/first.txt" "$first_run_message"
+  expect_report "$work/first.txt" "signal sent at the message"
+  expect_settings "$work/first/QuorvaneCfg.ini" "$first_run_settings"
+  [ "$(listing "$work/first")" = $'QuorvaneCfg.ini\nquorvane' ] ||
+    fail "the first run left more than the settings: $(listing "$work/first")"
+}
+
 check_side_by_side() {
   expect_files_check_run
   portable_copy "$work/one"
@@ -438,6 +480,7 @@ case $check in
   second-start) check_second_start ;;
   fresh-user-folder) check_fresh_user_folder ;;
   killed-copy) check_killed_copy ;;
+  signals) check_signals ;;
   side-by-side) check_side_by_side ;;
   not-answering) check_not_answering ;;
   read-only) check_read_only ;;

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
@@ -271,30 +272,37 @@ TEST_F(FollowedLogTest, RewriteOfTheSameSizeAndChangeTimeRightAfterAReadIsReadAt
         {"10 a\r\n20 b\r\n", "11 a\r\n22 b\r\n", {"11 a", "22 b"}},
         {"10 a\r\n20 b", "10 a\r\n21 c", {"10 a", "21 c"}},
     };
+    // Unfiltered, and filtered by a text every line holds.
+    const LineFilter everyLine(" ");
     for (const Case& c : cases) {
-        write(c.first);
-        // In whole seconds, as FAT keeps them, where a rewrite within its tick of 2 s keeps the
-        // change time.
-        const auto modified = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path()));
-        fs::last_write_time(path(), modified);
-        FollowedLog log(path());
-        log.load(none);
-        write(c.rewritten);
-        fs::last_write_time(path(), modified);
-        const FollowedLog::Update update = log.update(none);
-        EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
-        ASSERT_TRUE(update.change) << c.first;
-        EXPECT_EQ(update.change->firstLine, 0u);
-        expectAsFresh(log);
+        for (const LineFilter* filter : {&std::as_const(none), &everyLine}) {
+            write(c.first);
+            // In whole seconds, as FAT keeps them, where a rewrite within its tick of 2 s keeps
+            // the change time.
+            const auto modified =
+                std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path()));
+            fs::last_write_time(path(), modified);
+            FollowedLog log(path());
+            log.load(*filter);
+            write(c.rewritten);
+            fs::last_write_time(path(), modified);
+            const FollowedLog::Update update = log.update(*filter);
+            EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
+            ASSERT_TRUE(update.change) << c.first;
+            EXPECT_EQ(update.change->firstLine, 0u);
+            expectAsFresh(log, *filter);
 
-        // Read again, as the change is still too recent to tell, but the same: nothing changes.
-        write(c.rewritten);
-        fs::last_write_time(path(), modified);
-        EXPECT_FALSE(log.update(none).change) << c.first;
-        EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
-        append("5 d\r\n");
-        (void)log.update(none);
-        expectAsFresh(log);
+            // Read again, as the change is still too recent to tell, but the same: nothing
+            // changes.
+            write(c.rewritten);
+            fs::last_write_time(path(), modified);
+            EXPECT_FALSE(log.update(*filter).change) << c.first;
+            EXPECT_EQ(linesOf(log.lines()), c.lines) << c.first;
+            expectAsFresh(log, *filter);
+            append("5 d\r\n");
+            (void)log.update(*filter);
+            expectAsFresh(log, *filter);
+        }
     }
 }
 
@@ -440,6 +448,57 @@ TEST_F(FollowedLogTest, LogOfManyMegabytesKeepsItsHalfWrittenLastLineForLater) {
     EXPECT_EQ(log.lines().line(log.lines().lineCount() - 1), "3 credits: Robot Junk");
     expectAsFresh(log);
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The process's resident memory, or its peak since resetPeakResident, in KiB.
+long residentKb(const std::string& which) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key) {
+        if (key == which) {
+            status >> kb;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return kb;
+}
+
+bool resetPeakResident() {
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5" << std::flush;
+    return static_cast<bool>(clearRefs);
+}
+
+// Left out under the sanitizers, whose allocators keep what is freed.
+TEST_F(FollowedLogTest, FilteredLookThatReadsALongOpenLineAgainHoldsItTwiceAtMost) {
+    // Above the size from which every allocation is a mapping of its own, given back when freed.
+    constexpr std::size_t kLineBytes = std::size_t{64} << 20;
+    {
+        std::ofstream out(path(), std::ios::binary);
+        const std::string mebibyte(1 << 20, 'x');
+        for (std::size_t written = 0; written < kLineBytes; written += mebibyte.size()) {
+            out << mebibyte;
+        }
+    }
+    const LineFilter filter("xy");
+    FollowedLog log(path());
+    log.load(filter);
+    append("y");
+    // Changed right before the look, as far as it can tell: the next look reads the file again.
+    fs::last_write_time(path(), fs::file_time_type::clock::now() + std::chrono::seconds(10));
+    ASSERT_TRUE(log.update(filter).change);
+    ASSERT_EQ(log.shown()->lineCount(), 1u);
+    // The line is held twice now, in the log and in its filtered lines.
+    const long before = residentKb("VmRSS:");
+    ASSERT_TRUE(resetPeakResident());
+    EXPECT_FALSE(log.update(filter).change);
+    const long peakAboveKb = residentKb("VmHWM:") - before;
+    EXPECT_LT(peakAboveKb, static_cast<long>(kLineBytes / 1024 / 4))
+        << "the look held " << peakAboveKb / 1024 << " MiB more";
+    expectAsFresh(log, filter);
+}
+#endif
 
 TEST_F(FollowedLogTest, AgreesWithAFreshReadAfterEveryRandomAppend) {
     // Pieces that cut lines, breaks, markup and numbers anywhere.
