@@ -287,6 +287,12 @@ void MainWindow::createMenu() {
     fileMenu_->setObjectName(QStringLiteral("fileMenu"));
     quitAction_ = fileMenu_->addAction(QString());
     quitAction_->setObjectName(QStringLiteral("quitAction"));
+    // Windows and Qt's plain platforms know no key for it; Ctrl+Q is what users try there too.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty()) {
+        quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    }
+    quitAction_->setShortcuts(quitKeys);
     optionsMenu_ = bar->addMenu(QString());
     optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
     gameFolderAction_ = optionsMenu_->addAction(QString());
@@ -296,6 +302,11 @@ void MainWindow::createMenu() {
     overviewAction_ = viewMenu_->addAction(QString());
     overviewAction_->setObjectName(QStringLiteral("overviewAction"));
     overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    // The filter has no menu entry; its key is the one every program finds with.
+    findAction_ = new QAction(this);
+    findAction_->setObjectName(QStringLiteral("findAction"));
+    findAction_->setShortcuts(QKeySequence::Find);
+    addAction(findAction_);
     viewMenu_->addSeparator();
     languageMenu_ = viewMenu_->addMenu(QString());
     languageMenu_->setObjectName(QStringLiteral("languageMenu"));
@@ -406,6 +417,10 @@ void MainWindow::connectHandlers() {
     connect(quitAction_, &QAction::triggered, this, [this] { onQuit(); });
     connect(gameFolderAction_, &QAction::triggered, this, [this] { onChooseGameFolder(); });
     connect(filterEdit_, &QLineEdit::textChanged, this, [this] { onFilterChanged(); });
+    connect(findAction_, &QAction::triggered, this, [this] {
+        filterEdit_->setFocus(Qt::ShortcutFocusReason);
+        filterEdit_->selectAll();
+    });
     connect(overviewAction_, &QAction::triggered, this, [this] { onOverviewRequested(); });
     connect(systemLanguageAction_, &QAction::triggered, this,
             [this] { onLanguageChosen(Language::System); });

@@ -192,6 +192,7 @@ class MainWindow : public QMainWindow {
     QAction* quitAction_ = nullptr;
     QAction* gameFolderAction_ = nullptr;
     QAction* overviewAction_ = nullptr;
+    QAction* findAction_ = nullptr;
     FilterEdit* filterEdit_ = nullptr;
     QListWidget* characterList_ = nullptr;
     LogView* logView_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/overview_window.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,6 +115,16 @@ void OverviewWindow::createControls() {
     // List order until the user sorts.
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
+
+    // Escape and the platform's key for closing a window (Ctrl+W, Ctrl+F4) close it, as they
+    // close a program's second window.
+    auto* closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("closeOverviewAction"));
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape)};
+    closeKeys += QKeySequence::keyBindings(QKeySequence::Close);
+    closeAction->setShortcuts(closeKeys);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, [this] { close(); });
 
     saveButton_ = new QPushButton(this);
     saveButton_->setObjectName(QStringLiteral("saveCsvButton"));
