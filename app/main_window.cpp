@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -321,6 +322,25 @@ void MainWindow::createMenu() {
         (*action)->setCheckable(true);
         languages->addAction(*action);
     }
+    helpMenu_ = bar->addMenu(QString());
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    aboutAction_ = helpMenu_->addAction(QString());
+    aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+    aboutAction_->setMenuRole(QAction::AboutRole);
+    aboutQtAction_ = helpMenu_->addAction(QString());
+    aboutQtAction_->setObjectName(QStringLiteral("aboutQtAction"));
+    aboutQtAction_->setMenuRole(QAction::AboutQtRole);
+
+    characterMenu_ = new QMenu(characterList_);
+    characterMenu_->setObjectName(QStringLiteral("characterMenu"));
+    renameAction_ = characterMenu_->addAction(QString());
+    renameAction_->setObjectName(QStringLiteral("renameAction"));
+    renameAction_->setShortcut(QKeySequence(Qt::Key_F2));
+    // F2 renames the list's current character while the list has the focus.
+    renameAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    characterList_->addAction(renameAction_);
+    characterList_->setContextMenuPolicy(Qt::CustomContextMenu);
+
     const Language stored = languageChoice_;
     (stored == Language::German    ? germanLanguageAction_
      : stored == Language::English ? englishLanguageAction_
@@ -346,6 +366,10 @@ void MainWindow::retranslate() {
     systemLanguageAction_->setText(languageChoiceText(Language::System));
     germanLanguageAction_->setText(languageChoiceText(Language::German));
     englishLanguageAction_->setText(languageChoiceText(Language::English));
+    helpMenu_->setTitle(texts::helpMenu());
+    aboutAction_->setText(texts::aboutCommand());
+    aboutQtAction_->setText(texts::aboutQtCommand());
+    renameAction_->setText(texts::renameCommand());
 
     characterList_->setAccessibleName(texts::characterListName());
     logView_->setAccessibleName(texts::logViewName());
@@ -428,6 +452,12 @@ void MainWindow::connectHandlers() {
             [this] { onLanguageChosen(Language::German); });
     connect(englishLanguageAction_, &QAction::triggered, this,
             [this] { onLanguageChosen(Language::English); });
+    connect(characterList_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { onCharacterMenuRequested(at); });
+    connect(renameAction_, &QAction::triggered, this, [this] { onRenameRequested(); });
+    connect(aboutAction_, &QAction::triggered, this, [this] { onAboutRequested(); });
+    connect(aboutQtAction_, &QAction::triggered, this,
+            [this] { guarded([this] { dialogs_.showAboutQt(this); }); });
     connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
     connect(follower_, &LogFollower::lookFailed, this,
             [this](const QString& text) { dialogs_.showError(this, errorBoxText(text)); });
@@ -852,6 +882,58 @@ void MainWindow::onRenameConfirmed() {
         characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);
         emit listChanged(listedCharacters());
+    });
+}
+
+void MainWindow::onCharacterMenuRequested(const QPoint& at) {
+    const QListWidgetItem* item = characterList_->itemAt(at);
+    const int row = item != nullptr ? characterList_->row(item) : -1;
+    if (scanning_ || row < 0 || static_cast<std::size_t>(row) >= characters_.size()) {
+        return;
+    }
+    characterList_->setCurrentRow(row);
+    characterMenu_->popup(characterList_->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::onRenameRequested() {
+    const int row = characterList_->currentRow();
+    if (scanning_ || row < 0 || static_cast<std::size_t>(row) >= characters_.size()) {
+        return;
+    }
+    guarded([this, row] {
+        common::Character& character = characters_[static_cast<std::size_t>(row)];
+        const std::optional<QString> name = dialogs_.askText(
+            this, {texts::renameTitle(), texts::nameCaption(), entryText(character)});
+        if (!name) {
+            return;
+        }
+        std::string stored = toWin1252(*name);
+        if (common::holdsLineBreak(stored)) {
+            dialogs_.showMessage(this, texts::nameWithLineBreak());
+            return;
+        }
+        // An empty name gives the character its folder's name back.
+        character.displayName = std::move(stored);
+        const QString entry = entryText(character);
+        characterList_->item(row)->setText(entry);
+        // The rename controls follow the entry while the view shows this character.
+        if (row == selectedRow_ && shownCharacter_) {
+            shownCharacter_->entry = entry;
+            setRenameOffered(entry == fileNameText(character.characterFolder));
+        }
+        emit listChanged(listedCharacters());
+    });
+}
+
+void MainWindow::onAboutRequested() {
+    guarded([this] {
+        const QString settingsFile = QDir::toNativeSeparators(fileNameText(settings_->path()));
+        const QString folder =
+            QDir::toNativeSeparators(QFileInfo(fileNameText(settings_->path())).absolutePath());
+        dialogs_.showAbout(this, {texts::aboutCommand(),
+                                  texts::aboutText(QStringLiteral(QUORVANE_VERSION),
+                                                   QString::fromLatin1(qVersion()), settingsFile),
+                                  folder, texts::openSettingsFolderButton()});
     });
 }
 

@@ -111,6 +111,12 @@ class MainWindow : public QMainWindow {
     void onFilterChanged();
     void onOverviewRequested();
     void onLanguageChosen(settings::Language choice);
+    // The list's context menu at a point of its viewport: renaming, for a character's entry.
+    void onCharacterMenuRequested(const QPoint& at);
+    // Asks for a new name of the list's current character, named or not: no line breaks; an
+    // empty name shows the folder's name again. Stored at the close.
+    void onRenameRequested();
+    void onAboutRequested();
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
 
@@ -188,6 +194,11 @@ class MainWindow : public QMainWindow {
     QAction* systemLanguageAction_ = nullptr;
     QAction* germanLanguageAction_ = nullptr;
     QAction* englishLanguageAction_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* aboutQtAction_ = nullptr;
+    QMenu* characterMenu_ = nullptr;
+    QAction* renameAction_ = nullptr;
 
     QAction* quitAction_ = nullptr;
     QAction* gameFolderAction_ = nullptr;
