@@ -853,6 +853,8 @@ void MainWindow::onOverviewRequested() {
             overview_ = new OverviewWindow(listedCharacters(), orgTax_, *follower_, dialogs_, this);
             connect(this, &MainWindow::listChanged, overview_, &OverviewWindow::showList);
             connect(this, &MainWindow::orgTaxChanged, overview_, &OverviewWindow::showOrgTax);
+            connect(filterEdit_, &QLineEdit::textChanged, overview_, &OverviewWindow::showFilter);
+            overview_->showFilter(filterEdit_->text());
         }
         overview_->show();
         overview_->raise();
