@@ -33,6 +33,7 @@
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/text_codec.h"
+#include "app/window_place.h"
 #include "app/window_texts.h"
 #include "common/error.h"
 #include "common/file_system.h"
@@ -157,6 +158,7 @@ MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs,
     createMenu();
     retranslate();
     placeInDesignSize();
+    restorePlaces();
     connectHandlers();
     startUp();
 }
@@ -353,6 +355,28 @@ void MainWindow::placeInDesignSize() {
     resize(kDesignSize.width(), kDesignSize.height() + menuHeight);
     setMinimumSize(kMinimumClientSize.width(), kMinimumClientSize.height() + menuHeight);
     move(0, 0);
+}
+
+void MainWindow::restorePlaces() {
+    try {
+        storedPlace_ = settings_->loadWindowPlace(settings::PlacedWindow::Main);
+        overviewPlace_ = settings_->loadWindowPlace(settings::PlacedWindow::Overview);
+    } catch (const std::exception&) {
+        // The start-up reads the file next and tells what keeps it from being read.
+    }
+    if (storedPlace_) {
+        restorePlace(*this, *storedPlace_);
+    } else {
+        fitToScreens(*this);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The frame's place, which a frame the platform adds later leaves as it is.
+    if (!openedFrame_) {
+        openedFrame_ = QRect(pos(), size());
+    }
 }
 
 void MainWindow::retranslate() {
@@ -573,6 +597,14 @@ void MainWindow::saveOnClose() {
         state.gameDir = gameDir_;
         if (languageChosen_) {
             state.language = languageChoice_;
+        }
+        // A user who never moved the window keeps a file without its place, as before.
+        if (storedPlace_ || isMaximized() ||
+            (openedFrame_ && QRect(pos(), size()) != *openedFrame_)) {
+            state.mainWindowPlace = placeOf(*this);
+        }
+        if (overviewPlaceChanged_) {
+            state.overviewPlace = overviewPlace_;
         }
         settings_->saveAll(state);
     });
@@ -855,6 +887,13 @@ void MainWindow::onOverviewRequested() {
             connect(this, &MainWindow::orgTaxChanged, overview_, &OverviewWindow::showOrgTax);
             connect(filterEdit_, &QLineEdit::textChanged, overview_, &OverviewWindow::showFilter);
             overview_->showFilter(filterEdit_->text());
+            connect(overview_, &OverviewWindow::closing, this, [this] {
+                overviewPlace_ = placeOf(*overview_);
+                overviewPlaceChanged_ = true;
+            });
+            if (overviewPlace_) {
+                restorePlace(*overview_, *overviewPlace_);
+            }
         }
         overview_->show();
         overview_->raise();

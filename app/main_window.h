@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,7 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -80,6 +82,9 @@ class MainWindow : public QMainWindow {
     void createMenu();
     // Gives the window its design size below the menu bar, at the top left.
     void placeInDesignSize();
+    // Puts the window where it was at the last close, or where it opens first, within the
+    // screens there are; reads where the overview was.
+    void restorePlaces();
     void connectHandlers();
     // Sets every text of the window in the language installed: captions, menus, accessible
     // names, the list's "Alle", and a character's notice while the view shows it.
@@ -184,6 +189,14 @@ class MainWindow : public QMainWindow {
     settings::Language languageChoice_ = settings::Language::System;
     bool languageChosen_ = false;
     std::optional<ShownCharacter> shownCharacter_;
+    // The windows' places: the main window's as stored, and where it was first shown, written at
+    // the close when one was stored or the window left where it opened; the overview's as stored or
+    // as it closed, written when it was open in this run.
+    std::optional<settings::WindowPlace> storedPlace_;
+    // The frame's top left and the client size when first shown.
+    std::optional<QRect> openedFrame_;
+    std::optional<settings::WindowPlace> overviewPlace_;
+    bool overviewPlaceChanged_ = false;
     // The captions' widths as designed, which a text of another language may widen.
     std::vector<std::pair<QLabel*, int>> designedCaptionWidths_;
 

@@ -50,8 +50,13 @@ class OverviewWindow : public QWidget {
     // The filter the figures follow changed; the title names it while it holds a text.
     void showFilter(const QString& filter);
 
+  signals:
+    // The window is closing, in its last place.
+    void closing();
+
   protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createControls();
