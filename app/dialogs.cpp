@@ -82,6 +82,16 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileReques
     dialog.setNameFilter(request.filterTitle + QStringLiteral(" (") +
                          anyCasePattern(request.matchName) + QLatin1Char(')'));
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.startFolder.isEmpty()) {
+        dialog.setDirectory(request.startFolder);
+    }
+    if (!request.foundFolders.isEmpty()) {
+        QList<QUrl> places = dialog.sidebarUrls();
+        for (const QString& folder : request.foundFolders) {
+            places << QUrl::fromLocalFile(folder);
+        }
+        dialog.setSidebarUrls(places);
+    }
     dialog.selectFile(request.fileName);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     return chosenFile(dialog);

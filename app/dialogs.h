@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -13,6 +14,10 @@ struct OpenFileRequest {
     QString fileName;       // the name the file-name box starts with
     QString defaultSuffix;  // "exe"
     QString matchName;      // the only file name shown, in any letter case
+    // The folder the dialog opens in, with '/' separators; empty: where the system opens it.
+    QString startFolder;
+    // The game folders found at the usual places, offered beside the dialog's own places.
+    QStringList foundFolders;
 };
 
 // What a file-save dialog asks for.

@@ -19,6 +19,7 @@
 #include <QSessionManager>
 #include <QSpinBox>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 #include "app/dialogs.h"
 #include "app/figure_text.h"
 #include "app/filter_edit.h"
+#include "app/game_folder_search.h"
 #include "app/language.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
@@ -52,6 +54,9 @@ namespace {
 // The client area the controls' positions and anchors were designed for.
 constexpr QSize kDesignSize(610, 582);
 constexpr QSize kMinimumClientSize(487, 368);
+// How long the game-folder dialog waits at most for the search of the usual places, which
+// started at the first run's message.
+constexpr std::chrono::milliseconds kGameFolderSearchPatience(300);
 // A scan that takes longer than this shows its progress.
 constexpr int kScanProgressDelayMs = 500;
 
@@ -555,6 +560,8 @@ void MainWindow::startUp() {
 
 void MainWindow::startFirstRun() {
     charactersKnown_ = true;
+    // While the user reads the message.
+    startGameFolderSearch();
     dialogs_.showMessage(this, texts::pickGameFolder());
     if (!pickGameFolder()) {
         dialogs_.showMessage(this, texts::firstRunCancelled());
@@ -634,9 +641,27 @@ void MainWindow::onQuit() {
     close();
 }
 
+void MainWindow::startGameFolderSearch() {
+    if (!gameFolderSearch_) {
+        gameFolderSearch_ =
+            std::make_unique<GameFolderSearch>(currentSearchPlaces(), common::currentUserFolders());
+    }
+}
+
 bool MainWindow::pickGameFolder() {
-    const OpenFileRequest request{texts::gameFolderFilterTitle(), pickedGameFile_,
-                                  kGameProgramSuffix, kGameProgram};
+    OpenFileRequest request{
+        texts::gameFolderFilterTitle(), pickedGameFile_, kGameProgramSuffix, kGameProgram, {}, {}};
+    if (!gameDir_.empty()) {
+        request.startFolder = QDir::fromNativeSeparators(fileNameText(gameDir_));
+    } else {
+        startGameFolderSearch();
+        for (const std::string& folder : gameFolderSearch_->folders(kGameFolderSearchPatience)) {
+            request.foundFolders << QDir::fromNativeSeparators(fileNameText(folder));
+        }
+        if (!request.foundFolders.isEmpty()) {
+            request.startFolder = request.foundFolders.constFirst();
+        }
+    }
     const std::optional<QString> picked = dialogs_.openFile(this, request);
     if (!picked) {
         return false;

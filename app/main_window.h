@@ -30,6 +30,7 @@ namespace quorvane::app {
 class Anchors;
 class Dialogs;
 class FilterEdit;
+class GameFolderSearch;
 class LogFollower;
 class LogView;
 class Translations;
@@ -125,9 +126,12 @@ class MainWindow : public QMainWindow {
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
 
-    // Shows the game-folder dialog; true when the user picked a file, whose path is then
+    // Shows the game-folder dialog, in the game folder when one is known, else in the one the
+    // search found at the usual places; true when the user picked a file, whose path is then
     // pickedGameFile_.
     bool pickGameFolder();
+    // Starts the search for the game's folder, once per run.
+    void startGameFolderSearch();
     void showCharacterList();
     // Names the tree in use in the list's tool tip and accessible description, in the language
     // installed, while the list shows its characters; neither while no game folder is known.
@@ -173,6 +177,7 @@ class MainWindow : public QMainWindow {
     int orgTax_ = 0;
     // The game-folder dialog's file-name box starts with the last picked path.
     QString pickedGameFile_;
+    std::unique_ptr<GameFolderSearch> gameFolderSearch_;
 
     // Which stored parts this run has loaded or changed; only those are written back at close.
     bool charactersKnown_ = false;
