@@ -420,12 +420,14 @@ void MainWindow::retranslate() {
     describeCharacterSource();
     // A notice is a line of the view: it is shown again in the new language. A log the view
     // shows stays as it is, scrolled where it was.
+    guarded([this] { showNoticeAgain(); });
+}
+
+void MainWindow::showNoticeAgain() {
     if (shownCharacter_ && !scanning_ && !common::fileExists(shownCharacter_->logPath)) {
-        guarded([this] {
-            follower_->showCharacter(shownCharacter_->logPath,
-                                     toWin1252(texts::noSalesNotice(shownCharacter_->entry)));
-            showFigures(shownTotal());
-        });
+        follower_->showCharacter(shownCharacter_->logPath,
+                                 toWin1252(texts::noSalesNotice(shownCharacter_->entry)));
+        showFigures(shownTotal());
     }
 }
 
@@ -986,6 +988,7 @@ void MainWindow::onRenameRequested() {
         if (row == selectedRow_ && shownCharacter_) {
             shownCharacter_->entry = entry;
             setRenameOffered(entry == fileNameText(character.characterFolder));
+            showNoticeAgain();
         }
         emit listChanged(listedCharacters());
     });

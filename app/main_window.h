@@ -90,6 +90,9 @@ class MainWindow : public QMainWindow {
     // Sets every text of the window in the language installed: captions, menus, accessible
     // names, the list's "Alle", and a character's notice while the view shows it.
     void retranslate();
+    // While the view shows a character's notice, shows it again, for its entry in the language
+    // installed.
+    void showNoticeAgain();
     // Installs the language the settings hold, System when they hold none or cannot be read.
     void applyStoredLanguage();
 

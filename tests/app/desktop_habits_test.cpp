@@ -256,8 +256,9 @@ TEST_F(ContextMenuTest, F2RenamesTheCurrentCharacterAndTheRenameControlsFollowIt
     QTest::keyClick(&characterList(*form), Qt::Key_F2);
     ASSERT_EQ(dialogs.textRequests().size(), 1u);
     EXPECT_EQ(listEntries(*form), (QStringList{"Mirela", "Bee", "Alle"}));
-    // Named now: the controls offer no more, as after their own Ok.
+    // Named now: the controls offer no more, as after their own Ok; the notice names it anew.
     EXPECT_FALSE(renameButton(*form).isVisible());
+    EXPECT_EQ(shownLines(*form), QStringList{"Der Char Bee hat nichts verkauft"});
     dialogs.queueText(QString());
     QTest::keyClick(&characterList(*form), Qt::Key_F2);
     EXPECT_EQ(listEntries(*form), (QStringList{"Mirela", "Beta", "Alle"}));
