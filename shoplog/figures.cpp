@@ -25,13 +25,15 @@ std::size_t characterCount(std::string_view text) {
 // The magnitude's decimal digits after both rounding stages, without leading zeros ("0" for
 // zero).
 std::string roundedDigits(long double magnitude) {
-    // glibc prints the exact value rounded to nearest: d.ddddddddddddddddde+x, 18 digits.
+    // glibc prints the exact value rounded to nearest: d.ddddddddddddddddde+x, 18 digits. The
+    // decimal point is the C library locale's, which QApplication sets to the user's (a German
+    // one prints a comma): only the digits are taken.
     char printed[64];
     std::snprintf(printed, sizeof printed, "%.17Le", magnitude);
     std::string mantissa;
     const char* at = printed;
     for (; *at != 'e' && *at != '\0'; ++at) {
-        if (*at != '.') {
+        if (*at >= '0' && *at <= '9') {
             mantissa.push_back(*at);
         }
     }

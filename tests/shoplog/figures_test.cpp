@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -94,6 +95,26 @@ TEST(FormattingFigures, CountsAMultiByteSeparatorAsOneCharacter) {
     EXPECT_EQ(formatFigure(1234567.0L, "\u00a0"), caption("1\u00a0234\u00a0567", 9));
     EXPECT_EQ(formatFigure(-1234.0L, "\u2009"), caption("-1\u2009234", 6));
 }
+
+// The process's C library locale is the user's, as QApplication sets it.
+class FormattingFiguresInALocale : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        if (std::setlocale(LC_ALL, GetParam()) == nullptr) {
+            GTEST_SKIP() << "the locale " << GetParam() << " is not installed";
+        }
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_P(FormattingFiguresInALocale, PrintsTheSameDigitsWhateverItsDecimalMark) {
+    EXPECT_EQ(formatFigure(146877013.0L, "."), caption("146.877.013"));
+    EXPECT_EQ(formatFigure(14687701.3L, "."), caption("14.687.701"));
+    EXPECT_EQ(formatFigure(-2.5L, ","), caption("-3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, FormattingFiguresInALocale,
+                         ::testing::Values("de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8"));
 
 TEST(FormattingFigures, PadsZeroToExactlyOneHundredCharacters) {
     EXPECT_EQ(formatFigure(0.0L, ","), std::string(99, ' ') + "0 Credits");
