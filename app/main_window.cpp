@@ -969,12 +969,15 @@ void MainWindow::onRenameRequested() {
         return;
     }
     guarded([this, row] {
-        common::Character& character = characters_[static_cast<std::size_t>(row)];
-        const std::optional<QString> name = dialogs_.askText(
-            this, {texts::renameTitle(), texts::nameCaption(), entryText(character)});
-        if (!name) {
+        const std::optional<QString> name =
+            dialogs_.askText(this, {texts::renameTitle(), texts::nameCaption(),
+                                    entryText(characters_[static_cast<std::size_t>(row)])});
+        // The question's event loop may have run a scan's end or a close meanwhile.
+        if (!name || scanning_ || static_cast<std::size_t>(row) >= characters_.size() ||
+            row >= characterList_->count()) {
             return;
         }
+        common::Character& character = characters_[static_cast<std::size_t>(row)];
         std::string stored = toWin1252(*name);
         if (common::holdsLineBreak(stored)) {
             dialogs_.showMessage(this, texts::nameWithLineBreak());
