@@ -1,10 +1,15 @@
 #include "app/dialogs.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 #include "app/window_texts.h"
 
@@ -77,6 +82,16 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenFileReques
     dialog.setNameFilter(request.filterTitle + QStringLiteral(" (") +
                          anyCasePattern(request.matchName) + QLatin1Char(')'));
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.startFolder.isEmpty()) {
+        dialog.setDirectory(request.startFolder);
+    }
+    if (!request.foundFolders.isEmpty()) {
+        QList<QUrl> places = dialog.sidebarUrls();
+        for (const QString& folder : request.foundFolders) {
+            places << QUrl::fromLocalFile(folder);
+        }
+        dialog.setSidebarUrls(places);
+    }
     dialog.selectFile(request.fileName);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     return chosenFile(dialog);
@@ -91,6 +106,40 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const SaveFileReques
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.fileName);
     return chosenFile(dialog);
+}
+
+std::optional<QString> QtDialogs::askText(QWidget* parent, const TextRequest& request) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(request.label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(request.text);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
+}
+
+void QtDialogs::showAbout(QWidget* parent, const AboutRequest& request) {
+    QMessageBox box(QMessageBox::Information, request.title, request.text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (const QIcon icon = QApplication::windowIcon(); !icon.isNull()) {
+        box.setIconPixmap(icon.pixmap(64, 64));
+    }
+    QPushButton* open = box.addButton(request.folderButton, QMessageBox::ActionRole);
+    // The button opens the folder and leaves the box open; OK closes it.
+    while (true) {
+        box.exec();
+        if (box.clickedButton() != open) {
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(request.folder));
+    }
+}
+
+void QtDialogs::showAboutQt(QWidget* parent) {
+    QMessageBox::aboutQt(parent, texts::programName());
 }
 
 }  // namespace quorvane::app

@@ -1,15 +1,19 @@
 #include "app/log_view.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 #include "app/log_view_accessible.h"
+#include "app/window_texts.h"
 
 namespace quorvane::app {
 namespace {
@@ -69,10 +73,41 @@ LogView::LogView(QWidget* parent) : QFrame(parent), access_(std::make_unique<Tex
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
+    createMenu();
     relayout();
 }
 
 LogView::~LogView() = default;
+
+void LogView::createMenu() {
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("logMenu"));
+    copyAction_ = menu_->addAction(QString(), this, [this] { copy(); });
+    copyAction_->setObjectName(QStringLiteral("copyAction"));
+    // Shown beside the entries; the keys themselves are taken by keyPressEvent.
+    copyAction_->setShortcut(QKeySequence::Copy);
+    copyAction_->setShortcutContext(Qt::WidgetShortcut);
+    menu_->addSeparator();
+    selectAllAction_ = menu_->addAction(QString(), this, [this] { selectAll(); });
+    selectAllAction_->setObjectName(QStringLiteral("selectAllAction"));
+    selectAllAction_->setShortcut(QKeySequence::SelectAll);
+    selectAllAction_->setShortcutContext(Qt::WidgetShortcut);
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        copyAction_->setEnabled(anchor_ != cursor_);
+        selectAllAction_->setEnabled(layout_.characterCount() > 0);
+    });
+    retranslate();
+}
+
+void LogView::retranslate() {
+    copyAction_->setText(texts::copyCommand());
+    selectAllAction_->setText(texts::selectAllCommand());
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+    menu_->popup(event->globalPos());
+    event->accept();
+}
 
 void LogView::setLines(std::shared_ptr<const shoplog::LogSequence> lines, Start start) {
     layout_.setLines(std::move(lines));
@@ -366,6 +401,9 @@ void LogView::resizeEvent(QResizeEvent* event) {
 
 void LogView::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         relayout();
     }

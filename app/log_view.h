@@ -11,6 +11,8 @@
 #include "shoplog/log_sequence.h"
 
 class QAccessibleInterface;
+class QAction;
+class QMenu;
 
 namespace quorvane::app {
 
@@ -18,8 +20,9 @@ namespace quorvane::app {
 // view's width for display only, no scroll bars. It keeps the logs' bytes as they are and
 // decodes and lays out only the rows on screen (RowLayout), so showing logs of any size, or a
 // line of any length, costs as much as one screenful. Scrolls by wheel and keys, selects by mouse
-// and keys, copies with Ctrl+C. The lines may change while shown (linesChanged): the view then
-// stays where it is, or follows the end when it was there.
+// and keys, copies with Ctrl+C, and offers both in its context menu ("logMenu", with
+// "copyAction" and "selectAllAction"). The lines may change while shown (linesChanged): the view
+// then stays where it is, or follows the end when it was there.
 class LogView : public QFrame {
     Q_OBJECT
 
@@ -80,6 +83,7 @@ class LogView : public QFrame {
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -118,7 +122,13 @@ class LogView : public QFrame {
     void notifyInserted(std::size_t at, std::size_t length);
     void noteWhetherAtEnd();
 
+    void createMenu();
+    void retranslate();
+
     RowLayout layout_;
+    QMenu* menu_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
     std::unique_ptr<TextAccess> access_;
     // The text screen readers were told last, while it is small; null when too large to tell.
     std::optional<QString> toldText_ = QString();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QSessionManager>
 #include <QSpinBox>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -28,10 +30,12 @@
 #include "app/dialogs.h"
 #include "app/figure_text.h"
 #include "app/filter_edit.h"
+#include "app/game_folder_search.h"
 #include "app/language.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/text_codec.h"
+#include "app/window_place.h"
 #include "app/window_texts.h"
 #include "common/error.h"
 #include "common/file_system.h"
@@ -50,6 +54,9 @@ namespace {
 // The client area the controls' positions and anchors were designed for.
 constexpr QSize kDesignSize(610, 582);
 constexpr QSize kMinimumClientSize(487, 368);
+// How long the game-folder dialog waits at most for the search of the usual places, which
+// started at the first run's message.
+constexpr std::chrono::milliseconds kGameFolderSearchPatience(300);
 // A scan that takes longer than this shows its progress.
 constexpr int kScanProgressDelayMs = 500;
 
@@ -156,6 +163,7 @@ MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs,
     createMenu();
     retranslate();
     placeInDesignSize();
+    restorePlaces();
     connectHandlers();
     startUp();
 }
@@ -287,6 +295,12 @@ void MainWindow::createMenu() {
     fileMenu_->setObjectName(QStringLiteral("fileMenu"));
     quitAction_ = fileMenu_->addAction(QString());
     quitAction_->setObjectName(QStringLiteral("quitAction"));
+    // Windows and Qt's plain platforms know no key for it; Ctrl+Q is what users try there too.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty()) {
+        quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    }
+    quitAction_->setShortcuts(quitKeys);
     optionsMenu_ = bar->addMenu(QString());
     optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
     gameFolderAction_ = optionsMenu_->addAction(QString());
@@ -296,6 +310,11 @@ void MainWindow::createMenu() {
     overviewAction_ = viewMenu_->addAction(QString());
     overviewAction_->setObjectName(QStringLiteral("overviewAction"));
     overviewAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    // The filter has no menu entry; its key is the one every program finds with.
+    findAction_ = new QAction(this);
+    findAction_->setObjectName(QStringLiteral("findAction"));
+    findAction_->setShortcuts(QKeySequence::Find);
+    addAction(findAction_);
     viewMenu_->addSeparator();
     languageMenu_ = viewMenu_->addMenu(QString());
     languageMenu_->setObjectName(QStringLiteral("languageMenu"));
@@ -310,6 +329,25 @@ void MainWindow::createMenu() {
         (*action)->setCheckable(true);
         languages->addAction(*action);
     }
+    helpMenu_ = bar->addMenu(QString());
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    aboutAction_ = helpMenu_->addAction(QString());
+    aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+    aboutAction_->setMenuRole(QAction::AboutRole);
+    aboutQtAction_ = helpMenu_->addAction(QString());
+    aboutQtAction_->setObjectName(QStringLiteral("aboutQtAction"));
+    aboutQtAction_->setMenuRole(QAction::AboutQtRole);
+
+    characterMenu_ = new QMenu(characterList_);
+    characterMenu_->setObjectName(QStringLiteral("characterMenu"));
+    renameAction_ = characterMenu_->addAction(QString());
+    renameAction_->setObjectName(QStringLiteral("renameAction"));
+    renameAction_->setShortcut(QKeySequence(Qt::Key_F2));
+    // F2 renames the list's current character while the list has the focus.
+    renameAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    characterList_->addAction(renameAction_);
+    characterList_->setContextMenuPolicy(Qt::CustomContextMenu);
+
     const Language stored = languageChoice_;
     (stored == Language::German    ? germanLanguageAction_
      : stored == Language::English ? englishLanguageAction_
@@ -324,6 +362,28 @@ void MainWindow::placeInDesignSize() {
     move(0, 0);
 }
 
+void MainWindow::restorePlaces() {
+    try {
+        storedPlace_ = settings_->loadWindowPlace(settings::PlacedWindow::Main);
+        overviewPlace_ = settings_->loadWindowPlace(settings::PlacedWindow::Overview);
+    } catch (const std::exception&) {
+        // The start-up reads the file next and tells what keeps it from being read.
+    }
+    if (storedPlace_) {
+        restorePlace(*this, *storedPlace_);
+    } else {
+        fitToScreens(*this);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The frame's place, which a frame the platform adds later leaves as it is.
+    if (!openedFrame_) {
+        openedFrame_ = QRect(pos(), size());
+    }
+}
+
 void MainWindow::retranslate() {
     fileMenu_->setTitle(texts::fileMenu());
     quitAction_->setText(texts::quitCommand());
@@ -335,6 +395,10 @@ void MainWindow::retranslate() {
     systemLanguageAction_->setText(languageChoiceText(Language::System));
     germanLanguageAction_->setText(languageChoiceText(Language::German));
     englishLanguageAction_->setText(languageChoiceText(Language::English));
+    helpMenu_->setTitle(texts::helpMenu());
+    aboutAction_->setText(texts::aboutCommand());
+    aboutQtAction_->setText(texts::aboutQtCommand());
+    renameAction_->setText(texts::renameCommand());
 
     characterList_->setAccessibleName(texts::characterListName());
     logView_->setAccessibleName(texts::logViewName());
@@ -356,12 +420,14 @@ void MainWindow::retranslate() {
     describeCharacterSource();
     // A notice is a line of the view: it is shown again in the new language. A log the view
     // shows stays as it is, scrolled where it was.
+    guarded([this] { showNoticeAgain(); });
+}
+
+void MainWindow::showNoticeAgain() {
     if (shownCharacter_ && !scanning_ && !common::fileExists(shownCharacter_->logPath)) {
-        guarded([this] {
-            follower_->showCharacter(shownCharacter_->logPath,
-                                     toWin1252(texts::noSalesNotice(shownCharacter_->entry)));
-            showFigures(shownTotal());
-        });
+        follower_->showCharacter(shownCharacter_->logPath,
+                                 toWin1252(texts::noSalesNotice(shownCharacter_->entry)));
+        showFigures(shownTotal());
     }
 }
 
@@ -406,6 +472,10 @@ void MainWindow::connectHandlers() {
     connect(quitAction_, &QAction::triggered, this, [this] { onQuit(); });
     connect(gameFolderAction_, &QAction::triggered, this, [this] { onChooseGameFolder(); });
     connect(filterEdit_, &QLineEdit::textChanged, this, [this] { onFilterChanged(); });
+    connect(findAction_, &QAction::triggered, this, [this] {
+        filterEdit_->setFocus(Qt::ShortcutFocusReason);
+        filterEdit_->selectAll();
+    });
     connect(overviewAction_, &QAction::triggered, this, [this] { onOverviewRequested(); });
     connect(systemLanguageAction_, &QAction::triggered, this,
             [this] { onLanguageChosen(Language::System); });
@@ -413,6 +483,12 @@ void MainWindow::connectHandlers() {
             [this] { onLanguageChosen(Language::German); });
     connect(englishLanguageAction_, &QAction::triggered, this,
             [this] { onLanguageChosen(Language::English); });
+    connect(characterList_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { onCharacterMenuRequested(at); });
+    connect(renameAction_, &QAction::triggered, this, [this] { onRenameRequested(); });
+    connect(aboutAction_, &QAction::triggered, this, [this] { onAboutRequested(); });
+    connect(aboutQtAction_, &QAction::triggered, this,
+            [this] { guarded([this] { dialogs_.showAboutQt(this); }); });
     connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
     connect(follower_, &LogFollower::lookFailed, this,
             [this](const QString& text) { dialogs_.showError(this, errorBoxText(text)); });
@@ -486,6 +562,8 @@ void MainWindow::startUp() {
 
 void MainWindow::startFirstRun() {
     charactersKnown_ = true;
+    // While the user reads the message.
+    startGameFolderSearch();
     dialogs_.showMessage(this, texts::pickGameFolder());
     if (!pickGameFolder()) {
         dialogs_.showMessage(this, texts::firstRunCancelled());
@@ -529,6 +607,14 @@ void MainWindow::saveOnClose() {
         if (languageChosen_) {
             state.language = languageChoice_;
         }
+        // A user who never moved the window keeps a file without its place, as before.
+        if (storedPlace_ || isMaximized() ||
+            (openedFrame_ && QRect(pos(), size()) != *openedFrame_)) {
+            state.mainWindowPlace = placeOf(*this);
+        }
+        if (overviewPlaceChanged_) {
+            state.overviewPlace = overviewPlace_;
+        }
         settings_->saveAll(state);
     });
 }
@@ -557,9 +643,27 @@ void MainWindow::onQuit() {
     close();
 }
 
+void MainWindow::startGameFolderSearch() {
+    if (!gameFolderSearch_) {
+        gameFolderSearch_ =
+            std::make_unique<GameFolderSearch>(currentSearchPlaces(), common::currentUserFolders());
+    }
+}
+
 bool MainWindow::pickGameFolder() {
-    const OpenFileRequest request{texts::gameFolderFilterTitle(), pickedGameFile_,
-                                  kGameProgramSuffix, kGameProgram};
+    OpenFileRequest request{
+        texts::gameFolderFilterTitle(), pickedGameFile_, kGameProgramSuffix, kGameProgram, {}, {}};
+    if (!gameDir_.empty()) {
+        request.startFolder = QDir::fromNativeSeparators(fileNameText(gameDir_));
+    } else {
+        startGameFolderSearch();
+        for (const std::string& folder : gameFolderSearch_->folders(kGameFolderSearchPatience)) {
+            request.foundFolders << QDir::fromNativeSeparators(fileNameText(folder));
+        }
+        if (!request.foundFolders.isEmpty()) {
+            request.startFolder = request.foundFolders.constFirst();
+        }
+    }
     const std::optional<QString> picked = dialogs_.openFile(this, request);
     if (!picked) {
         return false;
@@ -807,6 +911,15 @@ void MainWindow::onOverviewRequested() {
             overview_ = new OverviewWindow(listedCharacters(), orgTax_, *follower_, dialogs_, this);
             connect(this, &MainWindow::listChanged, overview_, &OverviewWindow::showList);
             connect(this, &MainWindow::orgTaxChanged, overview_, &OverviewWindow::showOrgTax);
+            connect(filterEdit_, &QLineEdit::textChanged, overview_, &OverviewWindow::showFilter);
+            overview_->showFilter(filterEdit_->text());
+            connect(overview_, &OverviewWindow::closing, this, [this] {
+                overviewPlace_ = placeOf(*overview_);
+                overviewPlaceChanged_ = true;
+            });
+            if (overviewPlace_) {
+                restorePlace(*overview_, *overviewPlace_);
+            }
         }
         overview_->show();
         overview_->raise();
@@ -836,6 +949,62 @@ void MainWindow::onRenameConfirmed() {
         characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);
         emit listChanged(listedCharacters());
+    });
+}
+
+void MainWindow::onCharacterMenuRequested(const QPoint& at) {
+    const QListWidgetItem* item = characterList_->itemAt(at);
+    const int row = item != nullptr ? characterList_->row(item) : -1;
+    if (scanning_ || row < 0 || static_cast<std::size_t>(row) >= characters_.size()) {
+        return;
+    }
+    characterList_->setCurrentRow(row);
+    characterMenu_->popup(characterList_->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::onRenameRequested() {
+    const int row = characterList_->currentRow();
+    if (scanning_ || row < 0 || static_cast<std::size_t>(row) >= characters_.size()) {
+        return;
+    }
+    guarded([this, row] {
+        const std::optional<QString> name =
+            dialogs_.askText(this, {texts::renameTitle(), texts::nameCaption(),
+                                    entryText(characters_[static_cast<std::size_t>(row)])});
+        // The question's event loop may have run a scan's end or a close meanwhile.
+        if (!name || scanning_ || static_cast<std::size_t>(row) >= characters_.size() ||
+            row >= characterList_->count()) {
+            return;
+        }
+        common::Character& character = characters_[static_cast<std::size_t>(row)];
+        std::string stored = toWin1252(*name);
+        if (common::holdsLineBreak(stored)) {
+            dialogs_.showMessage(this, texts::nameWithLineBreak());
+            return;
+        }
+        // An empty name gives the character its folder's name back.
+        character.displayName = std::move(stored);
+        const QString entry = entryText(character);
+        characterList_->item(row)->setText(entry);
+        // The rename controls follow the entry while the view shows this character.
+        if (row == selectedRow_ && shownCharacter_) {
+            shownCharacter_->entry = entry;
+            setRenameOffered(entry == fileNameText(character.characterFolder));
+            showNoticeAgain();
+        }
+        emit listChanged(listedCharacters());
+    });
+}
+
+void MainWindow::onAboutRequested() {
+    guarded([this] {
+        const QString settingsFile = QDir::toNativeSeparators(fileNameText(settings_->path()));
+        const QString folder =
+            QDir::toNativeSeparators(QFileInfo(fileNameText(settings_->path())).absolutePath());
+        dialogs_.showAbout(this, {texts::aboutCommand(),
+                                  texts::aboutText(QStringLiteral(QUORVANE_VERSION),
+                                                   QString::fromLatin1(qVersion()), settingsFile),
+                                  folder, texts::openSettingsFolderButton()});
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ namespace quorvane::app {
 class Anchors;
 class Dialogs;
 class FilterEdit;
+class GameFolderSearch;
 class LogFollower;
 class LogView;
 class Translations;
@@ -60,6 +62,7 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -80,10 +83,16 @@ class MainWindow : public QMainWindow {
     void createMenu();
     // Gives the window its design size below the menu bar, at the top left.
     void placeInDesignSize();
+    // Puts the window where it was at the last close, or where it opens first, within the
+    // screens there are; reads where the overview was.
+    void restorePlaces();
     void connectHandlers();
     // Sets every text of the window in the language installed: captions, menus, accessible
     // names, the list's "Alle", and a character's notice while the view shows it.
     void retranslate();
+    // While the view shows a character's notice, shows it again, for its entry in the language
+    // installed.
+    void showNoticeAgain();
     // Installs the language the settings hold, System when they hold none or cannot be read.
     void applyStoredLanguage();
 
@@ -111,12 +120,21 @@ class MainWindow : public QMainWindow {
     void onFilterChanged();
     void onOverviewRequested();
     void onLanguageChosen(settings::Language choice);
+    // The list's context menu at a point of its viewport: renaming, for a character's entry.
+    void onCharacterMenuRequested(const QPoint& at);
+    // Asks for a new name of the list's current character, named or not: no line breaks; an
+    // empty name shows the folder's name again. Stored at the close.
+    void onRenameRequested();
+    void onAboutRequested();
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
 
-    // Shows the game-folder dialog; true when the user picked a file, whose path is then
+    // Shows the game-folder dialog, in the game folder when one is known, else in the one the
+    // search found at the usual places; true when the user picked a file, whose path is then
     // pickedGameFile_.
     bool pickGameFolder();
+    // Starts the search for the game's folder, once per run.
+    void startGameFolderSearch();
     void showCharacterList();
     // Names the tree in use in the list's tool tip and accessible description, in the language
     // installed, while the list shows its characters; neither while no game folder is known.
@@ -162,6 +180,7 @@ class MainWindow : public QMainWindow {
     int orgTax_ = 0;
     // The game-folder dialog's file-name box starts with the last picked path.
     QString pickedGameFile_;
+    std::unique_ptr<GameFolderSearch> gameFolderSearch_;
 
     // Which stored parts this run has loaded or changed; only those are written back at close.
     bool charactersKnown_ = false;
@@ -178,6 +197,14 @@ class MainWindow : public QMainWindow {
     settings::Language languageChoice_ = settings::Language::System;
     bool languageChosen_ = false;
     std::optional<ShownCharacter> shownCharacter_;
+    // The windows' places: the main window's as stored, and where it was first shown, written at
+    // the close when one was stored or the window left where it opened; the overview's as stored or
+    // as it closed, written when it was open in this run.
+    std::optional<settings::WindowPlace> storedPlace_;
+    // The frame's top left and the client size when first shown.
+    std::optional<QRect> openedFrame_;
+    std::optional<settings::WindowPlace> overviewPlace_;
+    bool overviewPlaceChanged_ = false;
     // The captions' widths as designed, which a text of another language may widen.
     std::vector<std::pair<QLabel*, int>> designedCaptionWidths_;
 
@@ -188,10 +215,16 @@ class MainWindow : public QMainWindow {
     QAction* systemLanguageAction_ = nullptr;
     QAction* germanLanguageAction_ = nullptr;
     QAction* englishLanguageAction_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* aboutQtAction_ = nullptr;
+    QMenu* characterMenu_ = nullptr;
+    QAction* renameAction_ = nullptr;
 
     QAction* quitAction_ = nullptr;
     QAction* gameFolderAction_ = nullptr;
     QAction* overviewAction_ = nullptr;
+    QAction* findAction_ = nullptr;
     FilterEdit* filterEdit_ = nullptr;
     QListWidget* characterList_ = nullptr;
     LogView* logView_ = nullptr;

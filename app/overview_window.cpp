@@ -1,17 +1,23 @@
 #include "app/overview_window.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -19,6 +25,7 @@
 #include "app/overview_model.h"
 #include "app/text_codec.h"
 #include "app/window_texts.h"
+#include "common/ascii.h"
 #include "common/error.h"
 #include "discovery/log_owners.h"
 #include "shoplog/overview.h"
@@ -53,6 +60,24 @@ class IncomeBarDelegate : public QStyledItemDelegate {
         QStyledItemDelegate::paint(painter, option, index);
     }
 };
+
+// The list with each character folder once, at its first entry: the scan lists a folder once per
+// prefs.xml in its tree, and the overview counts a folder's sales once. logOwners gives a log to
+// the first entry of its folder too.
+ListedCharacters eachFolderOnce(const ListedCharacters& list) {
+    ListedCharacters unique{list.tree, {}, {}};
+    std::set<std::pair<std::string, std::string>> seen;
+    for (std::size_t i = 0; i < list.characters.size(); ++i) {
+        const common::Character& character = list.characters[i];
+        if (seen.emplace(common::asciiLower(character.accountFolder),
+                         common::asciiLower(character.characterFolder))
+                .second) {
+            unique.characters.push_back(character);
+            unique.entries << list.entries.value(static_cast<qsizetype>(i));
+        }
+    }
+    return unique;
+}
 
 }  // namespace
 
@@ -115,6 +140,16 @@ void OverviewWindow::createControls() {
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
 
+    // Escape and the platform's key for closing a window (Ctrl+W, Ctrl+F4) close it, as they
+    // close a program's second window.
+    auto* closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("closeOverviewAction"));
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape)};
+    closeKeys += QKeySequence::keyBindings(QKeySequence::Close);
+    closeAction->setShortcuts(closeKeys);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, [this] { close(); });
+
     saveButton_ = new QPushButton(this);
     saveButton_->setObjectName(QStringLiteral("saveCsvButton"));
     auto* buttons = new QHBoxLayout;
@@ -125,8 +160,14 @@ void OverviewWindow::createControls() {
     layout->addLayout(buttons);
 }
 
+void OverviewWindow::showFilter(const QString& filter) {
+    filter_ = filter;
+    setWindowTitle(filter_.isEmpty() ? texts::overviewTitle()
+                                     : texts::overviewTitleFiltered(filter_));
+}
+
 void OverviewWindow::retranslate() {
-    setWindowTitle(texts::overviewTitle());
+    showFilter(filter_);
     table_->setAccessibleName(texts::overviewTitle());
     saveButton_->setText(texts::saveCsvButton());
     model_->retranslate();
@@ -137,6 +178,11 @@ void OverviewWindow::changeEvent(QEvent* event) {
         retranslate();
     }
     QWidget::changeEvent(event);
+}
+
+void OverviewWindow::closeEvent(QCloseEvent* event) {
+    emit closing();
+    QWidget::closeEvent(event);
 }
 
 void OverviewWindow::sizeToContents() {
@@ -180,7 +226,15 @@ void OverviewWindow::fitToRows() {
     const int chrome = saveButton_->sizeHint().height() + 3 * layout()->spacing() +
                        layout()->contentsMargins().top() + layout()->contentsMargins().bottom();
     const int width = std::max(640, table_->horizontalHeader()->length() + 40);
-    resize(width, std::clamp(rowsHeight + chrome, 160, 640));
+    // Every row on screen where the screen has room for them, "Alle" too; the frame's title bar
+    // takes its share of the screen's height.
+    int tallest = 640;
+    if (const QScreen* screen = this->screen()) {
+        const int frame = std::max(frameGeometry().height() - height(),
+                                   style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        tallest = std::max(160, screen->availableGeometry().height() - frame);
+    }
+    resize(width, std::clamp(rowsHeight + chrome, 160, tallest));
 }
 
 void OverviewWindow::placeBeside(const QWidget& owner) {
@@ -231,9 +285,10 @@ void OverviewWindow::showRows() {
     for (const auto& log : follower_->overviewLogs()) {
         logs.push_back(log->shown().get());
     }
+    const ListedCharacters rows = eachFolderOnce(list_);
     const shoplog::Overview sums = shoplog::summarize(
-        logs, discovery::logOwners(list_.tree, list_.characters, paths), list_.characters.size());
-    model_->setRows(overviewRows(sums, list_.entries, orgTax_));
+        logs, discovery::logOwners(rows.tree, rows.characters, paths), rows.characters.size());
+    model_->setRows(overviewRows(sums, rows.entries, orgTax_));
 }
 
 void OverviewWindow::onSaveRequested() {

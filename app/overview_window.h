@@ -29,7 +29,8 @@ struct ListedCharacters {
     QStringList entries;
 };
 
-// The window "Übersicht": the figures of every character at once, following the org tax, the
+// The window "Übersicht": the figures of every character folder at once (a folder the list holds
+// twice is one row), following the org tax, the
 // filter, the live log and the language. A window of its own beside its owner, the main window,
 // which closes it when it closes. The table is named "overviewTable", its button "saveCsvButton".
 class OverviewWindow : public QWidget {
@@ -46,9 +47,16 @@ class OverviewWindow : public QWidget {
     void showList(const ListedCharacters& list);
     // The org tax changed.
     void showOrgTax(int orgTax);
+    // The filter the figures follow changed; the title names it while it holds a text.
+    void showFilter(const QString& filter);
+
+  signals:
+    // The window is closing, in its last place.
+    void closing();
 
   protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createControls();
@@ -70,6 +78,7 @@ class OverviewWindow : public QWidget {
     Dialogs& dialogs_;
     ListedCharacters list_;
     int orgTax_ = 0;
+    QString filter_;
     common::PrefsTree followedTree_;
     OverviewModel* model_ = nullptr;
     QTableView* table_ = nullptr;

@@ -180,6 +180,11 @@ QString overviewTitle() {
     return QCoreApplication::translate("WindowTexts", "Übersicht");
 }
 
+QString overviewTitleFiltered(const QString& filter) {
+    //: The overview's title while the main window's filter holds %1.
+    return QCoreApplication::translate("WindowTexts", "Übersicht – Filter: „%1“").arg(filter);
+}
+
 QStringList overviewHeaders() {
     return {QCoreApplication::translate("WindowTexts", "Charakter"),
             QCoreApplication::translate("WindowTexts", "Verkäufe"),
@@ -206,6 +211,56 @@ QString csvInitialName() {
 
 QStringList csvHeader() {
     return overviewHeaders();
+}
+
+QString helpMenu() {
+    return QCoreApplication::translate("WindowTexts", "&Hilfe");
+}
+
+QString aboutCommand() {
+    return QCoreApplication::translate("WindowTexts", "Über Quorvane");
+}
+
+QString aboutQtCommand() {
+    return QCoreApplication::translate("WindowTexts", "Über Qt");
+}
+
+QString copyCommand() {
+    return QCoreApplication::translate("WindowTexts", "Kopieren");
+}
+
+QString selectAllCommand() {
+    return QCoreApplication::translate("WindowTexts", "Alles auswählen");
+}
+
+QString renameCommand() {
+    return QCoreApplication::translate("WindowTexts", "Umbenennen …");
+}
+
+QString renameTitle() {
+    return QCoreApplication::translate("WindowTexts", "Umbenennen");
+}
+
+QString aboutText(const QString& version, const QString& qtVersion, const QString& settingsFile) {
+    //: The about box. %1 is the program's name, %2 its version, %3 Qt's, %4 the settings file's
+    //: path.
+    return QCoreApplication::translate(
+               "WindowTexts",
+               "%1 %2\n\n"
+               "Liest die Verkaufsprotokolle der Spielershops von Anarchy Online und teilt die "
+               "Einnahmen in Orgsteuer und Gewinn.\n\n"
+               "Lizenz: MIT. Copyright (c) 2026 The Quorvane developers.\n\n"
+               "Qt %3, unter der GNU Lesser General Public License Version 3 (LGPL-3.0). Qt "
+               "bringt Code Dritter mit (zlib, libpng, PCRE2, HarfBuzz, FreeType und weitere) "
+               "unter "
+               "deren eigenen Lizenzen; THIRD-PARTY.txt beim Windows-Programm und die "
+               "copyright-Dateien der Debian-Pakete von Qt nennen sie.\n\n"
+               "Einstellungsdatei:\n%4")
+        .arg(programName(), version, qtVersion, settingsFile);
+}
+
+QString openSettingsFolderButton() {
+    return QCoreApplication::translate("WindowTexts", "Ordner öffnen");
 }
 
 }  // namespace quorvane::app::texts

@@ -23,6 +23,21 @@ QString viewMenu();
 QString overviewCommand();
 // The submenu of the view menu that chooses the language (app/language.h names its entries).
 QString languageMenu();
+QString helpMenu();
+QString aboutCommand();
+QString aboutQtCommand();
+
+// The context menus: the log view's, with the keys Qt gives them, and the list's.
+QString copyCommand();
+QString selectAllCommand();
+QString renameCommand();
+// The question for a character's new name: its title (its caption is nameCaption()).
+QString renameTitle();
+
+// The about box: its text (version is the program's, qtVersion the Qt it runs on, settingsFile
+// the settings file's full path) and the button that opens the settings file's folder.
+QString aboutText(const QString& version, const QString& qtVersion, const QString& settingsFile);
+QString openSettingsFolderButton();
 
 // The captions beside the controls, also the controls' accessible names.
 QString orgTaxCaption();
@@ -77,6 +92,8 @@ QString gameFolderInitialName();
 // The overview: its title (also the table's accessible name), its column headers in column
 // order, the save button, and the save dialog's title, filter title and first file name.
 QString overviewTitle();
+// The overview's title while the filter holds filter.
+QString overviewTitleFiltered(const QString& filter);
 QStringList overviewHeaders();
 QString saveCsvButton();
 QString saveCsvTitle();

@@ -24,6 +24,8 @@ constexpr const char* kCharacterKey = "Chars";
 constexpr std::string_view kCharacterSectionPrefix = "Char";
 constexpr const char* kOwnSection = "Quorvane";
 constexpr const char* kLanguageKey = "Sprache";
+constexpr const char* kMainWindowKey = "Hauptfenster";
+constexpr const char* kOverviewKey = "Uebersicht";
 constexpr std::string_view kGermanCode = "de";
 constexpr std::string_view kEnglishCode = "en";
 
@@ -69,6 +71,36 @@ common::Character parseCharacterLine(std::string_view line) {
         character.displayName = line.substr(second + 1);
     }
     return character;
+}
+
+const char* placeKey(PlacedWindow window) {
+    return window == PlacedWindow::Main ? kMainWindowKey : kOverviewKey;
+}
+
+std::string placeText(const WindowPlace& place) {
+    return common::decimalText(place.left) + "," + common::decimalText(place.top) + "," +
+           common::decimalText(place.width) + "," + common::decimalText(place.height) + "," +
+           (place.maximized ? "1" : "0");
+}
+
+std::optional<WindowPlace> parsePlace(std::string_view text) {
+    std::int32_t numbers[5] = {};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i == 4)) {
+            return std::nullopt;
+        }
+        try {
+            numbers[i] = common::parseInteger(text.substr(0, comma));
+        } catch (const common::ConversionError&) {
+            return std::nullopt;
+        }
+        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0 || (numbers[4] != 0 && numbers[4] != 1)) {
+        return std::nullopt;
+    }
+    return WindowPlace{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4] == 1};
 }
 
 }  // namespace
@@ -146,6 +178,11 @@ Language Settings::loadLanguage() const {
     return Language::System;
 }
 
+std::optional<WindowPlace> Settings::loadWindowPlace(PlacedWindow window) const {
+    const auto text = loadIniFile(path_).find(kOwnSection, placeKey(window));
+    return text ? parsePlace(*text) : std::nullopt;
+}
+
 void Settings::saveAll(const SaveState& state) {
     std::vector<IniWrite> writes;
     writes.push_back({kInternSection, kFirstRunKey, "0"});
@@ -173,6 +210,12 @@ void Settings::saveAll(const SaveState& state) {
         // Back to the system's languages: the stored choice is emptied, and a file that never
         // held one is left without it.
         writes.push_back({kOwnSection, kLanguageKey, ""});
+    }
+    if (state.mainWindowPlace) {
+        writes.push_back({kOwnSection, kMainWindowKey, placeText(*state.mainWindowPlace)});
+    }
+    if (state.overviewPlace) {
+        writes.push_back({kOwnSection, kOverviewKey, placeText(*state.overviewPlace)});
     }
     writeFile(writes);
 }

@@ -20,6 +20,21 @@ struct IniWrite;
 // languages.
 enum class Language { System, German, English };
 
+// A window's place on the desktop, in device-independent pixels: its client area's left, top,
+// width and height (as when not maximized), and whether it was maximized.
+struct WindowPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+
+    friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+
+// The windows whose places are kept.
+enum class PlacedWindow { Main, Overview };
+
 // What the close sequence writes. A part that is nullopt was neither loaded nor changed in this
 // run, and its stored entries are left as they are.
 struct SaveState {
@@ -29,6 +44,9 @@ struct SaveState {
     // The language the user chose in this run; nullopt when they chose none, and then the file
     // keeps what it holds, or holds no language at all.
     std::optional<Language> language = std::nullopt;
+    // The windows' places; nullopt leaves what the file holds, or no place at all.
+    std::optional<WindowPlace> mainWindowPlace = std::nullopt;
+    std::optional<WindowPlace> overviewPlace = std::nullopt;
 };
 
 class Settings {
@@ -64,10 +82,15 @@ class Settings {
     // too, is System. Throws common::FileOpenError.
     Language loadLanguage() const;
 
+    // Quorvane/Hauptfenster or Quorvane/Uebersicht: "left,top,width,height,maximized", five
+    // integers; nullopt when missing, malformed, or not of a positive size. Throws
+    // common::FileOpenError.
+    std::optional<WindowPlace> loadWindowPlace(PlacedWindow window) const;
+
     // In one replacement of the file: Firstrun=0, the count and the character lines, Orgsteuer,
-    // Verzeichnis, Sprache, in that order; parts missing from state are left as stored. System is
-    // written as an empty Sprache, and only over a stored one: a file that never held a
-    // language gets none.
+    // Verzeichnis, Sprache, Hauptfenster, Uebersicht, in that order; parts missing from state are
+    // left as stored. System is written as an empty Sprache, and only over a stored one: a file
+    // that never held a language gets none.
     // Throws common::FileOpenError, and common::WriteError also when a value holds a line break,
     // and leaves the old file as it was.
     void saveAll(const SaveState& state);

@@ -165,5 +165,65 @@ and start Quorvane again.</translation>
         <extracomment>The list&apos;s tool tip; %1 is the folder the characters are read from, the game&apos;s Prefs folder of the installation played last.</extracomment>
         <translation>Characters from %1</translation>
     </message>
+    <message>
+        <source>Übersicht – Filter: „%1“</source>
+        <extracomment>The overview&apos;s title while the main window&apos;s filter holds %1.</extracomment>
+        <translation>Overview – filter: “%1”</translation>
+    </message>
+    <message>
+        <source>&amp;Hilfe</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Über Quorvane</source>
+        <translation>About Quorvane</translation>
+    </message>
+    <message>
+        <source>Über Qt</source>
+        <translation>About Qt</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Alles auswählen</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Umbenennen …</source>
+        <translation>Rename …</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>%1 %2
+
+Liest die Verkaufsprotokolle der Spielershops von Anarchy Online und teilt die Einnahmen in Orgsteuer und Gewinn.
+
+Lizenz: MIT. Copyright (c) 2026 The Quorvane developers.
+
+Qt %3, unter der GNU Lesser General Public License Version 3 (LGPL-3.0). Qt bringt Code Dritter mit (zlib, libpng, PCRE2, HarfBuzz, FreeType und weitere) unter deren eigenen Lizenzen; THIRD-PARTY.txt beim Windows-Programm und die copyright-Dateien der Debian-Pakete von Qt nennen sie.
+
+Einstellungsdatei:
+%4</source>
+        <extracomment>The about box. %1 is the program&apos;s name, %2 its version, %3 Qt&apos;s, %4 the settings file&apos;s path.</extracomment>
+        <translation>%1 %2
+
+Reads the sales logs of Anarchy Online&apos;s player shops and splits their income into org tax and profit.
+
+Licence: MIT. Copyright (c) 2026 The Quorvane developers.
+
+Qt %3, under the GNU Lesser General Public License version 3 (LGPL-3.0). Qt brings third-party code (zlib, libpng, PCRE2, HarfBuzz, FreeType and more) under their own licences; THIRD-PARTY.txt beside the Windows program and the copyright files of Debian&apos;s Qt packages name them.
+
+Settings file:
+%4</translation>
+    </message>
+    <message>
+        <source>Ordner öffnen</source>
+        <translation>Open Folder</translation>
+    </message>
 </context>
 </TS>

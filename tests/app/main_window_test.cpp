@@ -245,15 +245,15 @@ TEST_F(MainWindowTest, MenuCloseRunsTheCloseSequence) {
     EXPECT_NE(settingsBytes().find("Firstrun=0"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithItsThreeMenus) {
+TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithItsFourMenus) {
     dialogs.queueCancel();
     auto form = start();
     EXPECT_EQ(form->pos(), QPoint(0, 0));
     EXPECT_EQ(form->centralWidget()->size(), QSize(610, 582));
     const QMenuBar& bar = child<QMenuBar>(*form, "menuBar");
-    ASSERT_EQ(bar.actions().size(), 3);
-    const char* const menus[] = {"fileMenu", "optionsMenu", "viewMenu"};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(bar.actions().size(), 4);
+    const char* const menus[] = {"fileMenu", "optionsMenu", "viewMenu", "helpMenu"};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(bar.actions()[i]->menu(), &child<QMenu>(*form, menus[i])) << menus[i];
     }
     const auto commands = [&](const char* menu) {
@@ -268,6 +268,7 @@ TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithItsThreeMenus) 
     EXPECT_EQ(commands("fileMenu"), QStringList{"quitAction"});
     EXPECT_EQ(commands("optionsMenu"), QStringList{"gameFolderAction"});
     EXPECT_EQ(commands("viewMenu"), (QStringList{"overviewAction", "-", "languageMenu"}));
+    EXPECT_EQ(commands("helpMenu"), (QStringList{"aboutAction", "aboutQtAction"}));
     EXPECT_EQ(commands("languageMenu"), (QStringList{"systemLanguageAction", "germanLanguageAction",
                                                      "englishLanguageAction"}));
     // One language at a time, the system's until the user chooses.

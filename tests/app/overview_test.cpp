@@ -5,8 +5,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -525,6 +528,97 @@ TEST_F(OverviewTest, OverviewWithoutAGameFolderShowsNoRows) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
     EXPECT_EQ(model(*overviewOf(*form)).rowCount(), 0);
+}
+
+TEST_F(OverviewTest, TheFirstClickOnANumberSortsFromTheLargestAndOnTheNamesFromA) {
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    QHeaderView& header = *table(overview).horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                          QPoint(header.sectionViewportPosition(column) + 5, header.height() / 2));
+    };
+    clickHeader(OverviewModel::Sales);
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
+    clickHeader(OverviewModel::Sales);
+    EXPECT_EQ(names(overview), (QStringList{"Beta", "Mirela", "Andere", "Alle"}));
+    clickHeader(OverviewModel::Income);
+    EXPECT_EQ(names(overview), (QStringList{"Mirela", "Beta", "Andere", "Alle"}));
+    clickHeader(OverviewModel::Name);
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(names(overview), (QStringList{"Beta", "Mirela", "Andere", "Alle"}));
+}
+
+TEST_F(OverviewTest, TheTitleNamesTheFilterWhileItHoldsAText) {
+    auto form = start();
+    retype(filterEdit(*form), QStringLiteral("nano"));
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    EXPECT_EQ(overview.windowTitle(), QStringLiteral("Übersicht – Filter: „nano“"));
+    retype(filterEdit(*form), QStringLiteral("robot"));
+    EXPECT_EQ(overview.windowTitle(), QStringLiteral("Übersicht – Filter: „robot“"));
+    QTest::keyClick(&filterEdit(*form), Qt::Key_Escape);
+    EXPECT_EQ(overview.windowTitle(), QStringLiteral("Übersicht"));
+}
+
+struct RowsCase {
+    const char* name;
+    int characters;
+};
+
+void PrintTo(const RowsCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class OverviewHeightTest : public WindowTest, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(OverviewHeightTest, OpensTallEnoughForEveryRowUpToTheScreensHeight) {
+    for (int i = 0; i < GetParam().characters; ++i) {
+        addCharacter("Acc", "Char" + std::to_string(i + 1), "1 credits: x\r\n");
+    }
+    writeSettings(storedSettings(gameDir()));
+    auto form = start();
+    trigger(*form, "overviewAction");
+    auto* overview = form->findChild<OverviewWindow*>(QStringLiteral("overviewWindow"));
+    ASSERT_NE(overview, nullptr);
+    const QRect room = overview->screen()->availableGeometry();
+    EXPECT_LE(overview->frameGeometry().height(), room.height());
+    const QTableView& table = child<QTableView>(*overview, "overviewTable");
+    const int rows = table.model()->rowCount();
+    ASSERT_EQ(rows, GetParam().characters + 1);
+    const int rowsHeight = table.verticalHeader()->length();
+    if (rowsHeight + table.horizontalHeader()->height() + 120 < room.height()) {
+        // Every row, "Alle" the last, is in sight without scrolling.
+        EXPECT_GE(table.viewport()->height(), rowsHeight);
+    } else {
+        EXPECT_GE(overview->height(), room.height() - 80);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverviewHeightTest,
+                         ::testing::Values(RowsCase{"Eleven", 11}, RowsCase{"Sixty", 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OverviewTest, ACharacterTheScanListsTwiceIsOneRowWithItsSales) {
+    // A second prefs.xml in Alpha's tree: the game-folder command lists Alpha twice.
+    game.writeFile("Prefs/Acc/Alpha/Chat/prefs.xml", "<prefs/>");
+    auto form = start();
+    dialogs.queuePick(exePath());
+    trigger(*form, "gameFolderAction");
+    ASSERT_EQ(listEntries(*form).count(QStringLiteral("Mirela")) +
+                  listEntries(*form).count(QStringLiteral("Alpha")),
+              2)
+        << listEntries(*form).join(u'|').toStdString();
+    ASSERT_NE(open(*form), nullptr);
+    const QStringList shown = rows(*overviewOf(*form));
+    ASSERT_EQ(shown.size(), 4) << shown.join(u'/').toStdString();
+    EXPECT_TRUE(
+        shown[0].endsWith(QStringLiteral(" | 3 | 1.010 Credits | 101 Credits | 909 Credits")))
+        << shown[0].toStdString();
+    EXPECT_EQ(shown.back(),
+              QStringLiteral("Alle | 6 | 1.340 Credits | 134 Credits | 1.206 Credits"));
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ void ScriptedDialogs::clearShown() {
     shown_.clear();
     requests_.clear();
     saveRequests_.clear();
+    textRequests_.clear();
+    aboutRequests_.clear();
 }
 
 void ScriptedDialogs::showMessage(QWidget*, const QString& text) {
@@ -46,6 +48,21 @@ std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const app::SaveFileRe
     shown_.push_back({Kind::SaveFile, request.fileName});
     saveRequests_.push_back(request);
     return nextAnswer();
+}
+
+std::optional<QString> ScriptedDialogs::askText(QWidget*, const app::TextRequest& request) {
+    shown_.push_back({Kind::AskText, request.text});
+    textRequests_.push_back(request);
+    return nextAnswer();
+}
+
+void ScriptedDialogs::showAbout(QWidget*, const app::AboutRequest& request) {
+    shown_.push_back({Kind::About, request.text});
+    aboutRequests_.push_back(request);
+}
+
+void ScriptedDialogs::showAboutQt(QWidget*) {
+    shown_.push_back({Kind::AboutQt, QString()});
 }
 
 std::optional<QString> ScriptedDialogs::nextAnswer() {

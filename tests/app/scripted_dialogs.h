@@ -14,14 +14,18 @@ namespace quorvane::testing {
 // is cancelled.
 class ScriptedDialogs : public app::Dialogs {
   public:
-    enum class Kind { Message, Error, OpenFile, SaveFile };
+    enum class Kind { Message, Error, OpenFile, SaveFile, AskText, About, AboutQt };
     struct Shown {
         Kind kind;
-        QString text;  // the message, the error, or the file-name box's text
+        // The message, the error, the file-name box's text, the text asked's first text, or
+        // the about box's text.
+        QString text;
     };
 
     void queuePick(const QString& path) { answers_.push_back({true, path}); }
     void queueCancel() { answers_.push_back({false, QString()}); }
+    // The next question for a text is answered with text; with nothing queued it is cancelled.
+    void queueText(const QString& text) { answers_.push_back({true, text}); }
     // The next file dialog runs out of memory: it throws std::bad_alloc, as any step may.
     void queueOutOfMemory() { answers_.push_back({false, QString(), true}); }
 
@@ -30,12 +34,17 @@ class ScriptedDialogs : public app::Dialogs {
     QStringList errors() const;
     const std::vector<app::OpenFileRequest>& fileRequests() const { return requests_; }
     const std::vector<app::SaveFileRequest>& saveRequests() const { return saveRequests_; }
+    const std::vector<app::TextRequest>& textRequests() const { return textRequests_; }
+    const std::vector<app::AboutRequest>& aboutRequests() const { return aboutRequests_; }
     void clearShown();
 
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
     std::optional<QString> openFile(QWidget* parent, const app::OpenFileRequest& request) override;
     std::optional<QString> saveFile(QWidget* parent, const app::SaveFileRequest& request) override;
+    std::optional<QString> askText(QWidget* parent, const app::TextRequest& request) override;
+    void showAbout(QWidget* parent, const app::AboutRequest& request) override;
+    void showAboutQt(QWidget* parent) override;
 
   private:
     QStringList texts(Kind kind) const;
@@ -50,6 +59,8 @@ class ScriptedDialogs : public app::Dialogs {
     std::vector<Shown> shown_;
     std::vector<app::OpenFileRequest> requests_;
     std::vector<app::SaveFileRequest> saveRequests_;
+    std::vector<app::TextRequest> textRequests_;
+    std::vector<app::AboutRequest> aboutRequests_;
 };
 
 }  // namespace quorvane::testing

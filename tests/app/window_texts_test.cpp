@@ -45,6 +45,17 @@ const ShownText kShownTexts[] = {
     {"systemLanguageAction.text", "Systemsprache", "System language"},
     {"germanLanguageAction.text", "Deutsch", "Deutsch"},
     {"englishLanguageAction.text", "English", "English"},
+    {"helpMenu.title", "&Hilfe", "&Help"},
+    {"aboutAction.text", "Über Quorvane", "About Quorvane"},
+    {"aboutQtAction.text", "Über Qt", "About Qt"},
+    {"renameAction.text", "Umbenennen …", "Rename …"},
+    {"copyAction.text", "Kopieren", "Copy"},
+    {"selectAllAction.text", "Alles auswählen", "Select All"},
+    {"the rename question's title", "Umbenennen", "Rename"},
+    {"the rename question's caption", "Charname:", "Character name:"},
+    {"the about box's title", "Über Quorvane", "About Quorvane"},
+    {"the about box's button", "Ordner öffnen", "Open Folder"},
+    {"the about box's settings file", "Einstellungsdatei:", "Settings file:"},
     {"characterList.accessibleName", "Chars", "Chars"},
     {"logView.accessibleName", "Playershoplog", "Playershoplog"},
     {"filterEdit.placeholderText", "Filter", "Filter"},
@@ -183,6 +194,21 @@ class WindowTexts : public WindowTest {
         }
         shown_["the overview's names"] = names.join(u'|');
         texts_ << headers << list;
+
+        trigger(*form, "aboutAction");
+        ASSERT_EQ(dialogs.aboutRequests().size(), 1u);
+        const app::AboutRequest& about = dialogs.aboutRequests().front();
+        shown_["the about box's title"] = about.title;
+        shown_["the about box's button"] = about.folderButton;
+        // The line above the settings file's path.
+        shown_["the about box's settings file"] =
+            about.text.split(u'\n').value(about.text.split(u'\n').size() - 2);
+        texts_ << about.text;
+        characterList(*form).setCurrentRow(0);
+        trigger(*form, "renameAction");
+        ASSERT_EQ(dialogs.textRequests().size(), 1u);
+        shown_["the rename question's title"] = dialogs.textRequests().front().title;
+        shown_["the rename question's caption"] = dialogs.textRequests().front().label;
 
         const TempDir saved;
         dialogs.queuePick(QString::fromStdString((saved.path() / "overview.csv").string()));
