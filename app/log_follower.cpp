@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/error_text.h"
 #include "app/log_view.h"
-#include "app/text_codec.h"
 #include "common/error.h"
 #include "common/file_system.h"
 
@@ -26,16 +26,6 @@ std::optional<shoplog::LinesChange> filledWith(const shoplog::ShopLog& log) {
                                 .firstByte = 0,
                                 .removedBytes = 0,
                                 .insertedBytes = log.bytes().size()};
-}
-
-// The text of an error met reading path, as the error box tells it: naming path, in the form of
-// a file that cannot be opened where the error's own text does not name it.
-std::string failureText(const std::string& path, const std::exception& error) {
-    const std::string reason = common::reasonOf(error);
-    if (path.empty() || reason.find(path) != std::string::npos) {
-        return reason;
-    }
-    return common::FileOpenError(path, reason).what();
 }
 
 // Loads log; one whose file cannot be opened stays empty until a later look reads it.
@@ -128,7 +118,7 @@ std::optional<LogFollower::ReadFailure> LogFollower::readGuarded(
         // The lines go once the view lets go of them too, at its next show.
         logs_.giveBack(log);
         const bool news = failures_.logFailed(path);
-        return ReadFailure{failureText(path, error), news};
+        return ReadFailure{failureNaming(path, error), errorMessage(error, path), news};
     }
     failures_.logRead(log.path());
     return std::nullopt;
@@ -139,18 +129,18 @@ void LogFollower::followForOverview(const common::PrefsTree& tree) {
     overview_.tree = tree;
     walkHere(overview_);
     walks_.stopUnawaited(logs_.subscribers());
-    std::string failure;
+    QString failure;
     for (const auto& log : std::vector(overview_.logs)) {
         if (log->loaded() || failures_.unchangedSinceFailure(log->path())) {
             continue;
         }
         const auto failed = readGuarded(*log, [&] { loadOrLeaveEmpty(*log, filter_); });
-        if (failed && failed->news && failure.empty()) {
-            failure = failed->text;
+        if (failed && failed->news && failure.isEmpty()) {
+            failure = failed->message;
         }
     }
     startFollowing();
-    if (!failure.empty()) {
+    if (!failure.isEmpty()) {
         tell(failure);
     }
 }
@@ -246,7 +236,7 @@ void LogFollower::look(bool walk) {
     const auto failedWith = [&](const std::exception& error) {
         failed = true;
         if (failures_.lookFailed()) {
-            changes.tell(failureText(lookSubject(), error));
+            changes.tell(errorMessage(error, lookSubject()));
         }
     };
     try {
@@ -270,7 +260,7 @@ void LogFollower::look(bool walk) {
     if (!failed) {
         failures_.lookSucceeded();
     }
-    if (!changes.failure.empty()) {
+    if (!changes.failure.isEmpty()) {
         tell(changes.failure);
     }
 }
@@ -305,7 +295,7 @@ void LogFollower::startWalk(LookChanges& changes) {
     } catch (const std::exception& error) {
         // No walk runs; the next one due tries again.
         if (failures_.walkFailed()) {
-            changes.tell(failureText(subject, error));
+            changes.tell(errorMessage(error, subject));
         }
     }
 }
@@ -337,7 +327,7 @@ void LogFollower::takeWalked(LookChanges& changes) {
         } catch (const std::exception& error) {
             // The logs found before stay followed; the next walk tries again.
             if (failures_.walkFailed()) {
-                changes.tell(failureText(subscriber.tree->folder, error));
+                changes.tell(errorMessage(error, subscriber.tree->folder));
             }
         }
     }
@@ -397,7 +387,7 @@ std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog&
         changes.structure = true;
         changes.changedEverySubscriber();
         if (failure->news) {
-            changes.tell(failure->text);
+            changes.tell(failure->message);
         }
         return std::nullopt;
     }
@@ -482,11 +472,11 @@ std::string LogFollower::lookSubject() const {
     return {};
 }
 
-void LogFollower::tell(const std::string& failure) {
+void LogFollower::tell(const QString& failure) {
     // From the event loop, so that the error box waits for no look or caller to end.
     QMetaObject::invokeMethod(
         this,
-        [this, text = fileNameText(failure)] {
+        [this, text = failure] {
             try {
                 emit lookFailed(text);
             } catch (const std::exception&) {

@@ -100,8 +100,8 @@ class LogFollower : public QObject {
         explicit LookChanges(std::size_t subscribers) : subscribers(subscribers, false) {}
 
         // Keeps text for the error box unless an earlier failure of the look was kept.
-        void tell(std::string text) {
-            if (failure.empty()) {
+        void tell(QString text) {
+            if (failure.isEmpty()) {
                 failure = std::move(text);
             }
         }
@@ -113,13 +113,14 @@ class LogFollower : public QObject {
         // Which logs there are, or which of them exist, or what the view shows of them.
         bool structure = false;
         // The first failure not told of before, for the error box.
-        std::string failure;
+        QString failure;
     };
 
-    // A read that failed other than by its file: the error's text, naming the log, and whether
-    // that is news (FailureLedger::logFailed).
+    // A read that failed other than by its file: the error's text, naming the log, for the
+    // caller and for the error box; and whether that is news (FailureLedger::logFailed).
     struct ReadFailure {
         std::string text;
+        QString message;
         bool news = false;
     };
 
@@ -163,7 +164,7 @@ class LogFollower : public QObject {
     // What a failure outside one log's read names: the view's log, or the first tree followed.
     std::string lookSubject() const;
     // Emits lookFailed from the event loop.
-    void tell(const std::string& failure);
+    void tell(const QString& failure);
 
     LogView& view_;
     Mode mode_ = Mode::Nothing;
