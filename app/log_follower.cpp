@@ -71,9 +71,9 @@ void LogFollower::showCharacter(const std::string& logPath, const std::string& n
     mode_ = Mode::Character;
     viewAll_.unfollow();
     walks_.stopUnawaited(logs_.subscribers());
+    character_.active = true;
     // The same file as "Alle" finds, so that the view and the overview share it.
     character_.logs = {logs_.follow(common::resolvePath(logPath))};
-    character_.active = true;
     notice_ = notice;
     rebuildNotice();
     loadAndShow(character_.logs);
@@ -169,6 +169,10 @@ std::vector<shoplog::LogSequence::Part> LogFollower::viewParts() const {
     }
     switch (mode_) {
         case Mode::Character: {
+            if (character_.logs.empty()) {
+                // The log could not even be followed (no memory).
+                return {};
+            }
             const shoplog::FollowedLog& log = *character_.logs.front();
             if (failures_.failed(log.path())) {
                 return {};

@@ -23,11 +23,14 @@
 namespace quorvane::testing {
 namespace {
 
+constexpr const char* kOne = "Prefs/Acc/One/Playershoplog.html";
+constexpr const char* kTwo = "Prefs/Acc/Two/Playershoplog.html";
+
 class WalkScheduleTest : public ::testing::Test {
   protected:
     WalkScheduleTest() {
-        game.writeFile("Prefs/Acc/One/Playershoplog.html", "1 sold\r\n");
-        other.writeFile("Prefs/Acc/Two/Playershoplog.html", "2 sold\r\n");
+        game.writeFile(kOne, "1 sold\r\n");
+        other.writeFile(kTwo, "2 sold\r\n");
         // No slow look comes while a test waits for the walk's.
         watch.setPollInterval(600000);
         QObject::connect(&watch, &app::FileWatch::lookDue,
@@ -87,11 +90,9 @@ TEST_F(WalkScheduleTest, WhatAWalkFoundIsTakenOnceAfterTheLookItMakesDue) {
     std::optional<app::ShopLogWalk::Found> found = schedule.takeFound();
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->trees, std::vector<common::PrefsTree>({tree, otherTree}));
-    EXPECT_EQ(
-        found->logs,
-        std::vector<std::vector<std::string>>(
-            {{common::resolvePath((game.path() / "Prefs/Acc/One/Playershoplog.html").string())},
-             {common::resolvePath((other.path() / "Prefs/Acc/Two/Playershoplog.html").string())}}));
+    EXPECT_EQ(found->logs, std::vector<std::vector<std::string>>(
+                               {{common::resolvePath(game.folder() + nativePath(kOne))},
+                                {common::resolvePath(other.folder() + nativePath(kTwo))}}));
     EXPECT_FALSE(schedule.takeFound().has_value()) << "taken twice";
 }
 
