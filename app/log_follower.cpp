@@ -1,19 +1,15 @@
 #include "app/log_follower.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <stdexcept>
-#include <string_view>
 #include <unordered_set>
 #include <utility>
 
+#include "app/error_text.h"
 #include "app/log_view.h"
-#include "app/text_codec.h"
 #include "common/error.h"
 #include "common/file_system.h"
-#include "discovery/discovery.h"
 
 namespace quorvane::app {
 
@@ -32,14 +28,13 @@ std::optional<shoplog::LinesChange> filledWith(const shoplog::ShopLog& log) {
                                 .insertedBytes = log.bytes().size()};
 }
 
-// The text of an error met reading path, as the error box tells it: naming path, in the form of
-// a file that cannot be opened where the error's own text does not name it.
-std::string failureText(const std::string& path, const std::exception& error) {
-    const std::string reason = common::reasonOf(error);
-    if (path.empty() || reason.find(path) != std::string::npos) {
-        return reason;
+// Loads log; one whose file cannot be opened stays empty until a later look reads it.
+void loadOrLeaveEmpty(shoplog::FollowedLog& log, const shoplog::LineFilter& filter) {
+    try {
+        log.load(filter);
+    } catch (const common::FileOpenError&) {
+        // Empty until a later look reads it.
     }
-    return common::FileOpenError(path, reason).what();
 }
 
 }  // namespace
@@ -50,7 +45,9 @@ LogFollower::LogFollower(LogView& view, QObject* parent)
       noticeLines_(std::make_shared<shoplog::ShopLog>()),
       noticeShown_(std::make_shared<shoplog::ShopLog>()),
       sequence_(std::make_shared<shoplog::LogSequence>()),
-      walk_([this](ShopLogWalk::Found found) { walkEnded(std::move(found)); }) {
+      logs_(failures_, {&character_, &viewAll_, &overview_}),
+      walks_(watch_) {
+    overview_.changed = [this] { emit overviewLogsChanged(); };
     connect(&watch_, &FileWatch::lookDue, this, [this](bool walk) {
         try {
             look(walk);
@@ -70,42 +67,25 @@ void LogFollower::refresh() {
     watch_.lookNow();
 }
 
-std::shared_ptr<shoplog::FollowedLog> LogFollower::followedLog(const std::string& path) {
-    const auto found = known_.find(path);
-    if (found != known_.end()) {
-        if (auto log = found->second.lock()) {
-            return log;
-        }
-    }
-    auto log = std::make_shared<shoplog::FollowedLog>(path);
-    known_[path] = log;
-    return log;
-}
-
-void LogFollower::forgetUnfollowed() {
-    std::erase_if(known_, [](const auto& entry) { return entry.second.expired(); });
-    std::erase_if(failedReads_,
-                  [this](const auto& entry) { return !known_.contains(entry.first); });
-}
-
 void LogFollower::showCharacter(const std::string& logPath, const std::string& notice) {
     mode_ = Mode::Character;
-    viewAll_ = {};
-    stopUnawaitedWalk();
+    viewAll_.unfollow();
+    walks_.stopUnawaited(logs_.subscribers());
+    character_.active = true;
     // The same file as "Alle" finds, so that the view and the overview share it.
-    characterLog_ = followedLog(common::resolvePath(logPath));
+    character_.logs = {logs_.follow(common::resolvePath(logPath))};
     notice_ = notice;
     rebuildNotice();
-    loadAndShow({characterLog_});
+    loadAndShow(character_.logs);
 }
 
 void LogFollower::showAll(const common::PrefsTree& tree) {
     mode_ = Mode::All;
-    characterLog_.reset();
+    character_.unfollow();
     viewAll_.active = true;
     viewAll_.tree = tree;
     walkHere(viewAll_);
-    stopUnawaitedWalk();
+    walks_.stopUnawaited(logs_.subscribers());
     loadAndShow(viewAll_.logs);
 }
 
@@ -135,90 +115,45 @@ std::optional<LogFollower::ReadFailure> LogFollower::readGuarded(
         throw;
     } catch (const std::exception& error) {
         const std::string path = log.path();
-        const bool toldBefore = failedReads_.contains(path);
-        giveBack(log);
-        failedReads_[path] = common::fileStamp(path);
-        return ReadFailure{failureText(path, error), toldBefore};
+        // The lines go once the view lets go of them too, at its next show.
+        logs_.giveBack(log);
+        const bool news = failures_.logFailed(path);
+        return ReadFailure{failureNaming(path, error), errorMessage(error, path), news};
     }
-    failedReads_.erase(log.path());
+    failures_.logRead(log.path());
     return std::nullopt;
-}
-
-void LogFollower::giveBack(const shoplog::FollowedLog& log) {
-    const std::string path = log.path();
-    // The lines go once the view lets go of them too, at its next show.
-    const auto fresh = std::make_shared<shoplog::FollowedLog>(path);
-    const std::shared_ptr<shoplog::FollowedLog> old = known_[path].lock();
-    known_[path] = fresh;
-    const auto replace = [&](std::shared_ptr<shoplog::FollowedLog>& held) {
-        if (held.get() == &log) {
-            held = fresh;
-        }
-    };
-    replace(characterLog_);
-    for (Collection* collection : {&viewAll_, &overview_}) {
-        for (auto& held : collection->logs) {
-            replace(held);
-        }
-    }
-}
-
-bool LogFollower::unchangedSinceFailure(const shoplog::FollowedLog& log) const {
-    const auto failed = failedReads_.find(log.path());
-    return failed != failedReads_.end() && common::fileStamp(log.path()) == failed->second;
 }
 
 void LogFollower::followForOverview(const common::PrefsTree& tree) {
     overview_.active = true;
     overview_.tree = tree;
     walkHere(overview_);
-    stopUnawaitedWalk();
-    std::string failure;
+    walks_.stopUnawaited(logs_.subscribers());
+    QString failure;
     for (const auto& log : std::vector(overview_.logs)) {
-        if (log->loaded() || unchangedSinceFailure(*log)) {
+        if (log->loaded() || failures_.unchangedSinceFailure(log->path())) {
             continue;
         }
-        const auto failed = readGuarded(*log, [&] {
-            try {
-                log->load(filter_);
-            } catch (const common::FileOpenError&) {
-                // Empty until a later look reads it.
-            }
-        });
-        if (failed && !failed->toldBefore && failure.empty()) {
-            failure = failed->text;
+        const auto failed = readGuarded(*log, [&] { loadOrLeaveEmpty(*log, filter_); });
+        if (failed && failed->news && failure.isEmpty()) {
+            failure = failed->message;
         }
     }
     startFollowing();
-    if (!failure.empty()) {
+    if (!failure.isEmpty()) {
         tell(failure);
     }
 }
 
 void LogFollower::stopFollowingForOverview() {
-    overview_ = {};
-    stopUnawaitedWalk();
+    overview_.unfollow();
+    walks_.stopUnawaited(logs_.subscribers());
     startFollowing();
 }
 
-void LogFollower::walkHere(Collection& collection) {
-    QElapsedTimer cost;
-    cost.start();
-    std::vector<std::string> paths = discovery::collectShopLogs(collection.tree);
-    watch_.walked(std::chrono::milliseconds(cost.elapsed()));
-    takeLogs(collection, std::move(paths));
-    collection.walkedHereAt = ++epoch_;
-}
-
-void LogFollower::takeLogs(Collection& collection, std::vector<std::string> paths) {
-    std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
-    logs.reserve(paths.size());
-    for (const std::string& path : paths) {
-        logs.push_back(followedLog(path));
-    }
-    collection.paths = std::move(paths);
-    collection.logs = std::move(logs);
-    forgetUnfollowed();
+void LogFollower::walkHere(LogSubscription& subscriber) {
+    logs_.take(subscriber, walks_.walkHere(*subscriber.tree));
+    walks_.walkedHere(subscriber);
 }
 
 void LogFollower::rebuildNotice() {
@@ -233,11 +168,17 @@ std::vector<shoplog::LogSequence::Part> LogFollower::viewParts() const {
         return {};
     }
     switch (mode_) {
-        case Mode::Character:
-            if (failedReads_.contains(characterLog_->path())) {
+        case Mode::Character: {
+            if (character_.logs.empty()) {
+                // The log could not even be followed (no memory).
                 return {};
             }
-            return {characterLog_->exists() ? characterLog_->shown() : noticeShown_};
+            const shoplog::FollowedLog& log = *character_.logs.front();
+            if (failures_.failed(log.path())) {
+                return {};
+            }
+            return {log.exists() ? log.shown() : noticeShown_};
+        }
         case Mode::All: {
             std::vector<shoplog::LogSequence::Part> parts;
             parts.reserve(viewAll_.logs.size());
@@ -264,71 +205,43 @@ void LogFollower::showParts() {
 void LogFollower::setFilter(shoplog::LineFilter filter) {
     const bool atEnd = view_.showsEnd() && view_.lines() == sequence_;
     filter_ = std::move(filter);
-    for (shoplog::FollowedLog* log : followedLogs()) {
+    for (shoplog::FollowedLog* log : logs_.logs()) {
         log->setFilter(filter_);
     }
     rebuildNotice();
     sequence_->assign(viewParts());
     view_.setLines(sequence_, atEnd ? LogView::Start::End : LogView::Start::Top);
-    emit overviewLogsChanged();
-}
-
-std::vector<shoplog::FollowedLog*> LogFollower::followedLogs() const {
-    std::vector<shoplog::FollowedLog*> logs;
-    std::unordered_set<const shoplog::FollowedLog*> seen;
-    const auto add = [&](const std::shared_ptr<shoplog::FollowedLog>& log) {
-        if (log && seen.insert(log.get()).second) {
-            logs.push_back(log.get());
-        }
-    };
-    add(characterLog_);
-    for (const auto& log : viewAll_.logs) {
-        add(log);
-    }
-    for (const auto& log : overview_.logs) {
-        add(log);
-    }
-    return logs;
+    tellSubscribers(std::vector<bool>(logs_.subscribers().size(), true));
 }
 
 void LogFollower::startFollowing() {
-    watch_.watch(watchedPaths());
-    if (mode_ != Mode::Nothing || overview_.active) {
+    watch_.watch(logs_.watchedPaths());
+    const std::vector<LogSubscription*>& subscribers = logs_.subscribers();
+    if (std::any_of(subscribers.begin(), subscribers.end(),
+                    [](const LogSubscription* s) { return s->active; })) {
         watch_.start();
     } else {
         watch_.stop();
     }
 }
 
-FileWatch::Paths LogFollower::watchedPaths() const {
-    // The view's logs come first, then their folders, then the folders new logs would appear in.
-    FileWatch::Paths paths;
-    const std::vector<shoplog::FollowedLog*> logs = followedLogs();
-    for (const shoplog::FollowedLog* log : logs) {
-        // A log whose read failed is there all the same, and read again when it changes.
-        if (log->exists() || failedReads_.contains(log->path())) {
-            paths.files.push_back(log->path());
+void LogFollower::tellSubscribers(const std::vector<bool>& changed) {
+    const std::vector<LogSubscription*>& subscribers = logs_.subscribers();
+    for (std::size_t s = 0; s < subscribers.size(); ++s) {
+        if (changed[s] && subscribers[s]->changed) {
+            subscribers[s]->changed();
         }
     }
-    for (const shoplog::FollowedLog* log : logs) {
-        paths.folders.push_back(common::folderOf(log->path()));
-    }
-    for (const Collection* collection : {&viewAll_, &overview_}) {
-        if (collection->active) {
-            paths.trees.push_back(common::resolvePath(collection->tree.folder));
-        }
-    }
-    return paths;
 }
 
 void LogFollower::look(bool walk) {
-    LookChanges changes;
-    bool failedElsewhere = false;
+    LookChanges changes(logs_.subscribers().size());
+    bool failed = false;
     const auto failedWith = [&](const std::exception& error) {
-        if (!lookFailedElsewhere_ && !failedElsewhere && changes.failure.empty()) {
-            changes.failure = failureText(lookSubject(), error);
+        failed = true;
+        if (failures_.lookFailed()) {
+            changes.tell(errorMessage(error, lookSubject()));
         }
-        failedElsewhere = true;
     };
     try {
         readChanges(walk, changes);
@@ -336,7 +249,7 @@ void LogFollower::look(bool walk) {
         // The view may have been told only part of what changed: it shows the lines afresh.
         recoverView();
         changes.view = true;
-        changes.overview = true;
+        changes.changedEverySubscriber();
         failedWith(error);
     }
     try {
@@ -344,14 +257,14 @@ void LogFollower::look(bool walk) {
         if (changes.view && view_.lines() == sequence_) {
             emit refreshed();
         }
-        if (changes.overview) {
-            emit overviewLogsChanged();
-        }
+        tellSubscribers(changes.subscribers);
     } catch (const std::exception& error) {
         failedWith(error);
     }
-    lookFailedElsewhere_ = failedElsewhere;
-    if (!changes.failure.empty()) {
+    if (!failed) {
+        failures_.lookSucceeded();
+    }
+    if (!changes.failure.isEmpty()) {
         tell(changes.failure);
     }
 }
@@ -370,97 +283,56 @@ void LogFollower::readChanges(bool walk, LookChanges& changes) {
         const std::vector<shoplog::LogSequence::Part> before = sequence_->parts();
         applyStructure();
         changes.view = changes.view || sequence_->parts() != before;
-        watch_.watch(watchedPaths());
+        watch_.watch(logs_.watchedPaths());
     }
 }
 
 void LogFollower::startWalk(LookChanges& changes) {
-    // One walk serves both collections when they follow the same tree.
-    std::vector<common::PrefsTree> trees;
-    for (const Collection* collection : {&viewAll_, &overview_}) {
-        if (collection->active &&
-            std::find(trees.begin(), trees.end(), collection->tree) == trees.end()) {
-            trees.push_back(collection->tree);
-        }
-    }
+    // One walk serves every subscriber that follows the same tree.
+    std::vector<common::PrefsTree> trees = logs_.trees();
     if (trees.empty()) {
-        return;
-    }
-    if (walk_.running()) {
-        walkAgain_ = true;
         return;
     }
     const std::string subject = trees.front().folder;
     try {
-        walkTrees_ = trees;
-        walkEpoch_ = ++epoch_;
-        walk_.start(std::move(trees));
+        walks_.start(std::move(trees));
     } catch (const std::exception& error) {
         // No walk runs; the next one due tries again.
-        if (!walkFailed_ && changes.failure.empty()) {
-            changes.failure = failureText(subject, error);
+        if (failures_.walkFailed()) {
+            changes.tell(errorMessage(error, subject));
         }
-        walkFailed_ = true;
-    }
-}
-
-void LogFollower::walkEnded(ShopLogWalk::Found found) {
-    try {
-        if (!found.stopped) {
-            watch_.walked(found.cost);
-            walked_ = std::move(found);
-        }
-        if (std::exchange(walkAgain_, false)) {
-            watch_.wantWalk();
-        }
-        if (walked_) {
-            watch_.lookNow();
-        }
-    } catch (const std::exception&) {
-        // Out of memory: the next walk tries again.
-    }
-}
-
-bool LogFollower::awaitsWalk(const Collection& collection) const {
-    return collection.active && collection.walkedHereAt < walkEpoch_ &&
-           std::find(walkTrees_.begin(), walkTrees_.end(), collection.tree) != walkTrees_.end();
-}
-
-void LogFollower::stopUnawaitedWalk() {
-    if (walk_.running() && !awaitsWalk(viewAll_) && !awaitsWalk(overview_)) {
-        walk_.stop();
     }
 }
 
 void LogFollower::takeWalked(LookChanges& changes) {
-    if (!walked_) {
+    const std::optional<ShopLogWalk::Found> found = walks_.takeFound();
+    if (!found) {
         return;
     }
-    const ShopLogWalk::Found found = std::move(*walked_);
-    walked_.reset();
-    for (Collection* collection : {&viewAll_, &overview_}) {
-        if (!awaitsWalk(*collection)) {
+    const std::vector<LogSubscription*>& subscribers = logs_.subscribers();
+    for (std::size_t s = 0; s < subscribers.size(); ++s) {
+        LogSubscription& subscriber = *subscribers[s];
+        if (!walks_.awaits(subscriber)) {
             continue;
         }
-        const auto tree = std::find(found.trees.begin(), found.trees.end(), collection->tree);
+        const auto tree = std::find(found->trees.begin(), found->trees.end(), *subscriber.tree);
         try {
-            if (found.failure) {
-                std::rethrow_exception(found.failure);
+            if (found->failure) {
+                std::rethrow_exception(found->failure);
             }
             const std::vector<std::string>& paths =
-                found.logs.at(static_cast<std::size_t>(tree - found.trees.begin()));
-            if (paths != collection->paths) {
-                takeLogs(*collection, paths);
+                found->logs.at(static_cast<std::size_t>(tree - found->trees.begin()));
+            if (paths != subscriber.paths) {
+                logs_.take(subscriber, paths);
                 changes.structure = true;
-                changes.overview = changes.overview || collection == &overview_;
+                changes.subscribers[s] = true;
             }
-            walkFailed_ = false;
+            failures_.walkSucceeded();
         } catch (const std::exception& error) {
             // The logs found before stay followed; the next walk tries again.
-            if (!walkFailed_ && changes.failure.empty()) {
-                changes.failure = failureText(collection->tree.folder, error);
+            if (failures_.walkFailed()) {
+                changes.tell(errorMessage(error, subscriber.tree->folder));
             }
-            walkFailed_ = true;
         }
     }
 }
@@ -471,27 +343,35 @@ void LogFollower::updateLogs(LookChanges& changes) {
     for (std::size_t p = 0; p < sequence_->parts().size(); ++p) {
         partOf.emplace(sequence_->parts()[p].get(), p);
     }
-    std::unordered_set<const shoplog::FollowedLog*> inOverview;
-    for (const auto& log : overview_.logs) {
-        inOverview.insert(log.get());
-    }
-    for (shoplog::FollowedLog* log : followedLogs()) {
+    std::unordered_set<const shoplog::FollowedLog*> changed;
+    for (shoplog::FollowedLog* log : logs_.logs()) {
         const std::optional<shoplog::LinesChange> change = updateLog(*log, changes);
         if (!change) {
             continue;
         }
         changes.view = true;
-        changes.overview = changes.overview || inOverview.contains(log);
+        changed.insert(log);
         const auto part = partOf.find(log->shown().get());
         if (part != partOf.end()) {
             partChanged(part->second, *change);
         }
     }
+    if (changed.empty()) {
+        return;
+    }
+    const std::vector<LogSubscription*>& subscribers = logs_.subscribers();
+    for (std::size_t s = 0; s < subscribers.size(); ++s) {
+        const auto& logs = subscribers[s]->logs;
+        changes.subscribers[s] =
+            changes.subscribers[s] || std::any_of(logs.begin(), logs.end(), [&](const auto& log) {
+                return changed.contains(log.get());
+            });
+    }
 }
 
 std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog& log,
                                                            LookChanges& changes) {
-    if (unchangedSinceFailure(log)) {
+    if (failures_.unchangedSinceFailure(log.path())) {
         return std::nullopt;
     }
     const bool existed = log.exists();
@@ -502,20 +382,16 @@ std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog&
             change = log.update(filter_).change;
             return;
         }
-        try {
-            log.load(filter_);
-        } catch (const common::FileOpenError&) {
-            // Empty until a later look reads it.
-        }
+        loadOrLeaveEmpty(log, filter_);
         // Its lines were none until now, and may be shown already.
         change = filledWith(*log.shown());
     });
     if (failure) {
-        // Its lines went with it: the view and the overview show it empty.
+        // Its lines went with it: the view and the subscribers show it empty.
         changes.structure = true;
-        changes.overview = true;
-        if (!failure->toldBefore && changes.failure.empty()) {
-            changes.failure = failure->text;
+        changes.changedEverySubscriber();
+        if (failure->news) {
+            changes.tell(failure->message);
         }
         return std::nullopt;
     }
@@ -534,9 +410,10 @@ void LogFollower::partChanged(std::size_t part, shoplog::LinesChange change) {
 
 bool LogFollower::everyViewLogReads() const {
     const auto fails = [this](const std::shared_ptr<shoplog::FollowedLog>& log) {
-        return log && (log->failed() || failedReads_.contains(log->path()));
+        return log && (log->failed() || failures_.failed(log->path()));
     };
-    return !fails(characterLog_) && std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails);
+    return std::none_of(character_.logs.begin(), character_.logs.end(), fails) &&
+           std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails);
 }
 
 void LogFollower::applyStructure() {
@@ -588,18 +465,22 @@ void LogFollower::recoverView() {
 }
 
 std::string LogFollower::lookSubject() const {
-    if (mode_ == Mode::Character && characterLog_) {
-        return characterLog_->path();
+    if (mode_ == Mode::Character && !character_.logs.empty()) {
+        return character_.logs.front()->path();
     }
-    const Collection& collection = viewAll_.active ? viewAll_ : overview_;
-    return collection.active ? collection.tree.folder : std::string();
+    for (const LogSubscription* subscriber : logs_.subscribers()) {
+        if (subscriber->followsTree()) {
+            return subscriber->tree->folder;
+        }
+    }
+    return {};
 }
 
-void LogFollower::tell(const std::string& failure) {
+void LogFollower::tell(const QString& failure) {
     // From the event loop, so that the error box waits for no look or caller to end.
     QMetaObject::invokeMethod(
         this,
-        [this, text = fileNameText(failure)] {
+        [this, text = failure] {
             try {
                 emit lookFailed(text);
             } catch (const std::exception&) {

@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "app/failure_ledger.h"
 #include "app/file_watch.h"
-#include "app/shop_log_walk.h"
+#include "app/followed_log_set.h"
+#include "app/log_subscription.h"
+#include "app/walk_schedule.h"
 #include "common/character.h"
 #include "common/file_system.h"
 #include "shoplog/followed_log.h"
@@ -24,10 +27,11 @@ namespace quorvane::app {
 class LogView;
 
 // Keeps what the log view shows up to date with the files: one character's log, or every log
-// below a Prefs tree ("Alle"), filtered; and, while the overview asks for it, every log below a
-// Prefs tree for the overview. Looks at the files when its FileWatch says a look is due, and
-// reads only what was appended; the walks for logs that came or went run on a thread of their
-// own (ShopLogWalk), and a later look takes what they found. Never writes a log, and holds none
+// below a Prefs tree ("Alle"), filtered. The view's logs and, while the overview asks for it,
+// the overview's are subscribers of one FollowedLogSet, which shares a log between them. Looks
+// at the files when its FileWatch says a look is due, and reads only what was appended; the
+// walks for logs that came or went run off this thread (WalkSchedule), and a later look takes
+// what they found; each failure is told once (FailureLedger). Never writes a log, and holds none
 // open between reads.
 class LogFollower : public QObject {
     Q_OBJECT
@@ -91,45 +95,39 @@ class LogFollower : public QObject {
     void lookFailed(const QString& text);
 
   private:
-    // Every log below one Prefs tree.
-    struct Collection {
-        bool active = false;
-        common::PrefsTree tree;
-        std::vector<std::string> paths;
-        std::vector<std::shared_ptr<shoplog::FollowedLog>> logs;
-        // The epoch at which a walk on this thread last gave it its logs: a walk begun before
-        // found nothing newer.
-        std::uint64_t walkedHereAt = 0;
-    };
-
     // What one look changed.
     struct LookChanges {
+        explicit LookChanges(std::size_t subscribers) : subscribers(subscribers, false) {}
+
+        // Keeps text for the error box unless an earlier failure of the look was kept.
+        void tell(QString text) {
+            if (failure.isEmpty()) {
+                failure = std::move(text);
+            }
+        }
+        void changedEverySubscriber() { subscribers.assign(subscribers.size(), true); }
+
         bool view = false;
-        bool overview = false;
+        // Which subscribers' logs changed, in the order of FollowedLogSet::subscribers.
+        std::vector<bool> subscribers;
         // Which logs there are, or which of them exist, or what the view shows of them.
         bool structure = false;
         // The first failure not told of before, for the error box.
-        std::string failure;
+        QString failure;
     };
 
-    // A read that failed other than by its file: the error's text, naming the log, and
-    // whether the log failed so before without reading since.
+    // A read that failed other than by its file: the error's text, naming the log, for the
+    // caller and for the error box; and whether that is news (FailureLedger::logFailed).
     struct ReadFailure {
         std::string text;
-        bool toldBefore = false;
+        QString message;
+        bool news = false;
     };
 
     enum class Mode { Nothing, Character, All };
 
-    std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
-    // Forgets the logs no one follows any more.
-    void forgetUnfollowed();
-    // Walks the collection's tree for logs on this thread, telling the watch what that took,
-    // and gives the collection what it found.
-    void walkHere(Collection& collection);
-    // Follows the logs at paths for the collection, sharing those followed already; leaves the
-    // collection as it was when it throws.
-    void takeLogs(Collection& collection, std::vector<std::string> paths);
+    // Walks the subscriber's tree for logs on this thread and gives it what it found.
+    void walkHere(LogSubscription& subscriber);
     // Reads the logs, then shows and follows them; a log that cannot be read is followed all
     // the same, and its error goes on to the caller.
     void loadAndShow(std::vector<std::shared_ptr<shoplog::FollowedLog>> logs);
@@ -138,30 +136,21 @@ class LogFollower : public QObject {
     // changes; then log is gone, and what failed is returned.
     std::optional<ReadFailure> readGuarded(shoplog::FollowedLog& log,
                                            const std::function<void()>& read);
-    // Puts a fresh, unread log in the place of log wherever it is followed.
-    void giveBack(const shoplog::FollowedLog& log);
-    bool unchangedSinceFailure(const shoplog::FollowedLog& log) const;
     std::vector<shoplog::LogSequence::Part> viewParts() const;
     void showParts();
     void rebuildNotice();
-    std::vector<shoplog::FollowedLog*> followedLogs() const;
     void startFollowing();
-    FileWatch::Paths watchedPaths() const;
+    // Calls the subscribers that changed, as changed says, in their order.
+    void tellSubscribers(const std::vector<bool>& changed);
 
     // Looks at the files; an error it meets is told by lookFailed, once.
     void look(bool walk);
     void readChanges(bool walk, LookChanges& changes);
     // Starts a walk of the trees followed, unless one runs: then another is wanted after it.
     void startWalk(LookChanges& changes);
-    // The walk ended, on this thread; a look is made due to take what it found.
-    void walkEnded(ShopLogWalk::Found found);
-    // Gives each collection what the last walk found below its tree, unless it was given its
+    // Gives each subscriber what the last walk found below its tree, unless it was given its
     // logs since the walk began.
     void takeWalked(LookChanges& changes);
-    // The walk under way may still give the collection its logs.
-    bool awaitsWalk(const Collection& collection) const;
-    // Stops the walk under way when no collection awaits it any more.
-    void stopUnawaitedWalk();
     void updateLogs(LookChanges& changes);
     // Brings one log up to date; what changed of its shown lines.
     std::optional<shoplog::LinesChange> updateLog(shoplog::FollowedLog& log, LookChanges& changes);
@@ -172,44 +161,30 @@ class LogFollower : public QObject {
     void applyStructure();
     // After an error in the middle of a look: shows what the logs hold now, from the top.
     void recoverView();
-    // What a failure outside one log's read names: the view's log, or its tree.
+    // What a failure outside one log's read names: the view's log, or the first tree followed.
     std::string lookSubject() const;
     // Emits lookFailed from the event loop.
-    void tell(const std::string& failure);
+    void tell(const QString& failure);
 
     LogView& view_;
     Mode mode_ = Mode::Nothing;
-    std::shared_ptr<shoplog::FollowedLog> characterLog_;
     std::string notice_;
     std::shared_ptr<shoplog::ShopLog> noticeLines_;
     std::shared_ptr<shoplog::ShopLog> noticeShown_;
-    Collection viewAll_;
-    Collection overview_;
+    // The subscribers: the view's one character, the view's "Alle", the overview.
+    LogSubscription character_;
+    LogSubscription viewAll_;
+    LogSubscription overview_;
     // The last show could not read a log: the view shows nothing until every log reads.
     bool showFailed_ = false;
 
     std::shared_ptr<shoplog::LogSequence> sequence_;
     shoplog::LineFilter filter_;
-    // Logs shared by the view and the overview, by path.
-    std::unordered_map<std::string, std::weak_ptr<shoplog::FollowedLog>> known_;
-    // Logs whose last read failed other than by their file, by path, with the file's stamp then.
-    std::unordered_map<std::string, common::FileStamp> failedReads_;
-    // The last walk failed, or the last look outside any one log's read; either was told of.
-    bool walkFailed_ = false;
-    bool lookFailedElsewhere_ = false;
-
-    // Counts the walks begun and the collections walked on this thread, in order.
-    std::uint64_t epoch_ = 0;
-    // The trees of the last walk begun off this thread and its epoch; what it found, until a
-    // look takes it; a walk due while it ran, which comes after it.
-    std::vector<common::PrefsTree> walkTrees_;
-    std::uint64_t walkEpoch_ = 0;
-    std::optional<ShopLogWalk::Found> walked_;
-    bool walkAgain_ = false;
-
+    FailureLedger failures_;
+    FollowedLogSet logs_;
     FileWatch watch_;
     // Last, so that it is gone first: what a walk under way finds then goes nowhere.
-    ShopLogWalk walk_;
+    WalkSchedule walks_;
 };
 
 }  // namespace quorvane::app

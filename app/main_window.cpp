@@ -28,6 +28,7 @@
 
 #include "app/anchors.h"
 #include "app/dialogs.h"
+#include "app/error_text.h"
 #include "app/figure_text.h"
 #include "app/filter_edit.h"
 #include "app/game_folder_search.h"
@@ -524,12 +525,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::guarded(const std::function<void()>& step) {
     try {
         step();
-    } catch (const common::ConversionError& error) {
-        // It quotes a stored value or a log's number: Windows-1252 bytes.
-        dialogs_.showError(this, errorBoxText(fromWin1252(error.what())));
     } catch (const std::exception& error) {
-        // The other texts name paths, in the system's bytes.
-        dialogs_.showError(this, errorBoxText(fileNameText(common::reasonOf(error))));
+        dialogs_.showError(this, errorBoxText(errorMessage(error)));
     }
 }
 

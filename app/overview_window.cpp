@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/error_text.h"
 #include "app/log_follower.h"
 #include "app/overview_model.h"
 #include "app/text_codec.h"
@@ -300,8 +301,7 @@ void OverviewWindow::onSaveRequested() {
             writeCsvFile(*model_, fileSystemPath(*path));
         }
     } catch (const std::exception& error) {
-        // The text names the path in the system's bytes.
-        dialogs_.showError(this, errorBoxText(fileNameText(common::reasonOf(error))));
+        dialogs_.showError(this, errorBoxText(errorMessage(error)));
     }
 }
 
