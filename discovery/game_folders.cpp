@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -83,11 +83,14 @@ std::vector<std::string> lutrisPrefixes(const std::string& home) {
 }
 
 std::string readStart(const std::string& path, std::size_t most) {
-    std::ifstream file(path, std::ios::binary);
+    // As a log is opened: a FIFO or device put there is refused rather than waited on.
+    const common::OpenedFile opened = common::openToRead(path);
+    if (opened.file == nullptr) {
+        return {};
+    }
     std::string bytes(most, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(most));
-    bytes.resize(file ? most
-                      : static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
+    bytes.resize(std::fread(bytes.data(), 1, most, opened.file));
+    std::fclose(opened.file);
     return bytes;
 }
 
