@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,11 @@ class LogFollower : public QObject {
     // the default; the tests set it to tell the slow look from the notifications.
     void setPollInterval(int milliseconds);
 
+    // How many threads read the logs of a click or of the overview's opening at once; 0 (the
+    // default) for as many as the machine has cores, which the window keeps. The benchmarks
+    // compare the counts.
+    void setReaderThreads(std::size_t threads);
+
   signals:
     // A look changed the view's lines.
     void refreshed();
@@ -122,6 +128,7 @@ class LogFollower : public QObject {
     enum class Mode { Nothing, Character, All };
 
     std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
+    std::size_t readers() const;
     // Forgets the logs no one follows any more.
     void forgetUnfollowed();
     // Walks the collection's tree for logs on this thread, telling the watch what that took,
@@ -187,6 +194,7 @@ class LogFollower : public QObject {
     Collection overview_;
     // The last show could not read a log: the view shows nothing until every log reads.
     bool showFailed_ = false;
+    std::size_t readerThreads_ = 0;
 
     std::shared_ptr<shoplog::LogSequence> sequence_;
     shoplog::LineFilter filter_;
