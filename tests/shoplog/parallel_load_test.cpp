@@ -107,12 +107,11 @@ const LoadCase kLoadCases[] = {
                                       bytes("3 b\r\n99999999999 more\r\n")};
      },
      ""},
-    {"LogListedTwice",
+    {"LogsListedTwice",
      [] {
-         return std::vector<LogPlace>{bytes(saleLines(30)),
-                                      bytes("4 b\r\n"),
-                                      {LogPlace::SameAs, "", 0},
-                                      {LogPlace::SameAs, "", 1}};
+         return std::vector<LogPlace>{bytes(saleLines(30)),      {LogPlace::Unreadable, "", 0},
+                                      bytes("4 b\r\n"),          {LogPlace::SameAs, "", 0},
+                                      {LogPlace::SameAs, "", 1}, {LogPlace::SameAs, "", 2}};
      },
      ""},
     {"Filtered",
