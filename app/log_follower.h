@@ -128,6 +128,7 @@ class LogFollower : public QObject {
     enum class Mode { Nothing, Character, All };
 
     std::shared_ptr<shoplog::FollowedLog> followedLog(const std::string& path);
+    // The threads a read of many logs takes: those asked for, or one per core.
     std::size_t readers() const;
     // Forgets the logs no one follows any more.
     void forgetUnfollowed();
@@ -194,6 +195,7 @@ class LogFollower : public QObject {
     Collection overview_;
     // The last show could not read a log: the view shows nothing until every log reads.
     bool showFailed_ = false;
+    // As setReaderThreads was given: 0 for one per core.
     std::size_t readerThreads_ = 0;
 
     std::shared_ptr<shoplog::LogSequence> sequence_;
