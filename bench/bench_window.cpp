@@ -305,6 +305,12 @@ void ClickAlleFresh(benchmark::State& state, const std::string& set) {
     ClickAlle(state, set, Memory::Fresh, Paint::Timed);
 }
 
+// The filled click with its logs read by one thread: what each byte costs whatever the number of
+// logs, which the threads of the others split the more the more logs there are.
+void ClickAlleFilledOneThread(benchmark::State& state, const std::string& set) {
+    ClickAlle(state, set, Memory::Reused, Paint::Paused, 1);
+}
+
 // (m) The click of (c) with its logs read by a given number of threads, from fresh memory (the
 // first click) and from the buffers of the click before (warm), beside `wc -l` in the same run.
 void addClickAlleThreads(const std::string& set, Memory memory, std::size_t threads) {
@@ -872,6 +878,7 @@ int main(int argc, char** argv) {
     for (const char* set : bench::kAlleSets) {
         bench::addTimed("ClickAlle", ClickAlleReused, set);
         bench::addTimed("ClickAlleFilled", ClickAlleFilled, set);
+        bench::addTimed("ClickAlleFilledOneThread", ClickAlleFilledOneThread, set);
         bench::addTimed("FirstPaint", FirstPaint, set);
         bench::addTimed("PlainTextEdit", PlainTextEdit, set);
         bench::addTimed("WcLines", WcLines, set);
