@@ -10,6 +10,7 @@
 #include "app/log_view.h"
 #include "common/error.h"
 #include "common/file_system.h"
+#include "shoplog/parallel_load.h"
 
 namespace quorvane::app {
 
@@ -37,6 +38,22 @@ void loadOrLeaveEmpty(shoplog::FollowedLog& log, const shoplog::LineFilter& filt
     }
 }
 
+std::vector<shoplog::FollowedLog*> pointersTo(
+    const std::vector<std::shared_ptr<shoplog::FollowedLog>>& logs) {
+    std::vector<shoplog::FollowedLog*> pointers;
+    pointers.reserve(logs.size());
+    for (const auto& log : logs) {
+        pointers.push_back(log.get());
+    }
+    return pointers;
+}
+
+void rethrowIfAny(const std::exception_ptr& error) {
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
 }  // namespace
 
 LogFollower::LogFollower(LogView& view, QObject* parent)
@@ -61,6 +78,14 @@ LogFollower::~LogFollower() = default;
 
 void LogFollower::setPollInterval(int milliseconds) {
     watch_.setPollInterval(milliseconds);
+}
+
+void LogFollower::setReaderThreads(std::size_t threads) {
+    readerThreads_ = threads;
+}
+
+std::size_t LogFollower::readers() const {
+    return readerThreads_ != 0 ? readerThreads_ : shoplog::readerThreads();
 }
 
 void LogFollower::refresh() {
@@ -92,8 +117,11 @@ void LogFollower::showAll(const common::PrefsTree& tree) {
 void LogFollower::loadAndShow(std::vector<std::shared_ptr<shoplog::FollowedLog>> logs) {
     showFailed_ = false;
     try {
-        for (const auto& log : logs) {
-            if (const auto failure = readGuarded(*log, [&] { log->load(filter_); })) {
+        // Read at once, told in collection order: the first that fails ends the show.
+        const std::vector<std::exception_ptr> errors = shoplog::loadLogs(
+            pointersTo(logs), filter_, readers(), shoplog::AfterFailure::SkipLater);
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            if (const auto failure = readGuarded(*logs[i], [&] { rethrowIfAny(errors[i]); })) {
                 throw std::runtime_error(failure->text);
             }
         }
@@ -129,12 +157,23 @@ void LogFollower::followForOverview(const common::PrefsTree& tree) {
     overview_.tree = tree;
     walkHere(overview_);
     walks_.stopUnawaited(logs_.subscribers());
-    QString failure;
-    for (const auto& log : std::vector(overview_.logs)) {
-        if (log->loaded() || failures_.unchangedSinceFailure(log->path())) {
-            continue;
+    std::vector<std::shared_ptr<shoplog::FollowedLog>> unread;
+    for (const auto& log : overview_.logs) {
+        if (!log->loaded() && !failures_.unchangedSinceFailure(log->path())) {
+            unread.push_back(log);
         }
-        const auto failed = readGuarded(*log, [&] { loadOrLeaveEmpty(*log, filter_); });
+    }
+    const std::vector<std::exception_ptr> errors =
+        shoplog::loadLogs(pointersTo(unread), filter_, readers(), shoplog::AfterFailure::RunAll);
+    QString failure;
+    for (std::size_t i = 0; i < unread.size(); ++i) {
+        const auto failed = readGuarded(*unread[i], [&] {
+            try {
+                rethrowIfAny(errors[i]);
+            } catch (const common::FileOpenError&) {
+                // Empty until a later look reads it.
+            }
+        });
         if (failed && failed->news && failure.isEmpty()) {
             failure = failed->message;
         }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,11 @@ class LogFollower : public QObject {
     // the default; the tests set it to tell the slow look from the notifications.
     void setPollInterval(int milliseconds);
 
+    // How many threads read the logs of a click or of the overview's opening at once; 0 (the
+    // default) for as many as the machine has cores, which the window keeps. The benchmarks
+    // compare the counts.
+    void setReaderThreads(std::size_t threads);
+
   signals:
     // A look changed the view's lines.
     void refreshed();
@@ -128,6 +134,8 @@ class LogFollower : public QObject {
 
     // Walks the subscriber's tree for logs on this thread and gives it what it found.
     void walkHere(LogSubscription& subscriber);
+    // The threads a read of many logs takes: those asked for, or one per core.
+    std::size_t readers() const;
     // Reads the logs, then shows and follows them; a log that cannot be read is followed all
     // the same, and its error goes on to the caller.
     void loadAndShow(std::vector<std::shared_ptr<shoplog::FollowedLog>> logs);
@@ -177,6 +185,8 @@ class LogFollower : public QObject {
     LogSubscription overview_;
     // The last show could not read a log: the view shows nothing until every log reads.
     bool showFailed_ = false;
+    // As setReaderThreads was given: 0 for one per core.
+    std::size_t readerThreads_ = 0;
 
     std::shared_ptr<shoplog::LogSequence> sequence_;
     shoplog::LineFilter filter_;

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -20,6 +21,8 @@ inline constexpr const char* kPrefsSets[] = {"prefs-2000", "prefs-200", "prefs-2
 // "Alle" over a smaller game folder is fewer characters, and so fewer folders, with their logs:
 // 40 characters of 25,000 lines, 4 of 25,000, 1 of 10,000.
 inline constexpr const char* kAlleSets[] = {"alle-40x25000", "alle-4x25000", "alle-1x10000"};
+// The numbers of threads the click on "Alle" is timed with, reading its logs at once.
+inline constexpr std::size_t kReaderThreads[] = {1, 2, 4, 8};
 // The 1,000-line view the org-tax change is compared with.
 inline constexpr const char* kSmallAlleSet = "alle-25";
 

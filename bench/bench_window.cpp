@@ -6,11 +6,12 @@
 // prefixes, next to the older layout with as many characters.
 //
 //   quorvane_bench_window --data=FOLDER [Google Benchmark flags]
-//   quorvane_bench_window --data=FOLDER --memory=idle|alle|plain
+//   quorvane_bench_window --data=FOLDER --memory=idle|alle|plain [--threads=N]
 //
 // The second form measures one case's memory in a process of its own and prints it as one line
 // of key=value pairs: "idle" a shown window over the 1,000,000-line game folder, "alle" the same
-// window after the click, "plain" a QPlainTextEdit given the same cleaned text.
+// window after the click (its logs read by N threads; by one per core without --threads),
+// "plain" a QPlainTextEdit given the same cleaned text.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -246,12 +248,15 @@ enum class Paint {
 };
 
 // (c) The click on "Alle", until the view is filled and the figures are set, and the view's
-// first paint after it.
-void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, Paint paint) {
+// first paint after it; its logs read by `threads` threads at once (0: as many as the window
+// takes, one per core).
+void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, Paint paint,
+               std::size_t threads = 0) {
     std::map<std::string, std::int64_t> summary;
     std::unique_ptr<Window> window;
     if (!bench::verified(state, [&] {
             window = windowShowingAlle(set, summary);
+            window->form.follower.setReaderThreads(threads);
             // A click must fill the view afresh, or the loop below would time nothing.
             const char* firstBytes = firstLogBytes(window->form);
             window->form.view.clear();
@@ -298,6 +303,27 @@ void ClickAlleFilled(benchmark::State& state, const std::string& set) {
 
 void ClickAlleFresh(benchmark::State& state, const std::string& set) {
     ClickAlle(state, set, Memory::Fresh, Paint::Timed);
+}
+
+// The filled click with its logs read by one thread: what each byte costs whatever the number of
+// logs, which the threads of the others split the more the more logs there are.
+void ClickAlleFilledOneThread(benchmark::State& state, const std::string& set) {
+    ClickAlle(state, set, Memory::Reused, Paint::Paused, 1);
+}
+
+// (m) The click of (c) with its logs read by a given number of threads, from fresh memory (the
+// first click) and from the buffers of the click before (warm), beside `wc -l` in the same run.
+void addClickAlleThreads(const std::string& set, Memory memory, std::size_t threads) {
+    benchmark::RegisterBenchmark(
+        ("ClickAlleThreads/" + set + (memory == Memory::Fresh ? "/fresh/" : "/warm/") +
+         std::to_string(threads))
+            .c_str(),
+        [memory, threads](benchmark::State& state, const std::string& s) {
+            ClickAlle(state, s, memory, Paint::Timed, threads);
+        },
+        set)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 // Part of (c): the view's first paint after the click, alone. It lays out and draws a screenful,
@@ -785,7 +811,7 @@ void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
 }
 
 // One case of the memory measurement; prints its line and returns the exit status.
-int measureMemory(const std::string& which) {
+int measureMemory(const std::string& which, std::size_t threads) {
     const std::string set = bench::kAlleSets[0];
     const std::map<std::string, std::int64_t> summary =
         bench::readSummary(bench::gameFolder(gDataFolder, set));
@@ -794,6 +820,7 @@ int measureMemory(const std::string& which) {
     QString text;
     if (which == "idle" || which == "alle") {
         window = windowOver(set);
+        window->form.follower.setReaderThreads(threads);
     } else if (which == "plain") {
         edit = plainMemo();
         text = cleanedText(set);
@@ -816,8 +843,9 @@ int measureMemory(const std::string& which) {
     }
     const bench::Memory after = bench::memoryNow();
     std::printf(
-        "case=%s before_kb=%lld peak_kb=%lld resident_kb=%lld reset=%d log_bytes=%lld qt=%s\n",
-        which.c_str(), static_cast<long long>(before.residentKb),
+        "case=%s threads=%zu before_kb=%lld peak_kb=%lld resident_kb=%lld reset=%d "
+        "log_bytes=%lld qt=%s\n",
+        which.c_str(), threads, static_cast<long long>(before.residentKb),
         static_cast<long long>(after.peakKb), static_cast<long long>(after.residentKb),
         reset ? 1 : 0, static_cast<long long>(summary.at("log_bytes")), qVersion());
     return 0;
@@ -829,6 +857,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::optional<std::string> data = bench::takeOption(argc, argv, "data");
     const std::optional<std::string> memory = bench::takeOption(argc, argv, "memory");
+    const std::optional<std::string> threads = bench::takeOption(argc, argv, "threads");
     if (!data) {
         std::fprintf(stderr, "usage: %s --data=FOLDER [--memory=CASE] [benchmark flags]\n",
                      argv[0]);
@@ -839,7 +868,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     if (memory) {
         try {
-            return measureMemory(*memory);
+            return measureMemory(*memory, threads ? std::stoul(*threads) : 0);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s\n", error.what());
             return 1;
@@ -849,12 +878,20 @@ int main(int argc, char** argv) {
     for (const char* set : bench::kAlleSets) {
         bench::addTimed("ClickAlle", ClickAlleReused, set);
         bench::addTimed("ClickAlleFilled", ClickAlleFilled, set);
+        bench::addTimed("ClickAlleFilledOneThread", ClickAlleFilledOneThread, set);
         bench::addTimed("FirstPaint", FirstPaint, set);
         bench::addTimed("PlainTextEdit", PlainTextEdit, set);
         bench::addTimed("WcLines", WcLines, set);
     }
-    // The first click is timed at the full size only: it is told, not held to a target.
+    // The first click is timed at the full size, with a thread per core.
     bench::addTimed("ClickAlleFresh", ClickAlleFresh, bench::kAlleSets[0]);
+    for (const char* set : bench::kAlleSets) {
+        for (const Memory memory : {Memory::Fresh, Memory::Reused}) {
+            for (const std::size_t threads : bench::kReaderThreads) {
+                addClickAlleThreads(set, memory, threads);
+            }
+        }
+    }
     bench::addTimed("OrgTax", OrgTax, bench::kAlleSets[0]);
     bench::addTimed("OrgTax", OrgTax, bench::kSmallAlleSet);
     bench::addTimed("FilterAlle", FilterAlle, bench::kAlleSets[0]);

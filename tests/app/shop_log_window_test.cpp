@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/log_view.h"
 #include "tests/app/window_fixture.h"
@@ -140,6 +141,34 @@ TEST_P(UnreadableLogTest, ShowsTheFileErrorWithThePathAndLeavesTheViewEmptyAndTh
 
 INSTANTIATE_TEST_SUITE_P(Clicks, UnreadableLogTest, ::testing::ValuesIn(kUnreadableLogs),
                          CaseName());
+
+// The logs are read at once, yet the box tells the first that fails in collection order, alone,
+// and the view stays empty as after a read of one log after the other.
+TEST_F(ShopLogWindowTest, AlleTellsTheFirstUnreadableLogInCollectionOrderOnly) {
+    std::vector<std::unique_ptr<UnreadableFile>> unreadable;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string name = "Char" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        addCharacter("Acc", name.c_str(), i == 4 || i == 9 ? "" : std::to_string(i) + " a\r\n");
+        if (i == 4 || i == 9) {
+            unreadable.push_back(std::make_unique<UnreadableFile>(
+                game.path() / ("Prefs/Acc/" + name + "/Playershoplog.html")));
+            ASSERT_TRUE(unreadable.back()->ok());
+        }
+    }
+    auto form = startWith("");
+    click(*form, 0);
+    const QStringList before = figures(*form);
+    dialogs.clearShown();
+
+    click(*form, 12);
+
+    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_TRUE(dialogs.errors().front().contains(
+        QString::fromStdString(nativePath("Prefs/Acc/Char04/Playershoplog.html"))))
+        << dialogs.errors().front().toStdString();
+    EXPECT_EQ(logView(*form).lineCount(), 0u);
+    EXPECT_EQ(figures(*form), before);
+}
 
 TEST_F(ShopLogWindowTest, NumberAboveTheIntegerRangeShowsConversionErrorAndKeepsFigures) {
     addCharacter("Acc", "Alpha", "9 a\r\n");
