@@ -165,5 +165,17 @@ and start Quorvane again.</translation>
         <extracomment>The list&apos;s tool tip; %1 is the folder the characters are read from, the game&apos;s Prefs folder of the installation played last.</extracomment>
         <translation>Characters from %1</translation>
     </message>
+    <message>
+        <source>Quorvane läuft bereits mit der Einstellungsdatei
+%1
+Doch der Ort, an dem es gefragt würde,
+%2
+gehört einem anderen Benutzer: %3. Quorvane fragt dort nicht an und startet kein zweites Mal.</source>
+        <translation>Quorvane is already running with the settings file
+%1
+But the place where it would be asked,
+%2
+belongs to another user: %3. Quorvane does not ask there and does not start a second time.</translation>
+    </message>
 </context>
 </TS>
