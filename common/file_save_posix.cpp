@@ -131,8 +131,9 @@ std::variant<Target, NoTarget> resolve(const std::string& path) {
         pending.pop_front();
         const bool last = pending.empty();
         if (name.empty() || name == "." || name == "..") {
+            // Named as a folder, whatever stands there: not even a link to one is replaced.
             if (last) {
-                return failed(EISDIR);
+                return NoTarget{EISDIR};
             }
             if (name == "..") {
                 folder = Descriptor(::openat(folder.get(), "..", kHeldFolder));

@@ -125,6 +125,14 @@ TEST_P(SaveFileTest, PathEndingInASeparatorNamesAFolderAndMakesNothing) {
     }
     EXPECT_EQ(sortedNames(temp.path()), std::vector<std::string>{"kept"});
     EXPECT_TRUE(fs::is_empty(folder));
+#ifndef _WIN32
+    // A link to the folder, named with a separator after it, stays a link.
+    fs::create_symlink("kept/folder/", temp.path() / "to-folder");
+    EXPECT_EQ(saveError(temp.path() / "to-folder", "bytes", GetParam().options),
+              "Unable to write to " + (temp.path() / "to-folder").string() + expected);
+    EXPECT_TRUE(fs::is_symlink(temp.path() / "to-folder"));
+    EXPECT_TRUE(fs::is_empty(folder));
+#endif
 }
 
 TEST_P(SaveFileTest, ReadOnlyFileIsNotReplacedAndTheErrorSaysSo) {
