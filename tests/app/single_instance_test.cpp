@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
+#include <QTest>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -30,8 +31,6 @@
 #include <unistd.h>
 
 #include <QLockFile>
-#include <QMainWindow>
-#include <QTest>
 #include <csignal>
 #include <cstring>
 #include <functional>
