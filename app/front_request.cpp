@@ -7,7 +7,17 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
+#include <QTimer>
 #include <QWidget>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#endif
 
 namespace quorvane::app {
 namespace {
@@ -16,13 +26,66 @@ const QByteArray kRaiseRequest = QByteArrayLiteral("quorvane: to the front\n");
 const QByteArray kRaisedReply = QByteArrayLiteral("quorvane: in front\n");
 constexpr qint64 kLongestRequest = 64;
 
-template <typename Socket>
-void useAbstractNames(Socket& socket) {
-#ifdef Q_OS_LINUX
-    // Such a name goes with the process that holds it, so a killed copy leaves none behind.
-    socket.setSocketOptions(Socket::AbstractNamespaceOption);
+#ifndef _WIN32
+// The id of the user at the other end of a connected local socket; -1 where it is not known.
+qint64 peerUser(qintptr descriptor) {
+#ifdef SO_PEERCRED
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) ==
+        0) {
+        return credentials.uid;
+    }
 #else
+    uid_t user = 0;
+    gid_t group = 0;
+    if (::getpeereid(static_cast<int>(descriptor), &user, &group) == 0) {
+        return user;
+    }
+#endif
+    return -1;
+}
+
+// True where a folder is this user's own and no one else may enter it.
+bool isOwnClosedFolder(const QByteArray& folder) {
+    struct stat info {};
+    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The user's own runtime folder, as MeetingPlace says; made where it is missing.
+MeetingPlace runtimeFolder() {
+    const QByteArray given = qgetenv("XDG_RUNTIME_DIR");
+    if (given.startsWith('/') && isOwnClosedFolder(given)) {
+        return {QFile::decodeName(given), {}, -1};
+    }
+    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/quorvane-" +
+                              QByteArray::number(static_cast<qulonglong>(::geteuid()));
+    // Made by whoever came first: an existing one is looked at below.
+    ::mkdir(folder.constData(), 0700);
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) != 0) {
+        return {};
+    }
+    if (info.st_uid != ::geteuid()) {
+        return {{}, QFile::decodeName(folder), info.st_uid};
+    }
+    if (!S_ISDIR(info.st_mode) ||
+        ((info.st_mode & 077) != 0 && ::chmod(folder.constData(), 0700) != 0)) {
+        return {};
+    }
+    return {QFile::decodeName(folder), {}, -1};
+}
+#endif
+
+// True where the other end of socket is a process of this user. On Windows the pipe lets no
+// other user open it.
+bool fromThisUser(const QLocalSocket& socket) {
+#ifdef _WIN32
     (void)socket;
+    return true;
+#else
+    return peerUser(socket.socketDescriptor()) == static_cast<qint64>(::geteuid());
 #endif
 }
 
@@ -71,31 +134,62 @@ QString meetingNameFor(const QString& settingsFile) {
     return QStringLiteral("quorvane-") + QString::fromLatin1(digest.toHex());
 }
 
-bool askToComeToFront(const QString& name, const QDeadlineTimer& deadline) {
+MeetingPlace meetingPlaceFor(const QString& settingsFile) {
+#ifdef _WIN32
+    return {meetingNameFor(settingsFile), {}, -1};
+#else
+    MeetingPlace place = runtimeFolder();
+    if (!place.name.isEmpty()) {
+        place.name += QLatin1Char('/') + meetingNameFor(settingsFile);
+    }
+    return place;
+#endif
+}
+
+FrontAnswer askToComeToFront(const QString& name, const QDeadlineTimer& deadline) {
+    using Kind = FrontAnswer::Kind;
+#ifndef _WIN32
+    // Not even a connection to a socket file another user made.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(name).constData(), &info) == 0 && info.st_uid != ::geteuid()) {
+        return {Kind::kOtherUser, info.st_uid};
+    }
+#endif
     const auto left = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
     QLocalSocket socket;
-    useAbstractNames(socket);
     socket.connectToServer(name);
     if (!socket.waitForConnected(left())) {
-        return false;
+        return {};
     }
+#ifndef _WIN32
+    // Nothing is said to a listener of another user, nor taken from it.
+    if (const qint64 listener = peerUser(socket.socketDescriptor());
+        listener != static_cast<qint64>(::geteuid())) {
+        socket.abort();
+        return {Kind::kOtherUser, listener};
+    }
+#endif
     socket.write(kRaiseRequest);
     if (!socket.waitForBytesWritten(left())) {
-        return false;
+        return {};
     }
     while (!socket.canReadLine() && socket.bytesAvailable() < kLongestRequest) {
         if (!socket.waitForReadyRead(left())) {
-            return false;
+            return {};
         }
     }
-    return socket.readLine(kLongestRequest) == kRaisedReply;
+    return {socket.readLine(kLongestRequest) == kRaisedReply ? Kind::kInFront : Kind::kNoAnswer,
+            -1};
 }
 
-FrontRequestServer::FrontRequestServer(const QString& name, QObject* parent) : QObject(parent) {
+FrontRequestServer::FrontRequestServer(const QString& name, QObject* parent,
+                                       std::chrono::milliseconds longestConnection)
+    : QObject(parent), longestConnection_(longestConnection) {
     server_ = new QLocalServer(this);
-    useAbstractNames(*server_);
-#if !defined(Q_OS_LINUX) && !defined(_WIN32)
-    // Where names are files, a killed copy leaves its own; the lock says no copy uses it now.
+    // A socket file or a pipe that only this user may open.
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->setMaxPendingConnections(kMostConnections);
+#ifndef _WIN32
     QLocalServer::removeServer(name);
 #endif
     connect(server_, &QLocalServer::newConnection, this, &FrontRequestServer::onConnection);
@@ -108,8 +202,20 @@ bool FrontRequestServer::isListening() const {
 
 void FrontRequestServer::onConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!fromThisUser(*socket) || open_ >= kMostConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++open_;
+        connect(socket, &QObject::destroyed, this, [this] { --open_; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+        // A request takes a moment; one held open longer only keeps others out.
+        QTimer::singleShot(longestConnection_, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         answer(socket);
     }
 }

@@ -6,6 +6,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pwd.h>
+
+#include <QFile>
 #endif
 
 #include "app/dialogs.h"
@@ -18,17 +22,39 @@ namespace {
 
 constexpr int kRetryMilliseconds = 100;
 
+// A user as the message names them: the name and id, or the id where the name is not known.
+QString userText(qint64 id) {
+#ifndef _WIN32
+    if (const passwd* user = ::getpwuid(static_cast<uid_t>(id))) {
+        return QFile::decodeName(user->pw_name) + QStringLiteral(" (") + QString::number(id) +
+               QLatin1Char(')');
+    }
+#endif
+    return QString::number(id);
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialogs,
                                std::chrono::milliseconds answerWait)
     : lock_(std::make_unique<InstanceLock>(settingsFolder)) {
-    const QString name = meetingNameFor(lock_->settingsFile());
+    const MeetingPlace place = meetingPlaceFor(lock_->settingsFile());
     const QDeadlineTimer deadline(answerWait);
+    // Another user holds the place where this copy would ask the running one: neither asked
+    // nor trusted, this start ends saying so.
+    const auto endAtForeignPlace = [&](const QString& found, qint64 owner) {
+        otherCopyRuns_ = true;
+        dialogs.showError(nullptr, texts::otherCopyPlaceOfAnotherUser(
+                                       QDir::toNativeSeparators(lock_->settingsFile()),
+                                       QDir::toNativeSeparators(found), userText(owner)));
+        lock_.reset();
+    };
     for (;;) {
         switch (lock_->tryTake()) {
             case InstanceLock::Outcome::kTaken:
-                server_ = new FrontRequestServer(name, this);
+                if (!place.name.isEmpty()) {
+                    server_ = new FrontRequestServer(place.name, this);
+                }
                 return;
             case InstanceLock::Outcome::kUnavailable:
                 lock_.reset();
@@ -36,14 +62,23 @@ SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialo
             case InstanceLock::Outcome::kHeld:
                 break;
         }
-        if (const qint64 holder = lock_->holder(); holder != 0) {
+        if (place.name.isEmpty() && place.foreignOwner >= 0) {
+            endAtForeignPlace(place.foreignFolder, place.foreignOwner);
+            return;
+        }
+        if (const qint64 holder = lock_->holder(); holder != 0 && !place.name.isEmpty()) {
 #ifdef _WIN32
             // Windows lets the program the user started hand the foreground on, not take it.
             ::AllowSetForegroundWindow(static_cast<DWORD>(holder));
 #endif
-            if (askToComeToFront(name, deadline)) {
+            const FrontAnswer answer = askToComeToFront(place.name, deadline);
+            if (answer.kind == FrontAnswer::Kind::kInFront) {
                 otherCopyRuns_ = true;
                 lock_.reset();
+                return;
+            }
+            if (answer.kind == FrontAnswer::Kind::kOtherUser) {
+                endAtForeignPlace(place.name, answer.otherUser);
                 return;
             }
         }

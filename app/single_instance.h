@@ -26,7 +26,8 @@ class SingleInstance : public QObject {
     // Takes the lock of the settings file in settingsFolder, taking over the lock of a copy that
     // was killed; or asks the copy that holds it to come to the front, and tells the user through
     // dialogs when it does not answer within answerWait (a copy that hangs, or one on another
-    // computer). Where no lock can be made (a folder that cannot be written, where no copy can
+    // computer), or at once where another user holds the place it would ask at (MeetingPlace),
+    // which is then not asked. Where no lock can be made (a folder that cannot be written, where no copy can
     // save either), this copy runs as if there were none. Needs the QApplication. Throws nothing
     // but std::bad_alloc.
     SingleInstance(const std::string& settingsFolder, Dialogs& dialogs,

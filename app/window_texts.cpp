@@ -164,6 +164,16 @@ QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFi
         .arg(settingsFile, lockFile);
 }
 
+QString otherCopyPlaceOfAnotherUser(const QString& settingsFile, const QString& place,
+                                    const QString& user) {
+    return QCoreApplication::translate(
+               "WindowTexts",
+               "Quorvane läuft bereits mit der Einstellungsdatei\n%1\nDoch der Ort, an dem es "
+               "gefragt würde,\n%2\ngehört einem anderen Benutzer: %3. Quorvane fragt dort "
+               "nicht an und startet kein zweites Mal.")
+        .arg(settingsFile, place, user);
+}
+
 QString listIndexOutOfBounds(int index) {
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }

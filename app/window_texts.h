@@ -81,6 +81,10 @@ QString folderWithLineBreak();
 QString scanProgress();
 // A second start on settings whose running copy does not answer: the settings file and its lock.
 QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFile);
+// A second start on settings whose running copy it would ask at a place another user holds
+// (app/front_request.h): the settings file, the place found, and that user.
+QString otherCopyPlaceOfAnotherUser(const QString& settingsFile, const QString& place,
+                                    const QString& user);
 // The errors the window itself finds, in the framework's English as the errors the core throws
 // (docs/compatibility.md): a list position outside the list.
 QString listIndexOutOfBounds(int index);

@@ -14,6 +14,12 @@ namespace quorvane::common::save_steps {
 // Names are random, so a second name is needed only beside a leftover of a killed save.
 inline constexpr int kTemporaryNameAttempts = 16;
 
+// The reasons a save is refused before anything is written, after "Unable to write to <path>."
+// as the system's reasons stand there.
+inline constexpr const char* kReadOnlyReason = "The file is read-only";
+inline constexpr const char* kForeignLinkReason =
+    "The path leads through a link of another user in a folder that everyone may write to";
+
 inline std::mt19937_64 seededRandom() {
     std::random_device device;
     return std::mt19937_64((static_cast<std::uint64_t>(device()) << 32) ^ device());

@@ -131,14 +131,20 @@ void saveFile(const std::filesystem::path& file, std::string_view bytes,
               const SaveOptions& options) {
     // Wide names, so that a name the ANSI code page cannot hold is saved to as well.
     const std::wstring& path = file.native();
+    // A name ending in a separator names a folder, whatever stands there.
+    if (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) {
+        save_steps::fail(ansiPath(path), std::strerror(EISDIR), options);
+    }
     const std::wstring target = saveTargetOf(file).native();
+    const DWORD old = ::GetFileAttributesW(target.c_str());
+    const bool oldFile = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (oldFile && (old & FILE_ATTRIBUTE_READONLY) != 0) {
+        save_steps::fail(ansiPath(path), save_steps::kReadOnlyReason, options);
+    }
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     if (options.keepHiddenAndSystem) {
         // As the mode bits carry over on POSIX.
-        const DWORD old = ::GetFileAttributesW(target.c_str());
-        const DWORD kept = old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) != 0
-                               ? 0
-                               : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        const DWORD kept = oldFile ? old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) : 0;
         if (kept != 0) {
             attributes = kept;
         }

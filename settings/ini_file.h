@@ -58,9 +58,9 @@ class IniDocument {
 IniDocument loadIniFile(const std::string& path);
 
 // Replaces the file atomically with the document through common::saveFile (a link at path stays
-// a link, its target replaced; Windows' hidden and system attributes kept). Throws
-// common::WriteError ("Unable to write to <path>") and leaves the old file as it was when any
-// step fails.
+// a link, its target replaced, where that save follows it; Windows' hidden and system
+// attributes kept). Throws common::WriteError ("Unable to write to <path>") and leaves the old
+// file as it was when any step fails or the save refuses (a planted link, a read-only file).
 void saveIniFile(const std::string& path, const IniDocument& document);
 
 // Throws common::WriteError for path when a section, key or value of writes holds a line break

@@ -222,6 +222,18 @@ Settings file:
 %4</translation>
     </message>
     <message>
+        <source>Quorvane läuft bereits mit der Einstellungsdatei
+%1
+Doch der Ort, an dem es gefragt würde,
+%2
+gehört einem anderen Benutzer: %3. Quorvane fragt dort nicht an und startet kein zweites Mal.</source>
+        <translation>Quorvane is already running with the settings file
+%1
+But the place where it would be asked,
+%2
+belongs to another user: %3. Quorvane does not ask there and does not start a second time.</translation>
+    </message>
+    <message>
         <source>Ordner öffnen</source>
         <translation>Open Folder</translation>
     </message>

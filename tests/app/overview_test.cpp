@@ -462,6 +462,35 @@ TEST_F(OverviewTest, SaveThatFailsOrRunsOutOfMemoryShowsTheSystemsReasonAndTheOv
     EXPECT_TRUE(overview.isVisible());
 }
 
+TEST_F(OverviewTest, SaveOverAReadOnlyFileOrToAFolderNamedWithASeparatorIsRefusedSayingWhy) {
+    const std::filesystem::path old = settingsFolder.writeFile("csv/alt.csv", "old");
+    std::filesystem::permissions(old, std::filesystem::perms::owner_read);
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    const QString folder =
+        QString::fromStdString((settingsFolder.path() / "csv").string() + testing::nativePath("/"));
+    {
+        // As any user meets it: root's right to write any file set aside on this thread.
+        const testing::WithoutFileOverrides asUser;
+        dialogs.queuePick(QString::fromStdString(old.string()));
+        QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
+        dialogs.queuePick(folder);
+        QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
+    }
+    EXPECT_EQ(dialogs.errors(),
+              (QStringList{"Unable to write to " + QString::fromStdString(old.string()) +
+                               ". The file is read-only.",
+                           "Unable to write to " + folder + ". " +
+                               QString::fromLocal8Bit(std::strerror(EISDIR)) + "."}));
+    EXPECT_EQ(readFileBytes(old), "old");
+    // No temporary beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(old.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(overview.isVisible());
+}
+
 #ifndef _WIN32
 // Names are in the ANSI code page on Windows, and any byte is a character there.
 TEST_F(OverviewTest, SavesIntoAFolderAndOverAFileWhoseNamesAreNotUtf8) {

@@ -12,6 +12,10 @@
 #include "common/folder_listing.h"
 #include "tests/support/temp_dir.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace quorvane::common {
 namespace {
 
@@ -110,6 +114,48 @@ TEST_P(SaveFileTest, RemovesOnlyItsOwnStaleTemporariesBesideTheFile) {
                   "data.csv.fedcba9876543210.tmp", "other.0123456789abcdef.tmp"}));
 }
 
+TEST_P(SaveFileTest, PathEndingInASeparatorNamesAFolderAndMakesNothing) {
+    const fs::path folder = temp.makeFolder("kept/folder");
+    const std::string separator = testing::nativePath("/");
+    const std::string expected = GetParam().tellsReason ? ". Is a directory" : "";
+    for (const fs::path& named :
+         {fs::path(folder.string() + separator), temp.path() / ("new" + separator)}) {
+        EXPECT_EQ(saveError(named, "bytes", GetParam().options),
+                  "Unable to write to " + named.string() + expected);
+    }
+    EXPECT_EQ(sortedNames(temp.path()), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(fs::is_empty(folder));
+#ifndef _WIN32
+    // A link to the folder, named with a separator after it, stays a link.
+    fs::create_symlink("kept/folder/", temp.path() / "to-folder");
+    EXPECT_EQ(saveError(temp.path() / "to-folder", "bytes", GetParam().options),
+              "Unable to write to " + (temp.path() / "to-folder").string() + expected);
+    EXPECT_TRUE(fs::is_symlink(temp.path() / "to-folder"));
+    EXPECT_TRUE(fs::is_empty(folder));
+#endif
+}
+
+TEST_P(SaveFileTest, ReadOnlyFileIsNotReplacedAndTheErrorSaysSo) {
+    const fs::path file = temp.writeFile("data/report.csv", "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    {
+        // As any user meets it: root's right to write any file set aside.
+        const testing::WithoutFileOverrides asUser;
+        EXPECT_EQ(saveError(file, "new", GetParam().options),
+                  "Unable to write to " + file.string() +
+                      (GetParam().tellsReason ? ". The file is read-only" : ""));
+    }
+    EXPECT_EQ(readFileBytes(file), "old");
+    EXPECT_EQ(sortedNames(temp.path() / "data"), std::vector<std::string>{"report.csv"});
+#ifndef _WIN32
+    // Root may write it, as the system lets it write the file itself.
+    if (::geteuid() == 0) {
+        saveFile(file, "new", GetParam().options);
+        EXPECT_EQ(readFileBytes(file), "new");
+    }
+#endif
+}
+
 #ifndef _WIN32
 // Wine makes no symbolic links.
 TEST_P(SaveFileTest, WritesThroughALinkWhichStaysALink) {
@@ -138,6 +184,93 @@ TEST_P(SaveFileTest, ReplacesABrokenLinkByTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveFileTest, ::testing::ValuesIn(kSaveKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Who owns what in a folder of links planted by another user: the user saving (root in CI) or
+// another user.
+enum class Owner { kSelf, kOther };
+
+struct LinkCase {
+    const char* name;
+    fs::perms folderMode;
+    Owner folderOwner;
+    Owner linkOwner;
+    // As the system's rule against planted links (protected_symlinks) decides.
+    bool followed;
+};
+
+constexpr auto kShared = fs::perms::all | fs::perms::sticky_bit;
+constexpr auto kStickyOthersMayNotWrite = kShared & ~fs::perms::others_write;
+
+const LinkCase kLinkCases[] = {
+    {"AnotherUsersLinkInASharedFolder", kShared, Owner::kSelf, Owner::kOther, false},
+    {"TheFolderOwnersLinkInASharedFolder", kShared, Owner::kOther, Owner::kOther, true},
+    {"OwnLinkInAnotherUsersSharedFolder", kShared, Owner::kOther, Owner::kSelf, true},
+    {"AnotherUsersLinkInAFolderWithoutTheStickyBit", fs::perms::all, Owner::kSelf, Owner::kOther,
+     true},
+    {"AnotherUsersLinkInAStickyFolderOthersMayNotWrite", kStickyOthersMayNotWrite, Owner::kSelf,
+     Owner::kOther, true},
+};
+
+class PlantedLinkTest : public ::testing::TestWithParam<LinkCase> {
+  protected:
+    // An id of no user of this test: nobody's.
+    static constexpr uid_t kOtherUser = 65534;
+
+    bool chownTo(const fs::path& entry, Owner owner) {
+        const uid_t uid = owner == Owner::kSelf ? ::geteuid() : kOtherUser;
+        return ::lchown(entry.c_str(), uid, static_cast<gid_t>(-1)) == 0;
+    }
+
+    TempDir temp;
+};
+
+// The user's own file, and in a shared folder another user's links to it and to its folder,
+// reached by name, through a folder link, and through a link of the user's own.
+TEST_P(PlantedLinkTest, IsFollowedOnlyWhereTheSystemsRuleWouldFollowIt) {
+    const LinkCase& c = GetParam();
+    const fs::path target = temp.writeFile("own/target.csv", "own bytes");
+    const fs::path shared = temp.makeFolder("shared");
+    fs::create_symlink(target, shared / "report.csv");
+    fs::create_symlink(target.parent_path(), shared / "folder");
+    fs::create_symlink("shared/report.csv", temp.path() / "mine.csv");
+    if (!chownTo(shared / "report.csv", c.linkOwner) || !chownTo(shared / "folder", c.linkOwner) ||
+        !chownTo(shared, c.folderOwner)) {
+        GTEST_SKIP() << "links of another user need root";
+    }
+    fs::permissions(shared, c.folderMode);
+
+    for (const fs::path& saved :
+         {shared / "report.csv", shared / "folder" / "target.csv", temp.path() / "mine.csv"}) {
+        SCOPED_TRACE(saved.string());
+        if (fs::is_symlink(saved)) {
+            EXPECT_EQ(saveTargetOf(saved), c.followed ? fs::canonical(target) : saved);
+        }
+        for (const SaveKind& kind : kSaveKinds) {
+            const std::string error = saveError(saved, "new bytes", kind.options);
+            if (c.followed) {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(readFileBytes(target), "new bytes");
+            } else {
+                EXPECT_EQ(error, "Unable to write to " + saved.string() +
+                                     (kind.tellsReason ? ". The path leads through a link of "
+                                                         "another user in a folder that "
+                                                         "everyone may write to"
+                                                       : ""));
+                EXPECT_EQ(readFileBytes(target), "own bytes");
+            }
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(shared / "report.csv"));
+    EXPECT_TRUE(fs::is_symlink(shared / "folder"));
+    EXPECT_TRUE(fs::is_symlink(temp.path() / "mine.csv"));
+    EXPECT_EQ(sortedNames(shared), (std::vector<std::string>{"folder", "report.csv"}));
+    EXPECT_EQ(sortedNames(target.parent_path()), std::vector<std::string>{"target.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedLinkTest, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(SaveFile, SavesToANameOutsideTheAnsiCodePage) {
     TempDir temp;
