@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -129,10 +130,14 @@ void LogFollower::loadAndShow(std::vector<std::shared_ptr<shoplog::FollowedLog>>
         showFailed_ = true;
         showParts();
         startFollowing();
+        tellFollowersOf(logs);
         throw;
     }
     showParts();
     startFollowing();
+    // These logs may be the overview's too: what this read found (whether they read, their
+    // latest lines) no later look finds new.
+    tellFollowersOf(logs);
 }
 
 std::optional<LogFollower::ReadFailure> LogFollower::readGuarded(
@@ -273,6 +278,25 @@ void LogFollower::tellSubscribers(const std::vector<bool>& changed) {
     }
 }
 
+void LogFollower::tellFollowersOf(const std::vector<std::shared_ptr<shoplog::FollowedLog>>& logs) {
+    // By path: a log whose lines were given back has another in its place.
+    const std::unordered_set<std::string> read = [&logs] {
+        std::unordered_set<std::string> paths;
+        for (const auto& log : logs) {
+            paths.insert(log->path());
+        }
+        return paths;
+    }();
+    const std::vector<LogSubscription*>& subscribers = logs_.subscribers();
+    std::vector<bool> changed(subscribers.size());
+    for (std::size_t s = 0; s < subscribers.size(); ++s) {
+        const auto& followed = subscribers[s]->logs;
+        changed[s] = std::any_of(followed.begin(), followed.end(),
+                                 [&read](const auto& log) { return read.contains(log->path()); });
+    }
+    tellSubscribers(changed);
+}
+
 void LogFollower::look(bool walk) {
     LookChanges changes(logs_.subscribers().size());
     bool failed = false;
@@ -382,20 +406,19 @@ void LogFollower::updateLogs(LookChanges& changes) {
     for (std::size_t p = 0; p < sequence_->parts().size(); ++p) {
         partOf.emplace(sequence_->parts()[p].get(), p);
     }
-    std::unordered_set<const shoplog::FollowedLog*> changed;
     for (shoplog::FollowedLog* log : logs_.logs()) {
         const std::optional<shoplog::LinesChange> change = updateLog(*log, changes);
         if (!change) {
             continue;
         }
         changes.view = true;
-        changed.insert(log);
+        changes.logs.insert(log);
         const auto part = partOf.find(log->shown().get());
         if (part != partOf.end()) {
             partChanged(part->second, *change);
         }
     }
-    if (changed.empty()) {
+    if (changes.logs.empty()) {
         return;
     }
     const std::vector<LogSubscription*>& subscribers = logs_.subscribers();
@@ -403,7 +426,7 @@ void LogFollower::updateLogs(LookChanges& changes) {
         const auto& logs = subscribers[s]->logs;
         changes.subscribers[s] =
             changes.subscribers[s] || std::any_of(logs.begin(), logs.end(), [&](const auto& log) {
-                return changed.contains(log.get());
+                return changes.logs.contains(log.get());
             });
     }
 }
@@ -415,6 +438,7 @@ std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog&
     }
     const bool existed = log.exists();
     const bool loaded = log.loaded();
+    const bool failedBefore = readFailed(log);
     std::optional<shoplog::LinesChange> change;
     const std::optional<ReadFailure> failure = readGuarded(log, [&] {
         if (loaded) {
@@ -435,6 +459,10 @@ std::optional<shoplog::LinesChange> LogFollower::updateLog(shoplog::FollowedLog&
         return std::nullopt;
     }
     changes.structure = changes.structure || !loaded || existed != log.exists();
+    if (readFailed(log) != failedBefore) {
+        // The overview shows it so, also where its lines stay as they were.
+        changes.logs.insert(&log);
+    }
     return change;
 }
 
@@ -447,9 +475,13 @@ void LogFollower::partChanged(std::size_t part, shoplog::LinesChange change) {
     }
 }
 
+bool LogFollower::readFailed(const shoplog::FollowedLog& log) const {
+    return log.failed() || failures_.failed(log.path());
+}
+
 bool LogFollower::everyViewLogReads() const {
     const auto fails = [this](const std::shared_ptr<shoplog::FollowedLog>& log) {
-        return log && (log->failed() || failures_.failed(log->path()));
+        return log && readFailed(*log);
     };
     return std::none_of(character_.logs.begin(), character_.logs.end(), fails) &&
            std::none_of(viewAll_.logs.begin(), viewAll_.logs.end(), fails);

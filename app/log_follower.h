@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,7 +65,7 @@ class LogFollower : public QObject {
 
     // Reads and follows every log below the tree for the overview, walking the tree on this
     // thread, and those that appear there later, until stopFollowingForOverview. A log that
-    // cannot be read counts as empty until it can; any other error of its read is told by
+    // cannot be read is readFailed until it reads; any other error of its read is told by
     // lookFailed.
     void followForOverview(const common::PrefsTree& tree);
     void stopFollowingForOverview();
@@ -73,6 +74,10 @@ class LogFollower : public QObject {
         return overview_.logs;
     }
     const std::vector<std::string>& overviewLogPaths() const { return overview_.paths; }
+    // Whether the last read of log failed, by its file or as lookFailed tells: it shows no lines
+    // or those of an earlier read, until a read succeeds. Its subscribers are told when that
+    // changes.
+    bool readFailed(const shoplog::FollowedLog& log) const;
 
     // Looks at the files now, as after a notification (a little later while a modal dialog
     // waits): brings every followed log up to date, and starts a walk for logs that came or went
@@ -92,7 +97,8 @@ class LogFollower : public QObject {
   signals:
     // A look changed the view's lines.
     void refreshed();
-    // The overview's logs changed: some lines, which logs there are, or the filter.
+    // The overview's logs changed: some lines, which logs there are, whether they read (also
+    // by a click's read of them), or the filter.
     void overviewLogsChanged();
     // A look, or the first read of the overview's logs, failed other than by a file that
     // cannot be opened (which stays quiet): text is the error's, for the error box, naming the
@@ -116,6 +122,8 @@ class LogFollower : public QObject {
         bool view = false;
         // Which subscribers' logs changed, in the order of FollowedLogSet::subscribers.
         std::vector<bool> subscribers;
+        // The logs whose shown lines changed, or whether they read.
+        std::unordered_set<const shoplog::FollowedLog*> logs;
         // Which logs there are, or which of them exist, or what the view shows of them.
         bool structure = false;
         // The first failure not told of before, for the error box.
@@ -150,6 +158,8 @@ class LogFollower : public QObject {
     void startFollowing();
     // Calls the subscribers that changed, as changed says, in their order.
     void tellSubscribers(const std::vector<bool>& changed);
+    // Calls the subscribers that follow any of logs, which were just read anew.
+    void tellFollowersOf(const std::vector<std::shared_ptr<shoplog::FollowedLog>>& logs);
 
     // Looks at the files; an error it meets is told by lookFailed, once.
     void look(bool walk);

@@ -63,12 +63,22 @@ std::optional<std::string> entryShownAs(const std::string& folder, const QString
     return matches == 1 ? found : std::nullopt;
 }
 
+// A row of a character or "Andere" that shows no figures, as some log of it could not be read.
+bool couldNotBeRead(const OverviewModel::Row& row) {
+    return row.unreadable && row.kind != OverviewModel::Kind::All;
+}
+
+// The name of the row "Alle", which says when it leaves a log out.
+QString allName(bool incomplete) {
+    return incomplete ? texts::allEntryIncomplete() : texts::allEntry();
+}
+
 bool sameRow(const OverviewModel::Row& a, const OverviewModel::Row& b) {
     const auto sameFigures = [](const shoplog::Figures& x, const shoplog::Figures& y) {
         return x.income == y.income && x.orgShare == y.orgShare && x.profit == y.profit;
     };
     return a.name == b.name && a.kind == b.kind && a.sales == b.sales &&
-           a.figures.has_value() == b.figures.has_value() &&
+           a.unreadable == b.unreadable && a.figures.has_value() == b.figures.has_value() &&
            (!a.figures || sameFigures(*a.figures, *b.figures));
 }
 
@@ -88,6 +98,12 @@ long double highestIncomeOf(const std::vector<OverviewModel::Row>& rows) {
 OverviewModel::OverviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void OverviewModel::setRows(std::vector<Row> rows) {
+    for (Row& row : rows) {
+        if (couldNotBeRead(row)) {
+            // Figures without that log would pass for the character's.
+            row.figures.reset();
+        }
+    }
     if (rows.size() != rows_.size()) {
         beginResetModel();
         rows_ = std::move(rows);
@@ -141,13 +157,14 @@ void OverviewModel::retranslate() {
         if (row.kind == Kind::Others) {
             row.name = texts::othersEntry();
         } else if (row.kind == Kind::All) {
-            row.name = texts::allEntry();
+            row.name = allName(row.unreadable);
         }
     }
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     if (!rows_.empty()) {
-        // They stay below the characters however the table is sorted.
-        emit dataChanged(index(0, Name), index(rowCount() - 1, Name));
+        // They stay below the characters however the table is sorted; the sales tell of the
+        // rows that could not be read.
+        emit dataChanged(index(0, Name), index(rowCount() - 1, Sales));
     }
 }
 
@@ -164,7 +181,8 @@ QString OverviewModel::text(const Row& row, int column) const {
         case Name:
             return row.name;
         case Sales:
-            return QLocale().toString(static_cast<qulonglong>(row.sales));
+            return couldNotBeRead(row) ? texts::unreadableLogCell()
+                                       : QLocale().toString(static_cast<qulonglong>(row.sales));
         default:
             return row.figures ? trimmedFigureText(figureOf(*row.figures, column)) : QString();
     }
@@ -175,7 +193,7 @@ QVariant OverviewModel::sortValue(const Row& row, int column) const {
         case Name:
             return row.name;
         case Sales:
-            return static_cast<qulonglong>(row.sales);
+            return couldNotBeRead(row) ? QVariant() : QVariant(static_cast<qulonglong>(row.sales));
         default:
             // A row whose total is not known sorts below every number.
             return row.figures ? static_cast<double>(figureOf(*row.figures, column))
@@ -275,6 +293,10 @@ std::vector<std::size_t> OverviewModel::sortedOrder(const std::vector<Row>& rows
             return x.toString().compare(y.toString(), Qt::CaseInsensitive) < 0;
         }
         if (sortColumn_ == Sales) {
+            // A row that could not be read sorts below every number, as an unknown total does.
+            if (couldNotBeRead(rows[a]) != couldNotBeRead(rows[b])) {
+                return couldNotBeRead(rows[a]);
+            }
             return x.toULongLong() < y.toULongLong();
         }
         return x.toDouble() < y.toDouble();
@@ -294,6 +316,7 @@ std::vector<int> OverviewModel::widestTextRows(int column) const {
     // the window shows. So the highest and the lowest number have the longest texts.
     std::optional<int> highest;
     std::optional<int> lowest;
+    bool unreadableTaken = false;
     const auto value = [this, column](int shown) {
         const Row& row = shownRow(shown);
         return column == Sales ? static_cast<long double>(row.sales)
@@ -303,6 +326,14 @@ std::vector<int> OverviewModel::widestTextRows(int column) const {
         const Row& row = shownRow(shown);
         if (row.kind == Kind::All) {
             widest.push_back(shown);
+            continue;
+        }
+        if (couldNotBeRead(row)) {
+            // Its sales cell holds a word, which may be wider than every number.
+            if (column == Sales && !unreadableTaken) {
+                widest.push_back(shown);
+                unreadableTaken = true;
+            }
             continue;
         }
         if (column != Sales && !row.figures) {
@@ -332,7 +363,9 @@ QByteArray OverviewModel::csv() const {
     text += QStringLiteral("\r\n");
     for (int i = 0; i < rowCount(); ++i) {
         const Row& row = shownRow(i);
-        text += csvTextField(row.name) + QLatin1Char(';') + QString::number(row.sales);
+        text += csvTextField(row.name) + QLatin1Char(';') +
+                (couldNotBeRead(row) ? csvTextField(texts::unreadableLogCell())
+                                     : QString::number(row.sales));
         for (const int column : {Income, OrgShare, Profit}) {
             text += QLatin1Char(';');
             if (row.figures) {
@@ -349,7 +382,8 @@ std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
                                              const QStringList& entries, int orgTax) {
     const auto rowOf = [orgTax](QString name, OverviewModel::Kind kind,
                                 const shoplog::OverviewRow& row) {
-        OverviewModel::Row shown{std::move(name), kind, row.sales, std::nullopt};
+        OverviewModel::Row shown{std::move(name), kind, row.sales, std::nullopt,
+                                 row.unreadable > 0};
         if (!row.error) {
             shown.figures = shoplog::computeFigures(row.total, orgTax);
         }
@@ -364,7 +398,7 @@ std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
     if (sums.others) {
         rows.push_back(rowOf(texts::othersEntry(), OverviewModel::Kind::Others, *sums.others));
     }
-    rows.push_back(rowOf(texts::allEntry(), OverviewModel::Kind::All, sums.all));
+    rows.push_back(rowOf(allName(sums.all.unreadable > 0), OverviewModel::Kind::All, sums.all));
     return rows;
 }
 

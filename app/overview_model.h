@@ -16,15 +16,17 @@
 namespace quorvane::app {
 
 // The overview's table: one row per list entry, "Andere" when some log belongs to no listed
-// character, and "Alle"; columns name, sales and the three figures. Sorts by value; the rows
-// "Andere" and "Alle" stay at the end.
+// character, and "Alle"; columns name, sales and the three figures. A row with a log that could
+// not be read shows "nicht lesbar" for its sales and no figures, and "Alle" then says that it is
+// incomplete. Sorts by value; the rows "Andere" and "Alle" stay at the end.
 class OverviewModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
     enum Column { Name, Sales, Income, OrgShare, Profit, ColumnCount };
     enum class Kind { Character, Others, All };
-    // The role sorting uses: a number for the figures (qlonglong or double), the name's text.
+    // The role sorting uses: a number for the figures (qlonglong or double), the name's text;
+    // none for the sales of a row that could not be read.
     static constexpr int SortRole = Qt::UserRole;
     // The income as a share of the highest character's income, 0 to 1; for the bar.
     static constexpr int BarRole = Qt::UserRole + 1;
@@ -35,6 +37,9 @@ class OverviewModel : public QAbstractTableModel {
         std::size_t sales = 0;
         // None when a number too large made the total unknown.
         std::optional<shoplog::Figures> figures;
+        // Some log of the row could not be read: a character's row and "Andere" show no figures
+        // then, "Alle" those of the other logs.
+        bool unreadable = false;
     };
 
     explicit OverviewModel(QObject* parent = nullptr);
@@ -45,8 +50,8 @@ class OverviewModel : public QAbstractTableModel {
     void setRows(std::vector<Row> rows);
     // The row shown at position i.
     const Row& shownRow(int i) const { return rows_[order_[static_cast<std::size_t>(i)]]; }
-    // The language changed: the headers, and the names of the rows "Andere" and "Alle", in the
-    // one installed now.
+    // The language changed: the headers, the names of the rows "Andere" and "Alle" and the cells
+    // of rows that could not be read, in the one installed now.
     void retranslate();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -62,7 +67,8 @@ class OverviewModel : public QAbstractTableModel {
     std::vector<int> widestTextRows(int column) const;
 
     // The table as CSV: ';' between fields, numbers without separators, CR LF line ends, UTF-8
-    // with a byte-order mark; rows in the order shown.
+    // with a byte-order mark; rows in the order shown, a row that could not be read with its
+    // cells' texts.
     QByteArray csv() const;
 
   private:
@@ -82,7 +88,7 @@ class OverviewModel : public QAbstractTableModel {
 
 // The model's rows for sums: sums.characters[i] named entries[i] (one entry per character),
 // then "Andere" when sums has such logs, then "Alle"; figures at orgTax percent, none for a row
-// whose total is unknown.
+// whose total is unknown; unreadable where a row counts a log that could not be read.
 std::vector<OverviewModel::Row> overviewRows(const shoplog::Overview& sums,
                                              const QStringList& entries, int orgTax);
 

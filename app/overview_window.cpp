@@ -284,7 +284,8 @@ void OverviewWindow::showRows() {
     std::vector<const shoplog::ShopLog*> logs;
     logs.reserve(follower_->overviewLogs().size());
     for (const auto& log : follower_->overviewLogs()) {
-        logs.push_back(log->shown().get());
+        // One that could not be read is no empty log: its row says so.
+        logs.push_back(follower_->readFailed(*log) ? nullptr : log->shown().get());
     }
     const ListedCharacters rows = eachFolderOnce(list_);
     const shoplog::Overview sums = shoplog::summarize(

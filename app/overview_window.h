@@ -30,7 +30,7 @@ struct ListedCharacters {
 };
 
 // The window "Übersicht": the figures of every character folder at once (a folder the list holds
-// twice is one row), following the org tax, the
+// twice is one row; one with a log that could not be read says so), following the org tax, the
 // filter, the live log and the language. A window of its own beside its owner, the main window,
 // which closes it when it closes. The table is named "overviewTable", its button "saveCsvButton".
 class OverviewWindow : public QWidget {

@@ -223,6 +223,16 @@ QStringList csvHeader() {
     return overviewHeaders();
 }
 
+QString unreadableLogCell() {
+    //: The overview's sales cell of a character whose log could not be read; it shows no figures.
+    return QCoreApplication::translate("WindowTexts", "nicht lesbar");
+}
+
+QString allEntryIncomplete() {
+    //: The overview's row "Alle" while some log could not be read: its figures leave that log out.
+    return QCoreApplication::translate("WindowTexts", "Alle (unvollständig)");
+}
+
 QString helpMenu() {
     return QCoreApplication::translate("WindowTexts", "&Hilfe");
 }

@@ -105,5 +105,9 @@ QString csvFilterTitle();
 QString csvInitialName();
 // The CSV file's first line, field by field: the table's headers as shown.
 QStringList csvHeader();
+// The overview's sales cell of a row with a log that could not be read, and its row "Alle" while
+// some log could not be read.
+QString unreadableLogCell();
+QString allEntryIncomplete();
 
 }  // namespace quorvane::app::texts

@@ -7,13 +7,17 @@ namespace quorvane::shoplog {
 
 namespace {
 
-void add(OverviewRow& row, const ShopLog& log) {
-    row.sales += log.sales();
+void add(OverviewRow& row, const ShopLog* log) {
+    if (log == nullptr) {
+        ++row.unreadable;
+        return;
+    }
+    row.sales += log->sales();
     if (row.error) {
         return;
     }
     try {
-        row.total += log.total();
+        row.total += log->total();
     } catch (const std::exception& error) {
         row.error = error.what();
     }
@@ -27,7 +31,7 @@ Overview summarize(const std::vector<const ShopLog*>& logs,
     Overview overview;
     overview.characters.resize(characterCount);
     for (std::size_t i = 0; i < logs.size(); ++i) {
-        const ShopLog& log = *logs[i];
+        const ShopLog* log = logs[i];
         const std::optional<std::size_t> owner = i < owners.size() ? owners[i] : std::nullopt;
         if (owner && *owner < characterCount) {
             add(overview.characters[*owner], log);

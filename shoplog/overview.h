@@ -19,6 +19,8 @@ struct OverviewRow {
     std::int64_t total = 0;
     // The conversion error of the first number too large, in line order: then total is unknown.
     std::optional<std::string> error;
+    // Logs that could not be read: they count nothing, so the row is not complete.
+    std::size_t unreadable = 0;
 };
 
 struct Overview {
@@ -31,7 +33,8 @@ struct Overview {
 };
 
 // The rows of logs[i] (in the order "Alle" shows them), each counted in the row of owners[i]:
-// a position below characterCount, or nullopt for no listed character.
+// a position below characterCount, or nullopt for no listed character. A null logs[i] is a log
+// that could not be read: counted in the unreadable of its row and of all.
 Overview summarize(const std::vector<const ShopLog*>& logs,
                    const std::vector<std::optional<std::size_t>>& owners,
                    std::size_t characterCount);

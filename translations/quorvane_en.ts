@@ -237,5 +237,15 @@ belongs to another user: %3. Quorvane does not ask there and does not start a se
         <source>Ordner öffnen</source>
         <translation>Open Folder</translation>
     </message>
+    <message>
+        <source>nicht lesbar</source>
+        <extracomment>The overview&apos;s sales cell of a character whose log could not be read; it shows no figures.</extracomment>
+        <translation>unreadable</translation>
+    </message>
+    <message>
+        <source>Alle (unvollständig)</source>
+        <extracomment>The overview&apos;s row &quot;Alle&quot; while some log could not be read: its figures leave that log out.</extracomment>
+        <translation>All (incomplete)</translation>
+    </message>
 </context>
 </TS>

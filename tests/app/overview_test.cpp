@@ -14,11 +14,14 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -29,6 +32,7 @@
 #include "app/text_codec.h"
 #include "shoplog/figures.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/full_disk_test.h"
 #include "tests/support/mounts.h"
 
@@ -441,6 +445,67 @@ TEST(OverviewCsv, TextThatAFormulaWouldStartWithGetsALeadingQuoteAndNumbersStayN
     EXPECT_EQ(lines[std::size(kFormulaCases) + 1].toStdString(), "Alle;10;;;\r");
 }
 
+TEST(OverviewModelRows, ARowWithALogThatCouldNotBeReadShowsAWordAndAlleSaysItIsIncomplete) {
+    shoplog::Overview sums;
+    sums.characters = {{3, 100, std::nullopt, 0}, {2, 50, std::nullopt, 1}};
+    sums.all = {5, 150, std::nullopt, 1};
+    OverviewModel model;
+    model.setRows(app::overviewRows(sums, {"Alpha", "Beta"}, 10));
+    const auto shown = [&model] {
+        QStringList lines;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columnCount(); ++column) {
+                cells << model.data(model.index(row, column)).toString();
+            }
+            lines << cells.join(QStringLiteral(" | "));
+        }
+        return lines;
+    };
+    EXPECT_EQ(shown(), (QStringList{
+                           "Alpha | 3 | 100 Credits | 10 Credits | 90 Credits",
+                           "Beta | nicht lesbar |  |  | ",
+                           "Alle (unvollständig) | 5 | 150 Credits | 15 Credits | 135 Credits",
+                       }));
+    EXPECT_EQ(model.csv().toStdString(),
+              "\xEF\xBB\xBF"
+              "Charakter;Verk\xC3\xA4ufe;Einnahmen;An die Org;Gewinn\r\n"
+              "Alpha;3;100;10;90\r\n"
+              "Beta;nicht lesbar;;;\r\n"
+              "Alle (unvollst\xC3\xA4ndig);5;150;15;135\r\n");
+    EXPECT_FALSE(
+        model.data(model.index(1, OverviewModel::Sales), OverviewModel::SortRole).isValid());
+    EXPECT_FALSE(
+        model.data(model.index(1, OverviewModel::Income), OverviewModel::BarRole).isValid());
+    EXPECT_EQ(model.widestTextRows(OverviewModel::Sales), (std::vector<int>{1, 2, 0}));
+
+    // Below every number, whichever way a number column is sorted.
+    const auto names = [&model] {
+        QStringList shownNames;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shownNames << model.data(model.index(row, OverviewModel::Name)).toString();
+        }
+        return shownNames.join(u'|');
+    };
+    for (const int column : {int{OverviewModel::Sales}, int{OverviewModel::Profit}}) {
+        model.sort(column, Qt::DescendingOrder);
+        EXPECT_EQ(names(), QStringLiteral("Alpha|Beta|Alle (unvollständig)")) << column;
+        model.sort(column, Qt::AscendingOrder);
+        EXPECT_EQ(names(), QStringLiteral("Beta|Alpha|Alle (unvollständig)")) << column;
+    }
+
+    // Read again: the figures, and "Alle" whole.
+    sums.characters[1].unreadable = 0;
+    sums.all.unreadable = 0;
+    model.sort(-1);
+    model.setRows(app::overviewRows(sums, {"Alpha", "Beta"}, 10));
+    EXPECT_EQ(shown(), (QStringList{
+                           "Alpha | 3 | 100 Credits | 10 Credits | 90 Credits",
+                           "Beta | 2 | 50 Credits | 5 Credits | 45 Credits",
+                           "Alle | 5 | 150 Credits | 15 Credits | 135 Credits",
+                       }));
+}
+
 TEST_F(OverviewTest, SaveThatFailsOrRunsOutOfMemoryShowsTheSystemsReasonAndTheOverviewGoesOn) {
     auto form = start();
     ASSERT_NE(open(*form), nullptr);
@@ -649,6 +714,165 @@ TEST_F(OverviewTest, ACharacterTheScanListsTwiceIsOneRowWithItsSales) {
     EXPECT_EQ(shown.back(),
               QStringLiteral("Alle | 6 | 1.340 Credits | 134 Credits | 1.206 Credits"));
 }
+
+// A log the overview cannot read, and the table and the CSV file's rows that show it.
+struct UnreadableRowCase {
+    const char* name;
+    // Below the game folder.
+    const char* log;
+    const char* rows[4];
+    const char* csvRows;
+};
+
+void PrintTo(const UnreadableRowCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+const UnreadableRowCase kUnreadableRows[] = {
+    {"CharactersLog",
+     "Prefs/Acc/Beta/Playershoplog.html",
+     {"Mirela | 3 | 1.010 Credits | 101 Credits | 909 Credits", "Beta | nicht lesbar |  |  | ",
+      "Andere | 2 | 320 Credits | 32 Credits | 288 Credits",
+      "Alle (unvollständig) | 5 | 1.330 Credits | 133 Credits | 1.197 Credits"},
+     "Mirela;3;1010;101;909\r\n"
+     "Beta;nicht lesbar;;;\r\n"
+     "Andere;2;320;32;288\r\n"
+     "Alle (unvollst\xC3\xA4ndig);5;1330;133;1197\r\n"},
+    // The character's other log is read, but its row shows no figures without this one.
+    {"OneOfTheTwoLogsOfACharacter",
+     "Prefs/Acc/Alpha/Chat/Playershoplog.html",
+     {"Mirela | nicht lesbar |  |  | ", "Beta | 1 | 10 Credits | 1 Credits | 9 Credits",
+      "Andere | 2 | 320 Credits | 32 Credits | 288 Credits",
+      "Alle (unvollständig) | 5 | 340 Credits | 34 Credits | 306 Credits"},
+     "Mirela;nicht lesbar;;;\r\n"
+     "Beta;1;10;1;9\r\n"
+     "Andere;2;320;32;288\r\n"
+     "Alle (unvollst\xC3\xA4ndig);5;340;34;306\r\n"},
+    {"LogOfNoListedCharacter",
+     "Prefs/Gone/Char7/Playershoplog.html",
+     {"Mirela | 3 | 1.010 Credits | 101 Credits | 909 Credits",
+      "Beta | 1 | 10 Credits | 1 Credits | 9 Credits", "Andere | nicht lesbar |  |  | ",
+      "Alle (unvollständig) | 5 | 1.040 Credits | 104 Credits | 936 Credits"},
+     "Mirela;3;1010;101;909\r\n"
+     "Beta;1;10;1;9\r\n"
+     "Andere;nicht lesbar;;;\r\n"
+     "Alle (unvollst\xC3\xA4ndig);5;1040;104;936\r\n"},
+};
+
+class OverviewUnreadableLogTest : public OverviewTest,
+                                  public ::testing::WithParamInterface<UnreadableRowCase> {};
+
+TEST_P(OverviewUnreadableLogTest, ItsRowSaysSoAlleThatItIsIncompleteUntilItReadsAgain) {
+    const std::filesystem::path log = game.path() / GetParam().log;
+    const std::string bytes = readFileBytes(log);
+    std::filesystem::remove(log);
+    std::optional<UnreadableFile> unreadable(std::in_place, log);
+    ASSERT_TRUE(unreadable->ok());
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    const QStringList unreadableRows(std::begin(GetParam().rows), std::end(GetParam().rows));
+    EXPECT_EQ(rows(overview), unreadableRows);
+    EXPECT_TRUE(dialogs.errors().empty()) << dialogs.errors().join(' ').toStdString();
+    // The word fits its column as the numbers do.
+    const int row = static_cast<int>(
+        std::find_if(unreadableRows.begin(), unreadableRows.end(),
+                     [](const QString& shown) { return shown.contains("nicht lesbar"); }) -
+        unreadableRows.begin());
+    QTableView& table = OverviewTest::table(overview);
+    EXPECT_GE(table.columnWidth(OverviewModel::Sales),
+              table.sizeHintForIndex(model(overview).index(row, OverviewModel::Sales)).width());
+
+    // "Alle" of the main window meets the log as it did: the box, and no lines.
+    click(*form, 2);
+    EXPECT_EQ(dialogs.errors().size(), 1) << dialogs.errors().join(' ').toStdString();
+    EXPECT_TRUE(dialogs.errors().value(0).startsWith("Cannot open file \""));
+    EXPECT_EQ(logView(*form).lineCount(), 0u);
+    EXPECT_EQ(rows(overview), unreadableRows);
+
+    const std::filesystem::path file = settingsFolder.path() / "Übersicht.csv";
+    dialogs.queuePick(QString::fromStdString(file.string()));
+    QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
+    EXPECT_EQ(readFileBytes(file), std::string("\xEF\xBB\xBF"
+                                               "Charakter;Verk\xC3\xA4ufe;Einnahmen;An die "
+                                               "Org;Gewinn\r\n") +
+                                       GetParam().csvRows);
+
+    // Readable again, it is read when its file changes, by the overview and "Alle" alike.
+    unreadable.reset();
+    game.writeFile(GetParam().log, bytes);
+    const QStringList readableRows = {
+        "Mirela | 3 | 1.010 Credits | 101 Credits | 909 Credits",
+        "Beta | 1 | 10 Credits | 1 Credits | 9 Credits",
+        "Andere | 2 | 320 Credits | 32 Credits | 288 Credits",
+        "Alle | 6 | 1.340 Credits | 134 Credits | 1.206 Credits",
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(overview) == readableRows; }, kDeadlineMs))
+        << rows(overview).join(u'/').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownLines(*form).size() == 7; }, kDeadlineMs))
+        << shownLines(*form).join(u'/').toStdString();
+    EXPECT_EQ(figures(*form), (QStringList{"1.340 Credits", "134 Credits", "1.206 Credits"}));
+
+    // Unreadable once more while it is followed.
+    std::filesystem::remove(log);
+    unreadable.emplace(log);
+    ASSERT_TRUE(unreadable->ok());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(overview) == unreadableRows; }, kDeadlineMs))
+        << rows(overview).join(u'/').toStdString();
+    EXPECT_EQ(dialogs.errors().size(), 1) << dialogs.errors().join(' ').toStdString();
+
+    // Read by a click on "Alle" before a look: the overview learns of it from the click.
+    unreadable.reset();
+    game.writeFile(GetParam().log, bytes);
+    click(*form, 2);
+    EXPECT_EQ(shownLines(*form).size(), 7);
+    EXPECT_EQ(rows(overview), readableRows);
+    EXPECT_EQ(dialogs.errors().size(), 1) << dialogs.errors().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, OverviewUnreadableLogTest, ::testing::ValuesIn(kUnreadableRows),
+                         CaseName());
+
+#ifndef _WIN32
+// Windows has no such permission bits; a log held open by another program is the case above.
+TEST_F(OverviewTest, ALogShutByItsPermissionsAsItGrowsSaysSoUntilTheyLetItBeReadAgain) {
+    auto form = start();
+    ASSERT_NE(open(*form), nullptr);
+    OverviewWindow& overview = *overviewOf(*form);
+    const std::filesystem::path log = game.path() / "Prefs/Acc/Beta/Playershoplog.html";
+    {
+        // As any user but root meets a file of mode 000.
+        const WithoutFileOverrides asUser;
+        game.appendFile("Prefs/Acc/Beta/Playershoplog.html", "90 credits: grown\r\n");
+        std::filesystem::permissions(log, std::filesystem::perms::none);
+        if (std::ifstream(log).is_open()) {
+            std::filesystem::permissions(log, std::filesystem::perms::owner_all);
+            GTEST_SKIP() << "this user reads files regardless of their permissions";
+        }
+        // The lines read before stay, but the row shows none of them.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return rows(overview)[1] == QStringLiteral("Beta | nicht lesbar |  |  | "); },
+            kDeadlineMs))
+            << rows(overview).join(u'/').toStdString();
+        EXPECT_EQ(rows(overview).back(),
+                  QStringLiteral("Alle (unvollständig) | 5 | 1.330 Credits | 133 Credits | "
+                                 "1.197 Credits"));
+
+        std::filesystem::permissions(
+            log, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return rows(overview)[1] ==
+                       QStringLiteral("Beta | 2 | 100 Credits | 10 Credits | 90 Credits");
+            },
+            kDeadlineMs))
+            << rows(overview).join(u'/').toStdString();
+        EXPECT_EQ(rows(overview).back(),
+                  QStringLiteral("Alle | 7 | 1.430 Credits | 143 Credits | 1.287 Credits"));
+    }
+    EXPECT_TRUE(dialogs.errors().empty()) << dialogs.errors().join(' ').toStdString();
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane::testing

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/overview_model.h"
 #include "app/overview_window.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/case_name.h"
@@ -86,14 +87,18 @@ const ShownText kShownTexts[] = {
     {"overviewTable.accessibleName", "Übersicht", "Overview"},
     {"the overview's headers", "Charakter|Verkäufe|Einnahmen|An die Org|Gewinn",
      "Character|Sales|Income|To the org|Profit"},
-    {"the overview's names", "Alpha|Beta|Andere|Alle", "Alpha|Beta|Others|All"},
+    {"the overview's names", "Alpha|Beta|Andere|Alle (unvollständig)",
+     "Alpha|Beta|Others|All (incomplete)"},
+    {"the overview's sales of a row that could not be read", "nicht lesbar", "unreadable"},
     {"saveCsvButton.text", "Als CSV speichern …", "Save as CSV…"},
     {"the save dialog's title", "Als CSV speichern", "Save as CSV"},
     {"the save dialog's filter", "CSV", "CSV"},
     {"the save dialog's first name", "Übersicht.csv", "Overview.csv"},
     {"the CSV file's header", "Charakter;Verkäufe;Einnahmen;An die Org;Gewinn",
      "Character;Sales;Income;To the org;Profit"},
-    {"the CSV file's names", "Alpha|Beta|Andere|Alle", "Alpha|Beta|Others|All"},
+    {"the CSV file's names", "Alpha|Beta|Andere|Alle (unvollständig)",
+     "Alpha|Beta|Others|All (incomplete)"},
+    {"the CSV file's sales of a row that could not be read", "nicht lesbar", "unreadable"},
     {"the message of a start without a game folder",
      "Sie haben noch kein Anarchy Online Verzeichnis ausgewählt, bitte holen Sie das nach",
      "You have not selected an Anarchy Online folder yet. Please select one from the Options "
@@ -132,8 +137,8 @@ const LanguageCase kLanguages[] = {
 // Goes through every text the windows show, in the language stored in the settings: a start
 // without a game folder, a first run cancelled, the game-folder command cancelled and given a
 // folder with a line break, then a game folder with a character with a log (Alpha), one without
-// (Beta) and a log of no listed character, the overview and its CSV file, a click on Beta, and a
-// name with a line break.
+// (Beta) and two logs of no listed character, one of which cannot be read, the overview and its
+// CSV file, a click on Beta, and a name with a line break.
 class WindowTexts : public WindowTest {
   protected:
     // code is the language as Quorvane/Sprache stores it.
@@ -141,6 +146,9 @@ class WindowTexts : public WindowTest {
         addCharacter("Acc", "Alpha", "10 credits: a\r\n");
         addCharacter("Acc", "Beta");
         game.writeFile("Prefs/Gone/Char7/Playershoplog.html", "5 credits: b\r\n");
+        game.makeFolder("Prefs/Gone/Char8");
+        const UnreadableFile unreadable(game.path() / "Prefs/Gone/Char8/Playershoplog.html");
+        ASSERT_TRUE(unreadable.ok());
         const std::string language = std::string("[Quorvane]\r\nSprache=") + code + "\r\n";
 
         writeSettings("[ProgrammIntern]\r\nFirstrun=0\r\n" + language);
@@ -193,6 +201,8 @@ class WindowTexts : public WindowTest {
             }
         }
         shown_["the overview's names"] = names.join(u'|');
+        shown_["the overview's sales of a row that could not be read"] =
+            table.data(table.index(2, app::OverviewModel::Sales)).toString();
         texts_ << headers << list;
 
         trigger(*form, "aboutAction");
@@ -229,6 +239,8 @@ class WindowTexts : public WindowTest {
             csvNames << lines[i].section(u';', 0, 0);
         }
         shown_["the CSV file's names"] = csvNames.join(u'|');
+        shown_["the CSV file's sales of a row that could not be read"] =
+            lines[3].section(u';', 1, 1);
         texts_ << lines;
 
         click(*form, 1);

@@ -42,5 +42,24 @@ TEST(SummarizingLogs, SumsEachCharactersLogsTheOthersAndAll) {
     EXPECT_EQ(listedOnly.all.sales, 3u);
 }
 
+TEST(SummarizingLogs, ALogThatCouldNotBeReadMarksItsRowAndAllAndCountsNothing) {
+    const auto alpha = logOf("100 a\r\n");
+    const auto alphaSub = logOf("7 nested\r\n");
+    const auto beta = logOf("20 b\r\n");
+    const Overview overview = summarize({alpha.get(), nullptr, beta.get(), nullptr, alphaSub.get()},
+                                        {0, 0, 1, std::nullopt, 0}, 2);
+    EXPECT_EQ(overview.characters[0].unreadable, 1u);
+    EXPECT_EQ(overview.characters[0].sales, 2u);
+    EXPECT_EQ(overview.characters[0].total, 107);
+    EXPECT_EQ(overview.characters[1].unreadable, 0u);
+    ASSERT_TRUE(overview.others);
+    EXPECT_EQ(overview.others->unreadable, 1u);
+    EXPECT_EQ(overview.others->sales, 0u);
+    EXPECT_EQ(overview.all.unreadable, 2u);
+    EXPECT_EQ(overview.all.sales, 3u);
+    EXPECT_EQ(overview.all.total, 127);
+    EXPECT_FALSE(overview.all.error);
+}
+
 }  // namespace
 }  // namespace quorvane::shoplog
