@@ -528,7 +528,9 @@ TEST_F(OverviewTest, SaveThatFailsOrRunsOutOfMemoryShowsTheSystemsReasonAndTheOv
 }
 
 TEST_F(OverviewTest, SaveOverAReadOnlyFileOrToAFolderNamedWithASeparatorIsRefusedSayingWhy) {
-    const std::filesystem::path old = settingsFolder.writeFile("csv/alt.csv", "old");
+    // In the system's separators, as the dialog gives a path and the box names it.
+    const std::filesystem::path old =
+        std::filesystem::path(settingsFolder.writeFile("csv/alt.csv", "old")).make_preferred();
     std::filesystem::permissions(old, std::filesystem::perms::owner_read);
     auto form = start();
     ASSERT_NE(open(*form), nullptr);

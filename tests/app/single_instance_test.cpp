@@ -207,31 +207,33 @@ TEST_F(FrontRequestTest, NamesAreOneForOneSettingsFileHoweverItsPathIsWritten) {
 }
 
 TEST_F(FrontRequestTest, IdleConnectionsAreClosedAndNoMoreThanSomeStayOpen) {
-    // Held for an hour at most, so that only the bound closes them.
-    FrontRequestServer server(name, nullptr, std::chrono::hours(1));
-    ASSERT_TRUE(server.isListening());
-    std::vector<std::unique_ptr<QLocalSocket>> idle;
-    for (int i = 0; i < FrontRequestServer::kMostConnections + 4; ++i) {
-        idle.push_back(std::make_unique<QLocalSocket>());
-        idle.back()->connectToServer(name);
-        ASSERT_TRUE(idle.back()->waitForConnected(10000));
-        // Taken, or closed, before the next comes.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return server.openConnections() ==
-                       std::min(i + 1, FrontRequestServer::kMostConnections) &&
-                   (i < FrontRequestServer::kMostConnections ||
-                    idle.back()->state() == QLocalSocket::UnconnectedState);
-        }));
+    {
+        // Held for an hour at most, so that only the bound closes them.
+        FrontRequestServer server(name, nullptr, std::chrono::hours(1));
+        ASSERT_TRUE(server.isListening());
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < FrontRequestServer::kMostConnections + 4; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(name);
+            ASSERT_TRUE(idle.back()->waitForConnected(10000));
+            // Taken, or closed, before the next comes.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return server.openConnections() ==
+                           std::min(i + 1, FrontRequestServer::kMostConnections) &&
+                       (i < FrontRequestServer::kMostConnections ||
+                        idle.back()->state() == QLocalSocket::UnconnectedState);
+            }));
+        }
+        const auto stillOpen = std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->state() == QLocalSocket::ConnectedState;
+        });
+        EXPECT_EQ(stillOpen, FrontRequestServer::kMostConnections);
+        idle.clear();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }));
     }
-    const auto stillOpen = std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
-        return socket->state() == QLocalSocket::ConnectedState;
-    });
-    EXPECT_EQ(stillOpen, FrontRequestServer::kMostConnections);
-    idle.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }));
 
-    // At the usual limit an idle connection is closed by the running copy, and the next
-    // request is answered.
+    // Once that copy has gone (a Windows pipe would let both listen under one name): at the usual
+    // limit an idle connection is closed by the running copy, and the next request is answered.
     const FrontRequestServer usual(name);
     QLocalSocket socket;
     socket.connectToServer(name);
