@@ -69,6 +69,9 @@ QString noSalesNotice(const QString& entry);
 // The list's tool tip and accessible description: folder is the Prefs tree in use, the full path
 // in the platform's form.
 QString charactersFrom(const QString& folder);
+// A line more of it for each folder passed over in choosing the tree, as it did not answer in
+// time.
+QString passedOverNotAnswering(const QString& folder);
 
 // The program's messages.
 QString pickGameFolder();
@@ -81,6 +84,9 @@ QString folderWithLineBreak();
 QString scanProgress();
 // A second start on settings whose running copy does not answer: the settings file and its lock.
 QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFile);
+// The same of a copy on this computer that holds the lock and still runs: its process id, and no
+// word of deleting the lock.
+QString runningCopyNotAnswering(const QString& settingsFile, qint64 processId);
 // The errors the window itself finds, in the framework's English as the errors the core throws
 // (docs/compatibility.md): a list position outside the list.
 QString listIndexOutOfBounds(int index);

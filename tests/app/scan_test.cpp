@@ -173,8 +173,12 @@ TEST_P(ScanProgressTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancel
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!held) {
-            // Holds the scan at its first path until its half second has passed and the
-            // progress shows; the next path sets its value.
+            // Holds the scan at its first path, once it has collected its paths, until its half
+            // second has passed and the progress shows; the next path sets its value.
+            const auto* progress = form->findChild<QProgressDialog*>();
+            if (progress == nullptr || progress->maximum() == 0) {
+                return;
+            }
             held = true;
             EXPECT_TRUE(QTest::qWaitFor([&] { return shownProgress() != nullptr; }, kDeadlineMs));
             return;

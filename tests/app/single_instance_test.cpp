@@ -160,10 +160,13 @@ TEST(SingleInstance, ASecondCopyOnTheSameSettingsIsToldOfTheFirstThatDoesNotAnsw
     const SingleInstance second(folder, dialogs, kShortWait);
     EXPECT_TRUE(second.otherCopyRuns());
     const std::string settingsFile = folder + testing::nativePath("/QuorvaneCfg.ini");
-    EXPECT_EQ(dialogs.errors(),
-              QStringList{texts::otherCopyNotAnswering(
-                  QDir::toNativeSeparators(fileNameText(settingsFile)),
-                  QDir::toNativeSeparators(fileNameText(settingsFile + ".lock")))});
+    // It runs here: its process id, and no word of deleting the lock it holds.
+    EXPECT_EQ(dialogs.errors(), QStringList{texts::runningCopyNotAnswering(
+                                    QDir::toNativeSeparators(fileNameText(settingsFile)),
+                                    QCoreApplication::applicationPid())});
+    EXPECT_TRUE(
+        dialogs.errors().front().contains(QString::number(QCoreApplication::applicationPid())));
+    EXPECT_FALSE(dialogs.errors().front().contains(QStringLiteral(".lock")));
 
     // Another settings file runs beside it.
     const SingleInstance beside(temp.folder() + "other", dialogs, kShortWait);

@@ -1,0 +1,209 @@
+#include "app/character_search.h"
+
+#include <QMetaObject>
+#include <condition_variable>
+#include <deque>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "discovery/discovery.h"
+#include "discovery/prefs_tree.h"
+
+namespace quorvane::app {
+
+// What the search's thread and its owner share. The thread holds it for as long as it runs, so
+// that it outlives an owner that is gone before the search ends.
+struct CharacterSearch::Shared {
+    std::mutex mutex;
+    std::condition_variable wentOn;
+    std::condition_variable stepped;
+    // Whom changes are told; null once it is gone.
+    CharacterSearch* owner = nullptr;
+    // A call to wake() is under way to the owner.
+    bool wakeQueued = false;
+    Progress progress;
+
+    // Tells the owner of a change; called with the mutex held.
+    void changed() {
+        stepped.notify_all();
+        if (owner != nullptr && !wakeQueued) {
+            wakeQueued = true;
+            // By name, so that no object of this thread's making crosses to the owner's.
+            QMetaObject::invokeMethod(owner, "wake", Qt::QueuedConnection);
+        }
+    }
+};
+
+namespace {
+
+// The owner went away while the scan ran: it stops at its next path.
+struct Abandoned {};
+
+// What one look found: the trees examined, and the looks to run right after it.
+struct LookAnswer {
+    std::vector<discovery::PrefsTreeCandidate> candidates;
+    std::vector<discovery::PrefsTreeLook> further;
+};
+
+// Runs the look, and the examination of the trees it finds, on a thread of its own; nullopt
+// when it has not ended within patience. The thread owns a copy of the look and its answer, and
+// is left to end when its file system answers.
+std::optional<LookAnswer> lookPatiently(const discovery::PrefsTreeLook& look, std::int64_t now,
+                                        std::chrono::milliseconds patience) {
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<LookAnswer> answer;
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<Answer>();
+    std::thread([shared, look, now] {
+        std::optional<LookAnswer> answer;
+        std::exception_ptr failure;
+        try {
+            std::vector<common::PrefsTree> trees;
+            answer.emplace();
+            answer->further = look.find(trees);
+            for (common::PrefsTree& tree : trees) {
+                answer->candidates.push_back(discovery::examinePrefsTree(std::move(tree), now));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(shared->mutex);
+        shared->answer = std::move(answer);
+        shared->failure = failure;
+        shared->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    if (!shared->ended.wait_for(lock, patience,
+                                [&] { return shared->answer || shared->failure; })) {
+        return std::nullopt;
+    }
+    if (shared->failure) {
+        std::rethrow_exception(shared->failure);
+    }
+    return std::move(shared->answer);
+}
+
+// discovery::choosePrefsTree, each look with patience; the places of the looks passed over are
+// appended to passedOver.
+common::PrefsTree choosePatiently(const std::string& gameDir, const common::UserFolders& folders,
+                                  std::chrono::milliseconds patience,
+                                  std::vector<std::string>& passedOver) {
+    const std::int64_t now = discovery::clockNow();
+    std::vector<discovery::PrefsTreeLook> first = discovery::prefsTreeLooks(gameDir, folders);
+    std::deque<discovery::PrefsTreeLook> looks(std::make_move_iterator(first.begin()),
+                                               std::make_move_iterator(first.end()));
+    std::vector<discovery::PrefsTreeCandidate> candidates;
+    while (!looks.empty()) {
+        const discovery::PrefsTreeLook look = std::move(looks.front());
+        looks.pop_front();
+        std::optional<LookAnswer> answer = lookPatiently(look, now, patience);
+        if (!answer) {
+            passedOver.push_back(look.place);
+            continue;
+        }
+        candidates.insert(candidates.end(), std::make_move_iterator(answer->candidates.begin()),
+                          std::make_move_iterator(answer->candidates.end()));
+        // Its own looks come right after it, as the trees they find do.
+        looks.insert(looks.begin(), std::make_move_iterator(answer->further.begin()),
+                     std::make_move_iterator(answer->further.end()));
+    }
+    return discovery::chooseAmong(gameDir, std::move(candidates)).tree;
+}
+
+}  // namespace
+
+CharacterSearch::CharacterSearch(std::string gameDir, common::UserFolders folders,
+                                 std::chrono::milliseconds patience, QObject* parent)
+    : QObject(parent), shared_(std::make_shared<Shared>()) {
+    shared_->owner = this;
+    std::thread search([shared = shared_, gameDir = std::move(gameDir),
+                        folders = std::move(folders), patience] {
+        try {
+            std::vector<std::string> passedOver;
+            const common::PrefsTree tree = choosePatiently(gameDir, folders, patience, passedOver);
+            {
+                const std::lock_guard lock(shared->mutex);
+                shared->progress.tree = tree;
+                shared->progress.passedOver = std::move(passedOver);
+                shared->changed();
+            }
+            discovery::ScanProgress told;
+            told.collected = [&shared](std::size_t paths) {
+                const std::lock_guard lock(shared->mutex);
+                // Told with the first path.
+                shared->progress.collected = paths;
+            };
+            told.onPath = [&shared] {
+                std::unique_lock lock(shared->mutex);
+                if (shared->owner == nullptr) {
+                    throw Abandoned{};
+                }
+                shared->progress.waitingToGoOn = true;
+                shared->changed();
+                shared->wentOn.wait(lock, [&] {
+                    return !shared->progress.waitingToGoOn || shared->owner == nullptr;
+                });
+                if (shared->owner == nullptr) {
+                    throw Abandoned{};
+                }
+            };
+            common::CharacterList found = discovery::scanStorableCharacters(tree, told);
+            const std::lock_guard lock(shared->mutex);
+            shared->progress.found = std::move(found);
+            shared->progress.ended = true;
+            shared->changed();
+        } catch (const Abandoned&) {
+        } catch (...) {
+            const std::lock_guard lock(shared->mutex);
+            shared->progress.failure = std::current_exception();
+            shared->progress.ended = true;
+            shared->changed();
+        }
+    });
+    // Never joined, so that nothing waits for a look at a file system that hangs.
+    search.detach();
+}
+
+CharacterSearch::~CharacterSearch() {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->owner = nullptr;
+    shared_->wentOn.notify_all();
+}
+
+CharacterSearch::Progress CharacterSearch::progress() {
+    const std::lock_guard lock(shared_->mutex);
+    Progress progress;
+    progress.tree = shared_->progress.tree;
+    progress.passedOver = shared_->progress.passedOver;
+    progress.collected = shared_->progress.collected;
+    progress.waitingToGoOn = shared_->progress.waitingToGoOn;
+    progress.ended = shared_->progress.ended;
+    progress.found = std::move(shared_->progress.found);
+    progress.failure = shared_->progress.failure;
+    return progress;
+}
+
+void CharacterSearch::goOn() {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->progress.waitingToGoOn = false;
+    shared_->wentOn.notify_all();
+}
+
+bool CharacterSearch::awaitStep(std::chrono::milliseconds patience) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->stepped.wait_for(lock, patience, [this] {
+        return shared_->progress.waitingToGoOn || shared_->progress.ended;
+    });
+}
+
+void CharacterSearch::wake() {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->wakeQueued = false;
+}
+
+}  // namespace quorvane::app
