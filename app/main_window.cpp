@@ -641,6 +641,11 @@ void MainWindow::saveForSessionEnd() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (searching_ && !searchRunning_ && !isVisible()) {
+        // A close before the window was shown (an end signal at start-up), after which no
+        // event loop may run: no search begins.
+        searching_ = false;
+    }
     if (searching_) {
         // The close comes once the search has ended, so that it saves what the search found; or
         // once it has waited as long as a look may, as a file system that hangs may never let
@@ -805,6 +810,7 @@ ListedCharacters MainWindow::listedCharacters() const {
 std::optional<common::CharacterList> MainWindow::searchCharacters(const std::string& gameDir,
                                                                   bool inputWhileChoosing) {
     searching_ = true;
+    searchRunning_ = true;
     searchGivenUp_ = false;
     const auto ended = qScopeGuard([this] { endScan(); });
     CharacterSearch search(gameDir, common::currentUserFolders(), patience_);
@@ -864,6 +870,7 @@ std::optional<common::CharacterList> MainWindow::searchCharacters(const std::str
 
 void MainWindow::endScan() {
     searching_ = false;
+    searchRunning_ = false;
     scanning_ = false;
     if (closeAfterScan_) {
         closeAfterScan_ = false;

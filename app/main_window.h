@@ -202,9 +202,11 @@ class MainWindow : public QMainWindow {
     bool saved_ = false;
     // The settings file exists but could not be read at start-up; this run never writes it.
     bool settingsUnreadable_ = false;
-    // A search for characters is under way, or about to begin: a close waits for its end, but
-    // no longer than patience_; a game-folder command is not taken.
+    // A search for characters is under way, or about to begin: a close of the shown window
+    // waits for its end, but no longer than patience_; a game-folder command is not taken.
     bool searching_ = false;
+    // The search has begun, in searchCharacters.
+    bool searchRunning_ = false;
     // The search was given up for a close that waited long enough.
     bool searchGivenUp_ = false;
     // The search scans the tree chosen: the window takes no input.
