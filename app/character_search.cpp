@@ -47,46 +47,102 @@ struct LookAnswer {
     std::vector<discovery::PrefsTreeLook> further;
 };
 
-// Runs the look, and the examination of the trees it finds, on a thread of its own; nullopt
-// when it has not ended within patience. The thread owns a copy of the look and its answer, and
-// is left to end when its file system answers.
-std::optional<LookAnswer> lookPatiently(const discovery::PrefsTreeLook& look, std::int64_t now,
-                                        std::chrono::milliseconds patience) {
-    struct Answer {
-        std::mutex mutex;
-        std::condition_variable ended;
-        std::optional<LookAnswer> answer;
-        std::exception_ptr failure;
-    };
-    auto shared = std::make_shared<Answer>();
-    std::thread([shared, look, now] {
-        std::optional<LookAnswer> answer;
-        std::exception_ptr failure;
-        try {
-            std::vector<common::PrefsTree> trees;
-            answer.emplace();
-            answer->further = look.find(trees);
-            for (common::PrefsTree& tree : trees) {
-                answer->candidates.push_back(discovery::examinePrefsTree(std::move(tree), now));
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard lock(shared->mutex);
-        shared->answer = std::move(answer);
-        shared->failure = failure;
-        shared->ended.notify_all();
-    }).detach();
-    std::unique_lock lock(shared->mutex);
-    if (!shared->ended.wait_for(lock, patience,
-                                [&] { return shared->answer || shared->failure; })) {
-        return std::nullopt;
+// What a look and the examination of the trees it finds come to.
+LookAnswer answerOf(const discovery::PrefsTreeLook& look, std::int64_t now) {
+    LookAnswer answer;
+    std::vector<common::PrefsTree> trees;
+    answer.further = look.find(trees);
+    for (common::PrefsTree& tree : trees) {
+        answer.candidates.push_back(discovery::examinePrefsTree(std::move(tree), now));
     }
-    if (shared->failure) {
-        std::rethrow_exception(shared->failure);
-    }
-    return std::move(shared->answer);
+    return answer;
 }
+
+// Runs looks one after another on a thread of its own, so that thousands of Proton prefixes take
+// one thread, not thousands. A look that has not ended within patience is left to that thread,
+// which ends once it answers; the next look gets a thread of its own.
+class PatientLooks {
+  public:
+    PatientLooks(std::int64_t now, std::chrono::milliseconds patience)
+        : now_(now), patience_(patience) {}
+    ~PatientLooks() { leave(); }
+    PatientLooks(const PatientLooks&) = delete;
+    PatientLooks& operator=(const PatientLooks&) = delete;
+
+    // The look's answer; nullopt when it has not ended within patience.
+    std::optional<LookAnswer> run(discovery::PrefsTreeLook look) {
+        if (!channel_) {
+            start();
+        }
+        std::unique_lock lock(channel_->mutex);
+        channel_->look = std::move(look);
+        channel_->changed.notify_all();
+        if (!channel_->changed.wait_for(lock, patience_,
+                                        [this] { return channel_->answer || channel_->failure; })) {
+            lock.unlock();
+            leave();
+            return std::nullopt;
+        }
+        std::optional<LookAnswer> answer = std::exchange(channel_->answer, std::nullopt);
+        if (const std::exception_ptr failure = std::exchange(channel_->failure, nullptr)) {
+            std::rethrow_exception(failure);
+        }
+        return answer;
+    }
+
+  private:
+    // What the thread and the search share; the thread holds it for as long as it runs.
+    struct Channel {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<discovery::PrefsTreeLook> look;
+        std::optional<LookAnswer> answer;
+        std::exception_ptr failure;
+        // No look comes any more.
+        bool left = false;
+    };
+
+    void start() {
+        channel_ = std::make_shared<Channel>();
+        std::thread([channel = channel_, now = now_] {
+            std::unique_lock lock(channel->mutex);
+            for (;;) {
+                channel->changed.wait(lock, [&] { return channel->look || channel->left; });
+                if (channel->left) {
+                    return;
+                }
+                const discovery::PrefsTreeLook look = std::move(*channel->look);
+                channel->look.reset();
+                lock.unlock();
+                std::optional<LookAnswer> answer;
+                std::exception_ptr failure;
+                try {
+                    answer = answerOf(look, now);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                channel->answer = std::move(answer);
+                channel->failure = failure;
+                channel->changed.notify_all();
+            }
+        }).detach();
+    }
+
+    // Lets the thread end once its look, if any, has.
+    void leave() {
+        if (channel_) {
+            const std::lock_guard lock(channel_->mutex);
+            channel_->left = true;
+            channel_->changed.notify_all();
+        }
+        channel_.reset();
+    }
+
+    std::int64_t now_;
+    std::chrono::milliseconds patience_;
+    std::shared_ptr<Channel> channel_;
+};
 
 // discovery::choosePrefsTree, each look with patience; the places of the looks passed over are
 // appended to passedOver.
@@ -98,12 +154,14 @@ common::PrefsTree choosePatiently(const std::string& gameDir, const common::User
     std::deque<discovery::PrefsTreeLook> looks(std::make_move_iterator(first.begin()),
                                                std::make_move_iterator(first.end()));
     std::vector<discovery::PrefsTreeCandidate> candidates;
+    PatientLooks patient(now, patience);
     while (!looks.empty()) {
-        const discovery::PrefsTreeLook look = std::move(looks.front());
+        discovery::PrefsTreeLook look = std::move(looks.front());
         looks.pop_front();
-        std::optional<LookAnswer> answer = lookPatiently(look, now, patience);
+        std::string place = look.place;
+        std::optional<LookAnswer> answer = patient.run(std::move(look));
         if (!answer) {
-            passedOver.push_back(look.place);
+            passedOver.push_back(std::move(place));
             continue;
         }
         candidates.insert(candidates.end(), std::make_move_iterator(answer->candidates.begin()),
