@@ -36,10 +36,11 @@ class LogFollower;
 class LogView;
 class Translations;
 
-// The main window. Creating it runs the start-up sequence; closing it in any way saves the
-// settings. Its controls, menus, commands and the follower of the shown logs carry object names
-// (docs/compatibility.md lists them), by which tests and screen readers find them. Its texts
-// follow the language installed: each LanguageChange sets them anew.
+// The main window. Creating it runs the start-up sequence, but for the search for the list's
+// characters, which comes once the window's event loop runs (searchingCharacters); closing it in
+// any way saves the settings. Its controls, menus, commands and the follower of the shown logs
+// carry object names (docs/compatibility.md lists them), by which tests and screen readers find
+// them. Its texts follow the language installed: each LanguageChange sets them anew.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
