@@ -28,9 +28,6 @@ class CharacterSearch : public QObject {
     Q_OBJECT
 
   public:
-    // How long a look of the choice may take before it is passed over.
-    static constexpr std::chrono::milliseconds kPatience{3000};
-
     // Where the search has come, as the owner takes it.
     struct Progress {
         // The tree chosen, once it is.

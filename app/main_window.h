@@ -45,13 +45,16 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
+    // How long a look of the Prefs tree's choice may take before it is passed over, a file
+    // system that hangs being the likely reason.
+    static constexpr std::chrono::milliseconds kLookPatience{3000};
+
     // settingsFolder holds QuorvaneCfg.ini; dialogs answers every modal question. translations
     // is given the language stored in the settings before anything is shown, and the one chosen
     // in the language menu; the choice is stored at the close when the user made one. A look of
     // the Prefs tree's choice that has not answered within patience is passed over.
     MainWindow(const std::string& settingsFolder, Dialogs& dialogs, Translations& translations,
-               QWidget* parent = nullptr,
-               std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
+               QWidget* parent = nullptr, std::chrono::milliseconds patience = kLookPatience);
     ~MainWindow() override;
 
     // The desktop session is ending: saves as the close does. The session may still be
