@@ -58,61 +58,80 @@ LookAnswer answerOf(const discovery::PrefsTreeLook& look, std::int64_t now) {
     return answer;
 }
 
-// Runs looks one after another on a thread of its own, so that thousands of Proton prefixes take
-// one thread, not thousands. A look that has not ended within patience is left to that thread,
-// which ends once it answers; the next look gets a thread of its own.
+// Runs looks one after another, each one's own looks right after it, on a thread of its own that
+// takes them from a queue, so that thousands of Proton prefixes take one thread and no hand-over
+// each. A look that has not ended within patience is passed over and left to that thread, which
+// ends once it answers; the looks after it go on on a new thread.
 class PatientLooks {
   public:
     PatientLooks(std::int64_t now, std::chrono::milliseconds patience)
         : now_(now), patience_(patience) {}
-    ~PatientLooks() { leave(); }
-    PatientLooks(const PatientLooks&) = delete;
-    PatientLooks& operator=(const PatientLooks&) = delete;
 
-    // The look's answer; nullopt when it has not ended within patience.
-    std::optional<LookAnswer> run(discovery::PrefsTreeLook look) {
-        if (!channel_) {
-            start();
+    // Appends the trees the looks find, examined, and the places of those passed over.
+    void run(std::deque<discovery::PrefsTreeLook> looks,
+             std::vector<discovery::PrefsTreeCandidate>& candidates,
+             std::vector<std::string>& passedOver) const {
+        while (!looks.empty()) {
+            const auto channel = std::make_shared<Channel>();
+            channel->looks = std::move(looks);
+            start(channel);
+            std::unique_lock lock(channel->mutex);
+            for (;;) {
+                if (channel->finished) {
+                    if (channel->failure) {
+                        std::rethrow_exception(channel->failure);
+                    }
+                    takeCandidates(*channel, candidates);
+                    return;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (channel->current && now - channel->began >= patience_) {
+                    passedOver.push_back(std::move(*channel->current));
+                    channel->left = true;
+                    takeCandidates(*channel, candidates);
+                    looks = std::move(channel->looks);
+                    break;
+                }
+                channel->ended.wait_until(lock,
+                                          (channel->current ? channel->began : now) + patience_);
+            }
         }
-        std::unique_lock lock(channel_->mutex);
-        channel_->look = std::move(look);
-        channel_->changed.notify_all();
-        if (!channel_->changed.wait_for(lock, patience_,
-                                        [this] { return channel_->answer || channel_->failure; })) {
-            lock.unlock();
-            leave();
-            return std::nullopt;
-        }
-        std::optional<LookAnswer> answer = std::exchange(channel_->answer, std::nullopt);
-        if (const std::exception_ptr failure = std::exchange(channel_->failure, nullptr)) {
-            std::rethrow_exception(failure);
-        }
-        return answer;
     }
 
   private:
     // What the thread and the search share; the thread holds it for as long as it runs.
     struct Channel {
         std::mutex mutex;
-        std::condition_variable changed;
-        std::optional<discovery::PrefsTreeLook> look;
-        std::optional<LookAnswer> answer;
+        // Told once the looks are done.
+        std::condition_variable ended;
+        // The looks still to run, in order.
+        std::deque<discovery::PrefsTreeLook> looks;
+        // The trees found so far, examined, in order.
+        std::vector<discovery::PrefsTreeCandidate> candidates;
+        // The place of the look under way, and when it began.
+        std::optional<std::string> current;
+        std::chrono::steady_clock::time_point began;
+        bool finished = false;
         std::exception_ptr failure;
-        // No look comes any more.
+        // The search went on without this thread: what its look finds goes nowhere.
         bool left = false;
     };
 
-    void start() {
-        channel_ = std::make_shared<Channel>();
-        std::thread([channel = channel_, now = now_] {
+    static void takeCandidates(Channel& channel,
+                               std::vector<discovery::PrefsTreeCandidate>& candidates) {
+        candidates.insert(candidates.end(), std::make_move_iterator(channel.candidates.begin()),
+                          std::make_move_iterator(channel.candidates.end()));
+        channel.candidates.clear();
+    }
+
+    void start(const std::shared_ptr<Channel>& channel) const {
+        std::thread([channel, now = now_] {
             std::unique_lock lock(channel->mutex);
-            for (;;) {
-                channel->changed.wait(lock, [&] { return channel->look || channel->left; });
-                if (channel->left) {
-                    return;
-                }
-                const discovery::PrefsTreeLook look = std::move(*channel->look);
-                channel->look.reset();
+            while (!channel->looks.empty()) {
+                const discovery::PrefsTreeLook look = std::move(channel->looks.front());
+                channel->looks.pop_front();
+                channel->current = look.place;
+                channel->began = std::chrono::steady_clock::now();
                 lock.unlock();
                 std::optional<LookAnswer> answer;
                 std::exception_ptr failure;
@@ -122,26 +141,29 @@ class PatientLooks {
                     failure = std::current_exception();
                 }
                 lock.lock();
-                channel->answer = std::move(answer);
-                channel->failure = failure;
-                channel->changed.notify_all();
+                if (channel->left) {
+                    return;
+                }
+                channel->current.reset();
+                if (failure) {
+                    channel->failure = failure;
+                    break;
+                }
+                channel->candidates.insert(channel->candidates.end(),
+                                           std::make_move_iterator(answer->candidates.begin()),
+                                           std::make_move_iterator(answer->candidates.end()));
+                // Its own looks come right after it, as the trees they find do.
+                channel->looks.insert(channel->looks.begin(),
+                                      std::make_move_iterator(answer->further.begin()),
+                                      std::make_move_iterator(answer->further.end()));
             }
+            channel->finished = true;
+            channel->ended.notify_all();
         }).detach();
-    }
-
-    // Lets the thread end once its look, if any, has.
-    void leave() {
-        if (channel_) {
-            const std::lock_guard lock(channel_->mutex);
-            channel_->left = true;
-            channel_->changed.notify_all();
-        }
-        channel_.reset();
     }
 
     std::int64_t now_;
     std::chrono::milliseconds patience_;
-    std::shared_ptr<Channel> channel_;
 };
 
 // discovery::choosePrefsTree, each look with patience; the places of the looks passed over are
@@ -149,27 +171,12 @@ class PatientLooks {
 common::PrefsTree choosePatiently(const std::string& gameDir, const common::UserFolders& folders,
                                   std::chrono::milliseconds patience,
                                   std::vector<std::string>& passedOver) {
-    const std::int64_t now = discovery::clockNow();
     std::vector<discovery::PrefsTreeLook> first = discovery::prefsTreeLooks(gameDir, folders);
-    std::deque<discovery::PrefsTreeLook> looks(std::make_move_iterator(first.begin()),
-                                               std::make_move_iterator(first.end()));
     std::vector<discovery::PrefsTreeCandidate> candidates;
-    PatientLooks patient(now, patience);
-    while (!looks.empty()) {
-        discovery::PrefsTreeLook look = std::move(looks.front());
-        looks.pop_front();
-        std::string place = look.place;
-        std::optional<LookAnswer> answer = patient.run(std::move(look));
-        if (!answer) {
-            passedOver.push_back(std::move(place));
-            continue;
-        }
-        candidates.insert(candidates.end(), std::make_move_iterator(answer->candidates.begin()),
-                          std::make_move_iterator(answer->candidates.end()));
-        // Its own looks come right after it, as the trees they find do.
-        looks.insert(looks.begin(), std::make_move_iterator(answer->further.begin()),
-                     std::make_move_iterator(answer->further.end()));
-    }
+    PatientLooks(discovery::clockNow(), patience)
+        .run(std::deque<discovery::PrefsTreeLook>(std::make_move_iterator(first.begin()),
+                                                  std::make_move_iterator(first.end())),
+             candidates, passedOver);
     return discovery::chooseAmong(gameDir, std::move(candidates)).tree;
 }
 
