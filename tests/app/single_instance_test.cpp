@@ -174,5 +174,26 @@ TEST(SingleInstance, ASecondCopyOnTheSameSettingsIsToldOfTheFirstThatDoesNotAnsw
     EXPECT_EQ(dialogs.errors().size(), 1);
 }
 
+TEST(SingleInstance, ACopyOfAnotherComputerThatDoesNotAnswerIsNamedWithTheLockFile) {
+    TempDir temp;
+    temp.makeFolder("config");
+    const std::string folder = temp.folder() + "config";
+    const std::string settingsFile = folder + testing::nativePath("/QuorvaneCfg.ini");
+    {
+        // As QLockFile writes it: the holder's process id, program and computer.
+        QFile held(fileNameText(settingsFile + ".lock"));
+        ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+        held.write("4242\nquorvane\nanother-computer.invalid\n");
+    }
+    ScriptedDialogs dialogs;
+    const SingleInstance second(folder, dialogs, kShortWait);
+    EXPECT_TRUE(second.otherCopyRuns());
+    // Whether it still runs there cannot be told from here.
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{texts::otherCopyNotAnswering(
+                  QDir::toNativeSeparators(fileNameText(settingsFile)),
+                  QDir::toNativeSeparators(fileNameText(settingsFile + ".lock")))});
+}
+
 }  // namespace
 }  // namespace quorvane::app
