@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include "app/text_codec.h"
 #include "common/file_system.h"
@@ -59,6 +60,13 @@ qint64 InstanceLock::holder() const {
         return 0;
     }
     return pid;
+}
+
+bool InstanceLock::holderOnThisComputer() const {
+    qint64 pid = 0;
+    QString host;
+    return lock_ && lock_->getLockInfo(&pid, &host, nullptr) && pid != 0 &&
+           host == QSysInfo::machineHostName();
 }
 
 void InstanceLock::release() {

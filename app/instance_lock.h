@@ -37,6 +37,9 @@ class InstanceLock {
     Outcome tryTake();
     // The process id the lock file names as its holder; 0 where it names none.
     qint64 holder() const;
+    // The lock file names a holder on this computer: as tryTake takes over the lock of a copy
+    // here that ended, one found held then still runs.
+    bool holderOnThisComputer() const;
     // Lets go of the lock; a later tryTake may take it again.
     void release();
 

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QSpinBox>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -27,6 +28,7 @@
 #include <utility>
 
 #include "app/anchors.h"
+#include "app/character_search.h"
 #include "app/dialogs.h"
 #include "app/error_text.h"
 #include "app/figure_text.h"
@@ -60,6 +62,8 @@ constexpr QSize kMinimumClientSize(487, 368);
 constexpr std::chrono::milliseconds kGameFolderSearchPatience(300);
 // A scan that takes longer than this shows its progress.
 constexpr int kScanProgressDelayMs = 500;
+// How long the window waits for the scan's next path before it handles its events again.
+constexpr std::chrono::milliseconds kScanStepWait(50);
 
 // The game's program, which the game-folder dialog asks for: only its folder is taken.
 const QString kGameProgram = QStringLiteral("Anarchy.exe");
@@ -151,11 +155,13 @@ class InputBlocker : public QObject {
 }  // namespace
 
 MainWindow::MainWindow(const std::string& settingsFolder, Dialogs& dialogs,
-                       Translations& translations, QWidget* parent)
+                       Translations& translations, QWidget* parent,
+                       std::chrono::milliseconds patience)
     : QMainWindow(parent),
       dialogs_(dialogs),
       translations_(translations),
       settings_(std::make_unique<settings::Settings>(settingsFolder)),
+      patience_(patience),
       pickedGameFile_(texts::gameFolderInitialName()) {
     setObjectName(QStringLiteral("mainWindow"));
     // Before the first text, so that the window and the first run's messages are in it.
@@ -571,19 +577,29 @@ void MainWindow::startFirstRun() {
         // A settings folder that cannot be made keeps no one from the characters: the error is
         // told, and the close tries again.
         guarded([this] { settings_->storeGameFolder(gameDir_); });
-        choosePrefsTree();
-        mergeNewCharacters();
-        showCharacterList();
+        mergeNewCharactersSoon();
     }
 }
 
 void MainWindow::startWithGameFolder(std::string gameDir) {
     gameDir_ = std::move(gameDir);
-    choosePrefsTree();
     characters_ = settings_->loadCharacters();
     charactersKnown_ = true;
-    mergeNewCharacters();
-    showCharacterList();
+    mergeNewCharactersSoon();
+}
+
+void MainWindow::mergeNewCharactersSoon() {
+    // From now on, so that a close or a command before the search begins waits for it.
+    searching_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Unless a close that waited for it has come.
+            if (searching_) {
+                guarded([this] { mergeNewCharacters(); });
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::saveOnClose() {
@@ -622,10 +638,28 @@ void MainWindow::saveForSessionEnd() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (scanning_) {
-        // The close comes once the scan has ended, so that it saves what the scan found.
-        closeAfterScan_ = true;
+    if (searching_ && !searchRunning_ && !isVisible()) {
+        // A close before the window was shown (an end signal at start-up), after which no
+        // event loop may run: no search begins.
+        searching_ = false;
+    }
+    if (searching_) {
+        // The close comes once the search has ended, so that it saves what the search found; or
+        // once it has waited as long as a look may, as a file system that hangs may never let
+        // the search end: then it saves what the window knows.
         event->ignore();
+        if (!closeAfterScan_) {
+            closeAfterScan_ = true;
+            QTimer::singleShot(patience_, this, [this] {
+                if (searching_ && closeAfterScan_) {
+                    searchGivenUp_ = true;
+                    searching_ = false;
+                    scanning_ = false;
+                    closeAfterScan_ = false;
+                    close();
+                }
+            });
+        }
         return;
     }
     if (overview_) {
@@ -670,7 +704,7 @@ bool MainWindow::pickGameFolder() {
 }
 
 void MainWindow::onChooseGameFolder() {
-    if (scanning_) {
+    if (searching_) {
         return;
     }
     guarded([this] {
@@ -682,9 +716,13 @@ void MainWindow::onChooseGameFolder() {
         if (!folder) {
             return;
         }
+        // As a command, the choice takes no input either.
+        std::optional<common::CharacterList> found = searchCharacters(*folder, false);
+        if (!found) {
+            return;
+        }
         gameDir_ = *folder;
-        choosePrefsTree();
-        characters_ = discovery::rebuildCharacters(characters_, scanPrefsTree());
+        characters_ = discovery::rebuildCharacters(characters_, *found);
         charactersKnown_ = true;
         showCharacterList();
         // The controls would rename whatever now stands at the position clicked before.
@@ -740,16 +778,19 @@ void MainWindow::describeCharacterSource() {
     if (folder.size() > 1 && folder.endsWith(QDir::separator())) {
         folder.chop(1);
     }
-    const QString description = texts::charactersFrom(folder);
+    QString description = texts::charactersFrom(folder);
+    for (const std::string& place : passedOver_) {
+        QString passed = QDir::toNativeSeparators(fileNameText(place));
+        if (passed.size() > 1 && passed.endsWith(QDir::separator())) {
+            passed.chop(1);
+        }
+        description += QLatin1Char('\n') + texts::passedOverNotAnswering(passed);
+    }
     // As rich text of its own, so that a path that looks like markup shows as written; on one
     // line, as a tool tip of rich text would otherwise be wrapped at the path's separators.
     characterList_->setToolTip(
         QStringLiteral("<p style='white-space:pre'>%1</p>").arg(description.toHtmlEscaped()));
     characterList_->setAccessibleDescription(description);
-}
-
-void MainWindow::choosePrefsTree() {
-    prefsTree_ = discovery::choosePrefsTree(gameDir_, common::currentUserFolders()).tree;
 }
 
 ListedCharacters MainWindow::listedCharacters() const {
@@ -763,36 +804,70 @@ ListedCharacters MainWindow::listedCharacters() const {
     return list;
 }
 
-common::CharacterList MainWindow::scanPrefsTree() {
-    scanning_ = true;
+std::optional<common::CharacterList> MainWindow::searchCharacters(const std::string& gameDir,
+                                                                  bool inputWhileChoosing) {
+    searching_ = true;
+    searchRunning_ = true;
+    searchGivenUp_ = false;
     const auto ended = qScopeGuard([this] { endScan(); });
-    const InputBlocker blocker(this);
-    // No cancel button: a cancelled command would have to leave the list as it was.
-    QProgressDialog progress(texts::scanProgress(), QString(), 0, 0, this);
-    progress.setObjectName(QStringLiteral("scanProgress"));
-    progress.setMinimumDuration(kScanProgressDelayMs);
-    // Starts the clock, so that the walk's time counts too.
-    progress.setValue(0);
-
+    CharacterSearch search(gameDir, common::currentUserFolders(), patience_);
+    // Made once the tree is chosen, or at once: the scan takes no input, and shows its progress.
+    std::optional<InputBlocker> blocker;
+    std::unique_ptr<QProgressDialog> progress;
     int count = 0;
     int examined = 0;
-    const auto collected = [&](std::size_t paths) {
-        count = static_cast<int>(std::min<std::size_t>(paths, INT_MAX));
-        progress.setMaximum(count);
-    };
-    // The window keeps repainting while a long scan examines its paths.
-    const auto onPath = [&] {
-        // A value of 0 would start the clock again.
-        if (examined > 0) {
-            progress.setValue(std::min(examined, count - 1));
+    for (;;) {
+        if (searchGivenUp_) {
+            return std::nullopt;
         }
-        ++examined;
-        QCoreApplication::processEvents();
-    };
-    return discovery::scanStorableCharacters(prefsTree_, {collected, onPath});
+        CharacterSearch::Progress now = search.progress();
+        if (now.ended) {
+            if (now.failure) {
+                std::rethrow_exception(now.failure);
+            }
+            prefsTree_ = *now.tree;
+            passedOver_ = std::move(now.passedOver);
+            return std::move(now.found);
+        }
+        if ((now.tree || !inputWhileChoosing) && !blocker) {
+            scanning_ = true;
+            blocker.emplace(this);
+            // No cancel button: a cancelled command would have to leave the list as it was.
+            progress =
+                std::make_unique<QProgressDialog>(texts::scanProgress(), QString(), 0, 0, this);
+            progress->setObjectName(QStringLiteral("scanProgress"));
+            progress->setMinimumDuration(kScanProgressDelayMs);
+            // Starts the clock, so that the walk's time counts too.
+            progress->setValue(0);
+        }
+        if (now.waitingToGoOn) {
+            if (examined == 0) {
+                // The paths collected are told with the first, so that each pass over the
+                // window's events is a path's.
+                count = static_cast<int>(std::min<std::size_t>(now.collected.value_or(0), INT_MAX));
+                progress->setMaximum(count);
+            }
+            // A value of 0 would start the clock again.
+            if (examined > 0) {
+                progress->setValue(std::min(examined, count - 1));
+            }
+            ++examined;
+            // The window keeps repainting while a long scan examines its paths.
+            QCoreApplication::processEvents();
+            search.goOn();
+            // The next path is examined at once, mostly: so that each pass over the window's
+            // events is a path's. One that takes long leaves the window waiting no longer.
+            search.awaitStep(kScanStepWait);
+        } else {
+            // The search tells each change by an event.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
 }
 
 void MainWindow::endScan() {
+    searching_ = false;
+    searchRunning_ = false;
     scanning_ = false;
     if (closeAfterScan_) {
         closeAfterScan_ = false;
@@ -803,7 +878,11 @@ void MainWindow::endScan() {
 }
 
 void MainWindow::mergeNewCharacters() {
-    discovery::mergeNewCharacters(characters_, scanPrefsTree());
+    // The window takes input while a look of the choice waits.
+    if (std::optional<common::CharacterList> found = searchCharacters(gameDir_, true)) {
+        discovery::mergeNewCharacters(characters_, *found);
+        showCharacterList();
+    }
 }
 
 void MainWindow::setRenameOffered(bool offered) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,24 +36,34 @@ class LogFollower;
 class LogView;
 class Translations;
 
-// The main window. Creating it runs the start-up sequence; closing it in any way saves the
-// settings. Its controls, menus, commands and the follower of the shown logs carry object names
-// (docs/compatibility.md lists them), by which tests and screen readers find them. Its texts
-// follow the language installed: each LanguageChange sets them anew.
+// The main window. Creating it runs the start-up sequence, but for the search for the list's
+// characters, which comes once the window's event loop runs (searchingCharacters); closing it in
+// any way saves the settings. Its controls, menus, commands and the follower of the shown logs
+// carry object names (docs/compatibility.md lists them), by which tests and screen readers find
+// them. Its texts follow the language installed: each LanguageChange sets them anew.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
+    // How long a look of the Prefs tree's choice may take before it is passed over, a file
+    // system that hangs being the likely reason.
+    static constexpr std::chrono::milliseconds kLookPatience{3000};
+
     // settingsFolder holds QuorvaneCfg.ini; dialogs answers every modal question. translations
     // is given the language stored in the settings before anything is shown, and the one chosen
-    // in the language menu; the choice is stored at the close when the user made one.
+    // in the language menu; the choice is stored at the close when the user made one. A look of
+    // the Prefs tree's choice that has not answered within patience is passed over.
     MainWindow(const std::string& settingsFolder, Dialogs& dialogs, Translations& translations,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, std::chrono::milliseconds patience = kLookPatience);
     ~MainWindow() override;
 
     // The desktop session is ending: saves as the close does. The session may still be
     // cancelled and the program go on, so a later close saves again.
     void saveForSessionEnd();
+
+    // The search for the list's characters of the start-up or the game-folder command is under
+    // way: the list fills, or is filled anew, at its end.
+    bool searchingCharacters() const { return searching_; }
 
   signals:
     // The list was filled anew or an entry renamed; also after a change of the game folder.
@@ -106,9 +117,9 @@ class MainWindow : public QMainWindow {
     // A later run with a stored game folder: its characters, and those found since in the tree in
     // use.
     void startWithGameFolder(std::string gameDir);
-    // Chooses the Prefs tree in use for gameDir_: the installation played last, or the game
-    // folder's Prefs. A tree that cannot be read is passed over; throws nothing but bad_alloc.
-    void choosePrefsTree();
+    // Once the window's event loop runs: the characters found below the tree in use added to the
+    // list, and the list shown.
+    void mergeNewCharactersSoon();
     void saveOnClose();
 
     // The handlers, as the controls' and commands' events call them.
@@ -148,11 +159,15 @@ class MainWindow : public QMainWindow {
     // The click on "Alle": every log below the tree in use, and their figures.
     void showAllLogs();
     void mergeNewCharacters();
-    // The characters below the tree in use that the settings can store. The window handles
-    // pending events as it examines each path, takes no input meanwhile, and shows the progress
-    // of a long scan.
-    common::CharacterList scanPrefsTree();
-    // Ends a scan: a close asked for during it comes now.
+    // Chooses the Prefs tree in use for gameDir (the installation played last, or the game
+    // folder's Prefs), on a thread of its own (CharacterSearch), and returns the characters below
+    // it that the settings can store, with prefsTree_ and passedOver_ set; nullopt when a close
+    // came first. While the tree is scanned, and while it is chosen unless inputWhileChoosing,
+    // the window handles pending events as the scan examines each path, takes no input, and
+    // shows the progress of a long search.
+    std::optional<common::CharacterList> searchCharacters(const std::string& gameDir,
+                                                          bool inputWhileChoosing);
+    // Ends a search: a close asked for during it comes now.
     void endScan();
     std::int64_t shownTotal() const;
     void showFigures(std::int64_t total);
@@ -174,6 +189,9 @@ class MainWindow : public QMainWindow {
     // command; every character's folders are relative to it. Its folder is empty while no game
     // folder is known.
     common::PrefsTree prefsTree_;
+    // The folders whose look did not answer when the tree in use was chosen.
+    std::vector<std::string> passedOver_;
+    std::chrono::milliseconds patience_;
     // Position i of the list shows entry i; its size is the character count.
     common::CharacterList characters_;
     int selectedRow_ = 0;
@@ -188,7 +206,14 @@ class MainWindow : public QMainWindow {
     bool saved_ = false;
     // The settings file exists but could not be read at start-up; this run never writes it.
     bool settingsUnreadable_ = false;
-    // A scan is under way: the window takes no input, and a close waits for its end.
+    // A search for characters is under way, or about to begin: a close of the shown window
+    // waits for its end, but no longer than patience_; a game-folder command is not taken.
+    bool searching_ = false;
+    // The search has begun, in searchCharacters.
+    bool searchRunning_ = false;
+    // The search was given up for a close that waited long enough.
+    bool searchGivenUp_ = false;
+    // The search scans the tree chosen: the window takes no input.
     bool scanning_ = false;
     bool closeAfterScan_ = false;
     // Set when a mouse press changed the list's selection, so its click is not handled twice.

@@ -84,9 +84,14 @@ SingleInstance::SingleInstance(const std::string& settingsFolder, Dialogs& dialo
         }
         if (deadline.hasExpired()) {
             otherCopyRuns_ = true;
-            dialogs.showError(nullptr, texts::otherCopyNotAnswering(
-                                           QDir::toNativeSeparators(lock_->settingsFile()),
-                                           QDir::toNativeSeparators(lock_->lockPath())));
+            const QString settingsFile = QDir::toNativeSeparators(lock_->settingsFile());
+            // A lock held by a copy that runs here is never to be deleted; one of another
+            // computer's may be a copy's that ended there.
+            dialogs.showError(nullptr,
+                              lock_->holderOnThisComputer()
+                                  ? texts::runningCopyNotAnswering(settingsFile, lock_->holder())
+                                  : texts::otherCopyNotAnswering(
+                                        settingsFile, QDir::toNativeSeparators(lock_->lockPath())));
             lock_.reset();
             return;
         }

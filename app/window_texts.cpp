@@ -118,6 +118,13 @@ QString charactersFrom(const QString& folder) {
     return QCoreApplication::translate("WindowTexts", "Charaktere aus %1").arg(folder);
 }
 
+QString passedOverNotAnswering(const QString& folder) {
+    //: A line of the list's tool tip; %1 is a folder that did not answer within seconds (a
+    //: network share or a mount that hangs), so the characters were chosen without it.
+    return QCoreApplication::translate("WindowTexts", "Übergangen, da ohne Antwort: %1")
+        .arg(folder);
+}
+
 QString pickGameFolder() {
     return QCoreApplication::translate("WindowTexts",
                                        "Bitte wählen Sie das Anarchy Online Verzeichnis aus");
@@ -172,6 +179,15 @@ QString otherCopyPlaceOfAnotherUser(const QString& settingsFile, const QString& 
                "gefragt würde,\n%2\ngehört einem anderen Benutzer: %3. Quorvane fragt dort "
                "nicht an und startet kein zweites Mal.")
         .arg(settingsFile, place, user);
+}
+
+QString runningCopyNotAnswering(const QString& settingsFile, qint64 processId) {
+    return QCoreApplication::translate(
+               "WindowTexts",
+               "Quorvane läuft bereits als Prozess %1 mit der Einstellungsdatei\n%2\nund "
+               "antwortet nicht. Warten Sie, bis es wieder antwortet, oder beenden Sie es, und "
+               "starten Sie Quorvane dann erneut.")
+        .arg(QString::number(processId), settingsFile);
 }
 
 QString listIndexOutOfBounds(int index) {

@@ -69,6 +69,9 @@ QString noSalesNotice(const QString& entry);
 // The list's tool tip and accessible description: folder is the Prefs tree in use, the full path
 // in the platform's form.
 QString charactersFrom(const QString& folder);
+// A line more of it for each folder passed over in choosing the tree, as it did not answer in
+// time.
+QString passedOverNotAnswering(const QString& folder);
 
 // The program's messages.
 QString pickGameFolder();
@@ -85,6 +88,9 @@ QString otherCopyNotAnswering(const QString& settingsFile, const QString& lockFi
 // (app/front_request.h): the settings file, the place found, and that user.
 QString otherCopyPlaceOfAnotherUser(const QString& settingsFile, const QString& place,
                                     const QString& user);
+// The same of a copy on this computer that holds the lock and still runs: its process id, and no
+// word of deleting the lock.
+QString runningCopyNotAnswering(const QString& settingsFile, qint64 processId);
 // The errors the window itself finds, in the framework's English as the errors the core throws
 // (docs/compatibility.md): a list position outside the list.
 QString listIndexOutOfBounds(int index);

@@ -158,6 +158,10 @@ struct Window {
           form(*mainWindow) {
         mainWindow->show();
         QCoreApplication::processEvents();
+        // The list fills once the search for the characters has ended.
+        while (mainWindow->searchingCharacters()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
 
     // Fails when start-up asked or reported anything: then it did not start as a user's would.

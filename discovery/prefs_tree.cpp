@@ -4,6 +4,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +26,7 @@ constexpr std::string_view kVirtualStoreFolder = "VirtualStore";
 constexpr std::string_view kTodaysPrefsFileName = "Prefs.xml";
 
 using Trees = std::vector<common::PrefsTree>;
+using Looks = std::vector<PrefsTreeLook>;
 
 bool isInstallationId(std::string_view name) {
     return name.size() == kInstallationIdLength &&
@@ -140,18 +142,33 @@ void appendWineUsersTrees(const common::OpenFolder& users, Trees& trees) {
     }
 }
 
-// Appends the trees of every Wine prefix Proton keeps in the Steam library whose steamapps folder
-// is steamApps.
-void appendSteamLibraryTrees(const common::OpenFolder& steamApps, Trees& trees) {
-    const common::OpenFolder prefixes = steamApps.subFolder("compatdata");
-    for (const std::string& prefix : subFolderNames(prefixes)) {
-        appendWineUsersTrees(descendExpected(prefixes, {prefix, "pfx", "drive_c", "users"}), trees);
-    }
+// The look into one Proton prefix of the Steam library whose compatdata folder is prefixes.
+PrefsTreeLook protonPrefixLook(const std::shared_ptr<const common::OpenFolder>& prefixes,
+                               const std::string& prefix) {
+    return {prefixes->path() + prefix, [prefixes, prefix](Trees& trees) {
+                appendWineUsersTrees(
+                    descendExpected(*prefixes, {prefix, "pfx", "drive_c", "users"}), trees);
+                return Looks{};
+            }};
 }
 
-// Appends the trees of the Wine prefixes and Steam libraries that hold the game folder, as its
+// The look into the Wine prefixes Proton keeps in the Steam library whose steamapps folder is
+// steamApps: one look more for each prefix, which a prefix on a mount that hangs holds up alone.
+PrefsTreeLook steamLibraryLook(const std::string& steamApps) {
+    return {common::joinPath(steamApps, "compatdata"), [steamApps](Trees&) {
+                auto prefixes = std::make_shared<const common::OpenFolder>(
+                    common::OpenFolder(steamApps).subFolder("compatdata"));
+                Looks looks;
+                for (const std::string& prefix : subFolderNames(*prefixes)) {
+                    looks.push_back(protonPrefixLook(prefixes, prefix));
+                }
+                return looks;
+            }};
+}
+
+// Appends the looks into the Wine prefixes and Steam libraries that hold the game folder, as its
 // path names them: a folder drive_c, or steamapps/common/ above it.
-void appendTreesAroundGameFolder(const std::string& gameDir, Trees& trees) {
+void appendLooksAroundGameFolder(const std::string& gameDir, Looks& looks) {
     struct Component {
         std::string_view name;
         std::size_t end;
@@ -168,14 +185,18 @@ void appendTreesAroundGameFolder(const std::string& gameDir, Trees& trees) {
         begin = end + 1;
     }
     for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::string folder = gameDir.substr(0, components[i].end);
+        std::string folder = gameDir.substr(0, components[i].end);
         if (common::equalsIgnoreCase(components[i].name, "drive_c")) {
-            appendWineUsersTrees(common::OpenFolder(folder).subFolder("users"), trees);
+            looks.push_back({common::joinPath(folder, "users"), [folder](Trees& trees) {
+                                 appendWineUsersTrees(common::OpenFolder(folder).subFolder("users"),
+                                                      trees);
+                                 return Looks{};
+                             }});
         }
         if (common::equalsIgnoreCase(components[i].name, "steamapps") &&
             i + 2 < components.size() &&
             common::equalsIgnoreCase(components[i + 1].name, "common")) {
-            appendSteamLibraryTrees(common::OpenFolder(folder), trees);
+            looks.push_back(steamLibraryLook(folder));
         }
     }
 }
@@ -227,28 +248,70 @@ PrefsTreeCandidate examine(common::PrefsTree tree, std::int64_t latest) {
     return candidate;
 }
 
+// Removes each element whose tree came before it; the first, the game folder's tree as written,
+// stands for its folder resolved too.
+template <typename T, typename TreeOf>
+void removeRepeats(std::vector<T>& elements, TreeOf treeOf) {
+    if (elements.empty()) {
+        return;
+    }
+    std::vector<std::string> seen{common::resolvePath(treeOf(elements.front()).folder)};
+    std::vector<T> unique;
+    unique.push_back(std::move(elements.front()));
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        const std::string& folder = treeOf(elements[i]).folder;
+        if (std::find(seen.begin(), seen.end(), folder) == seen.end()) {
+            seen.push_back(folder);
+            unique.push_back(std::move(elements[i]));
+        }
+    }
+    elements = std::move(unique);
+}
+
 }  // namespace
+
+std::vector<PrefsTreeLook> prefsTreeLooks(const std::string& gameDir,
+                                          const common::UserFolders& folders) {
+    Looks looks;
+    const common::PrefsTree gameTree = common::prefsTreeOf(gameDir);
+    looks.push_back({gameTree.folder, [gameTree](Trees& trees) {
+                         trees.push_back(gameTree);
+                         return Looks{};
+                     }});
+    if (!folders.localAppData.empty()) {
+        const std::string local = folders.localAppData;
+        looks.push_back({local, [local](Trees& trees) {
+                             appendInstallationTrees(common::OpenFolder(local), trees);
+                             return Looks{};
+                         }});
+    }
+    looks.push_back({common::joinPath(folders.localAppData, kVirtualStoreFolder),
+                     [gameDir, folders](Trees& trees) {
+                         appendVirtualStoreTree(gameDir, folders, trees);
+                         return Looks{};
+                     }});
+#ifndef _WIN32
+    appendLooksAroundGameFolder(gameDir, looks);
+#endif
+    return looks;
+}
 
 std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
                                                    const common::UserFolders& folders) {
-    Trees trees{common::prefsTreeOf(gameDir)};
-    if (!folders.localAppData.empty()) {
-        appendInstallationTrees(common::OpenFolder(folders.localAppData), trees);
+    Trees trees;
+    Looks looks = prefsTreeLooks(gameDir, folders);
+    // Each look's own looks come right after it.
+    std::reverse(looks.begin(), looks.end());
+    while (!looks.empty()) {
+        const PrefsTreeLook look = std::move(looks.back());
+        looks.pop_back();
+        Looks further = look.find(trees);
+        looks.insert(looks.end(), std::make_move_iterator(further.rbegin()),
+                     std::make_move_iterator(further.rend()));
     }
-    appendVirtualStoreTree(gameDir, folders, trees);
-#ifndef _WIN32
-    appendTreesAroundGameFolder(gameDir, trees);
-#endif
-    // A tree reached twice (the game folder's own, resolved, among them) counts once.
-    std::vector<std::string> seen{common::resolvePath(trees.front().folder)};
-    Trees unique{std::move(trees.front())};
-    for (std::size_t i = 1; i < trees.size(); ++i) {
-        if (std::find(seen.begin(), seen.end(), trees[i].folder) == seen.end()) {
-            seen.push_back(trees[i].folder);
-            unique.push_back(std::move(trees[i]));
-        }
-    }
-    return unique;
+    removeRepeats(trees,
+                  [](const common::PrefsTree& tree) -> const common::PrefsTree& { return tree; });
+    return trees;
 }
 
 std::int64_t clockNow() {
@@ -257,15 +320,27 @@ std::int64_t clockNow() {
         .count();
 }
 
-PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders,
-                                std::int64_t now) {
+PrefsTreeCandidate examinePrefsTree(common::PrefsTree tree, std::int64_t now) {
     const std::int64_t latest = now > std::numeric_limits<std::int64_t>::max() - kClockSkew
                                     ? std::numeric_limits<std::int64_t>::max()
                                     : now + kClockSkew;
-    PrefsTreeChoice choice;
-    for (common::PrefsTree& tree : prefsTreeCandidates(gameDir, folders)) {
-        choice.candidates.push_back(examine(std::move(tree), latest));
+    return examine(std::move(tree), latest);
+}
+
+PrefsTreeChoice chooseAmong(const std::string& gameDir,
+                            std::vector<PrefsTreeCandidate> candidates) {
+    const common::PrefsTree gameTree = common::prefsTreeOf(gameDir);
+    if (candidates.empty() || candidates.front().tree != gameTree) {
+        candidates.insert(candidates.begin(), PrefsTreeCandidate{.tree = gameTree,
+                                                                 .characters = 0,
+                                                                 .newest = std::nullopt,
+                                                                 .newestAhead = std::nullopt});
     }
+    removeRepeats(candidates, [](const PrefsTreeCandidate& candidate) -> const common::PrefsTree& {
+        return candidate.tree;
+    });
+    PrefsTreeChoice choice;
+    choice.candidates = std::move(candidates);
     // One date from the future would win every start for years: such dates count only where
     // no tree has another.
     const bool anyDated =
@@ -283,6 +358,15 @@ PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFo
     }
     choice.tree = choice.candidates[choice.chosen].tree;
     return choice;
+}
+
+PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders,
+                                std::int64_t now) {
+    std::vector<PrefsTreeCandidate> candidates;
+    for (common::PrefsTree& tree : prefsTreeCandidates(gameDir, folders)) {
+        candidates.push_back(examinePrefsTree(std::move(tree), now));
+    }
+    return chooseAmong(gameDir, std::move(candidates));
 }
 
 }  // namespace quorvane::discovery

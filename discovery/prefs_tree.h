@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,24 @@ struct PrefsTreeChoice {
     std::size_t chosen = 0;
 };
 
+// One part of the search for those trees that reads below one folder, which a file system that
+// hangs (a network share, a FUSE mount) may leave unanswered: a caller can run each on a thread
+// of its own and pass over one that does not end. A look holds copies of all it reads.
+struct PrefsTreeLook {
+    // The folder it reads below, to name it when it does not answer.
+    std::string place;
+    // Appends the trees it finds, and returns the looks to run right after it, in order. Throws
+    // nothing but std::bad_alloc.
+    std::function<std::vector<PrefsTreeLook>(std::vector<common::PrefsTree>& trees)> find;
+};
+
+// The looks that find prefsTreeCandidates' trees: the game folder's Prefs (which reads
+// nothing), the user's installations, the VirtualStore, the users of the Wine prefix that holds
+// the game, the Steam library's Proton prefixes (a look more for each prefix). Run in order, each
+// one's looks right after it, they find those trees, repeats not yet removed. Reads nothing.
+std::vector<PrefsTreeLook> prefsTreeLooks(const std::string& gameDir,
+                                          const common::UserFolders& folders);
+
 // The Prefs trees that may be in use for the game folder (ending in the separator), in this order:
 // - prefsTreeOf(gameDir), always, as written;
 // - each installation's tree below folders.localAppData, and where gameDir lies below one of
@@ -74,5 +93,14 @@ std::int64_t clockNow();
 // nothing but std::bad_alloc.
 PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders,
                                 std::int64_t now = clockNow());
+
+// How the tree counts in the choice, a prefs.xml dated more than kClockSkew after now counting
+// as ahead; reads as choosePrefsTree does. Throws nothing but std::bad_alloc.
+PrefsTreeCandidate examinePrefsTree(common::PrefsTree tree, std::int64_t now);
+
+// choosePrefsTree among the trees examined, in the order of prefsTreeCandidates (repeats are
+// removed here), some of which may be missing (a look that did not answer): the game folder's
+// Prefs counts as holding no character where it is missing. Throws nothing but std::bad_alloc.
+PrefsTreeChoice chooseAmong(const std::string& gameDir, std::vector<PrefsTreeCandidate> candidates);
 
 }  // namespace quorvane::discovery

@@ -243,6 +243,19 @@ belongs to another user: %3. Quorvane does not ask there and does not start a se
         <translation>unreadable</translation>
     </message>
     <message>
+        <source>Übergangen, da ohne Antwort: %1</source>
+        <extracomment>A line of the list&apos;s tool tip; %1 is a folder that did not answer within seconds (a network share or a mount that hangs), so the characters were chosen without it.</extracomment>
+        <translation>Passed over, not answering: %1</translation>
+    </message>
+    <message>
+        <source>Quorvane läuft bereits als Prozess %1 mit der Einstellungsdatei
+%2
+und antwortet nicht. Warten Sie, bis es wieder antwortet, oder beenden Sie es, und starten Sie Quorvane dann erneut.</source>
+        <translation>Quorvane is already running as process %1 with the settings file
+%2
+and does not answer. Wait until it answers again, or end it, then start Quorvane again.</translation>
+    </message>
+    <message>
         <source>Alle (unvollständig)</source>
         <extracomment>The overview&apos;s row &quot;Alle&quot; while some log could not be read: its figures leave that log out.</extracomment>
         <translation>All (incomplete)</translation>

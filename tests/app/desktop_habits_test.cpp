@@ -32,6 +32,9 @@ void activate(QWidget& window) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The platform may tell of another window's activation still: the keys go to this one.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kDeadlineMs));
 }
 
 class KeysTest : public WindowTest {

@@ -187,6 +187,7 @@ TEST_F(LanguageMenuTest, TheSystemLanguageFollowsTheSystemsLanguagesUntilTheUser
     app::Translations british{QStringList{"en-GB", "en"}};
     MainWindow form(settingsFolder.folder(), dialogs, british);
     form.show();
+    ASSERT_TRUE(charactersSearched(form));
     EXPECT_EQ(menuTitle(form, "fileMenu"), "&File");
     EXPECT_TRUE(checked(form, "systemLanguageAction"));
     EXPECT_EQ(child<QAction>(form, "systemLanguageAction").text(), "System language");

@@ -84,6 +84,7 @@ int saveOnFullDisk() {
         app::Translations translations{QStringList()};
         MainWindow form(settingsFolder.folder(), dialogs, translations);
         form.show();
+        expect(charactersSearched(form), "the characters' search did not end");
         trigger(form, "overviewAction");
         auto* overview = form.findChild<OverviewWindow*>(QStringLiteral("overviewWindow"));
         expect(overview != nullptr, "no overview");

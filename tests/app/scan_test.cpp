@@ -132,6 +132,24 @@ TEST_F(ScanTest, CloseDuringTheStartUpScanWaitsForItThenSavesTheMergedList) {
     EXPECT_NE(settingsBytes().find("[Char2]\r\nChars=Beta,Acc,\r\n"), std::string::npos);
 }
 
+TEST_F(ScanTest, CloseBeforeTheWindowIsShownSavesAtOnceAndNoSearchFollows) {
+    addCharacter("Acc", "Alpha");
+    addCharacter("Acc", "Beta");
+    writeSettings(storedSettings(
+        gameDir(), "Orgsteuer=7\r\n[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n"));
+    // As an end signal during the start-up has it: no event loop runs after the close.
+    MainWindow form(settingsFolder.folder(), dialogs, translations);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.searchingCharacters());
+    const std::string saved = settingsBytes();
+    EXPECT_NE(saved.find("Orgsteuer=7\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[Charcount]\r\nChars=1\r\n[Char1]\r\nChars=Alpha,Acc,Al\r\n"),
+              std::string::npos)
+        << saved;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(characterList(form).count(), 0);
+}
+
 // The language stored, and the progress dialog's text in it.
 struct ProgressCase {
     const char* name;
@@ -173,8 +191,12 @@ TEST_P(ScanProgressTest, ScanLongerThanHalfASecondShowsItsProgressWithoutACancel
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!held) {
-            // Holds the scan at its first path until its half second has passed and the
-            // progress shows; the next path sets its value.
+            // Holds the scan at its first path, once it has collected its paths, until its half
+            // second has passed and the progress shows; the next path sets its value.
+            const auto* progress = form->findChild<QProgressDialog*>();
+            if (progress == nullptr || progress->maximum() == 0) {
+                return;
+            }
             held = true;
             EXPECT_TRUE(QTest::qWaitFor([&] { return shownProgress() != nullptr; }, kDeadlineMs));
             return;

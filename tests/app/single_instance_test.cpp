@@ -523,15 +523,39 @@ TEST(SingleInstance, ASecondCopyOnTheSameSettingsIsToldOfTheFirstThatDoesNotAnsw
     const SingleInstance second(folder, dialogs, kShortWait);
     EXPECT_TRUE(second.otherCopyRuns());
     const std::string settingsFile = folder + testing::nativePath("/QuorvaneCfg.ini");
-    EXPECT_EQ(dialogs.errors(),
-              QStringList{texts::otherCopyNotAnswering(
-                  QDir::toNativeSeparators(fileNameText(settingsFile)),
-                  QDir::toNativeSeparators(fileNameText(settingsFile + ".lock")))});
+    // It runs here: its process id, and no word of deleting the lock it holds.
+    EXPECT_EQ(dialogs.errors(), QStringList{texts::runningCopyNotAnswering(
+                                    QDir::toNativeSeparators(fileNameText(settingsFile)),
+                                    QCoreApplication::applicationPid())});
+    EXPECT_TRUE(
+        dialogs.errors().front().contains(QString::number(QCoreApplication::applicationPid())));
+    EXPECT_FALSE(dialogs.errors().front().contains(QStringLiteral(".lock")));
 
     // Another settings file runs beside it.
     const SingleInstance beside(temp.folder() + "other", dialogs, kShortWait);
     EXPECT_FALSE(beside.otherCopyRuns());
     EXPECT_EQ(dialogs.errors().size(), 1);
+}
+
+TEST(SingleInstance, ACopyOfAnotherComputerThatDoesNotAnswerIsNamedWithTheLockFile) {
+    TempDir temp;
+    temp.makeFolder("config");
+    const std::string folder = temp.folder() + "config";
+    const std::string settingsFile = folder + testing::nativePath("/QuorvaneCfg.ini");
+    {
+        // As QLockFile writes it: the holder's process id, program and computer.
+        QFile held(fileNameText(settingsFile + ".lock"));
+        ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+        held.write("4242\nquorvane\nanother-computer.invalid\n");
+    }
+    ScriptedDialogs dialogs;
+    const SingleInstance second(folder, dialogs, kShortWait);
+    EXPECT_TRUE(second.otherCopyRuns());
+    // Whether it still runs there cannot be told from here.
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{texts::otherCopyNotAnswering(
+                  QDir::toNativeSeparators(fileNameText(settingsFile)),
+                  QDir::toNativeSeparators(fileNameText(settingsFile + ".lock")))});
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ void rename(const MainWindow& form, int row, const QString& name) {
 std::unique_ptr<MainWindow> WindowTest::start() {
     auto form = std::make_unique<MainWindow>(settingsFolder.folder(), dialogs, translations);
     form->show();
+    // The list fills once the window's event loop has run the search for the characters.
+    EXPECT_TRUE(charactersSearched(*form));
     return form;
 }
 

@@ -90,6 +90,12 @@ void typeOrgTax(const MainWindow& form, int percent);
 // Ok.
 void rename(const MainWindow& form, int row, const QString& name);
 
+// Waits, handling events, until the search for the characters that the window's start-up or
+// game-folder command began has ended; false at the deadline.
+inline bool charactersSearched(const MainWindow& form) {
+    return QTest::qWaitFor([&] { return !form.searchingCharacters(); }, kDeadlineMs);
+}
+
 // The lines the text view shows, one per log line.
 inline QStringList shownLines(const MainWindow& form) {
     return shownLines(logView(form));
@@ -125,7 +131,8 @@ class GermanDigits {
 // choose English.
 class WindowTest : public ::testing::Test {
   protected:
-    // Starts a window on the settings folder; its start-up sequence has run on return.
+    // Starts a window on the settings folder; its start-up sequence, and the search for the
+    // characters that it starts, have run on return.
     std::unique_ptr<MainWindow> start();
     // Closes the window as the close button does.
     static void close(MainWindow& form);

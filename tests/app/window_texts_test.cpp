@@ -1,3 +1,5 @@
+#include "app/window_texts.h"
+
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QListWidget>
@@ -312,6 +314,37 @@ TEST_P(WindowTextsTest, EveryTextOfTheWindowsIsTheProgramsOwnAsTheUserAndScreenR
         EXPECT_EQ(shown(where), QString::fromUtf8(german ? inGerman : inEnglish)) << where;
     }
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
+}
+
+// Texts that only a file system or a running copy that hangs shows (hung_mount_window_test.cpp,
+// single_instance_test.cpp, the installed program's tests), with %1 and %2 for their values.
+struct HangText {
+    const char* where;
+    QString (*text)();
+    const char* german;
+    const char* english;
+};
+
+const HangText kHangTexts[] = {
+    {"the list's tool tip's line of a folder passed over",
+     [] { return app::texts::passedOverNotAnswering(QStringLiteral("%1")); },
+     "Übergangen, da ohne Antwort: %1", "Passed over, not answering: %1"},
+    {"a second start's box of a running copy that does not answer",
+     [] { return app::texts::runningCopyNotAnswering(QStringLiteral("%2"), 4242); },
+     "Quorvane läuft bereits als Prozess 4242 mit der Einstellungsdatei\n%2\nund antwortet "
+     "nicht. Warten Sie, bis es wieder antwortet, oder beenden Sie es, und starten Sie Quorvane "
+     "dann erneut.",
+     "Quorvane is already running as process 4242 with the settings file\n%2\nand does not "
+     "answer. Wait until it answers again, or end it, then start Quorvane again."},
+};
+
+TEST_P(WindowTextsTest, TextsThatOnlyAHangShowsAreTheProgramsOwn) {
+    translations.apply(GetParam().language);
+    const bool german = GetParam().language == Language::German;
+    for (const HangText& text : kHangTexts) {
+        EXPECT_EQ(text.text(), QString::fromUtf8(german ? text.german : text.english))
+            << text.where;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowTextsTest, ::testing::ValuesIn(kLanguages), CaseName());

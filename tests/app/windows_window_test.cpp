@@ -134,6 +134,7 @@ TEST_F(WindowOnWindows, FirstRunTakesTheWindowsPathTypedIntoTheRealFileDialog) {
 
     MainWindow form(settingsFolder.folder(), real, translations);
     form.show();
+    ASSERT_TRUE(charactersSearched(form));
 
     EXPECT_EQ(user.seen(), (QStringList{"box: Bitte wählen Sie das Anarchy Online Verzeichnis aus",
                                         "dialog: Anarchy Online (Anarchy.exe)"}));

@@ -478,6 +478,41 @@ TEST(PrefsTreeChoice, WithoutAnyTreeIsTheGameFoldersPrefs) {
                                                                    .newestAhead = std::nullopt}}));
 }
 
+TEST(PrefsTreeChoice, AmongTheTreesThatAnsweredTheGameFoldersPrefsStandsForItselfWhenMissing) {
+    TempDir temp;
+    const std::string local = "user/Local/";
+    const std::string treeA = installationTree(local, "aaaaaaaa");
+    makeLayout(temp, {{"ao/Prefs/Acc/Char1/prefs.xml", 20}, {treeA + "Acc/Char2/Prefs.xml", 10}});
+    const std::string game = below(temp, "ao/");
+    const UserFolders folders{.localAppData = below(temp, local), .redirectedFolders = {}};
+    // Each look run as prefsTreeCandidates runs them: the same trees.
+    std::vector<PrefsTree> found;
+    std::vector<PrefsTreeLook> looks = prefsTreeLooks(game, folders);
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        std::vector<PrefsTreeLook> further = looks[i].find(found);
+        looks.insert(looks.begin() + static_cast<std::ptrdiff_t>(i) + 1, further.begin(),
+                     further.end());
+    }
+    EXPECT_EQ(found, prefsTreeCandidates(game, folders));
+    EXPECT_EQ(looks.front().place, common::prefsTreeOf(game).folder);
+
+    const std::int64_t now = clockNow();
+    const PrefsTreeCandidate gameTree = examinePrefsTree(common::prefsTreeOf(game), now);
+    const PrefsTreeCandidate installation = examinePrefsTree(found.back(), now);
+    // The game folder's look passed over: it counts as holding no character.
+    PrefsTreeChoice choice = chooseAmong(game, {installation});
+    EXPECT_EQ(choice.tree, installation.tree);
+    ASSERT_EQ(choice.candidates.size(), 2u);
+    EXPECT_EQ(choice.candidates.front().tree, common::prefsTreeOf(game));
+    EXPECT_EQ(choice.candidates.front().characters, 0u);
+    // Every look passed over: the game folder's Prefs, as when none holds a character.
+    EXPECT_EQ(chooseAmong(game, {}).tree, common::prefsTreeOf(game));
+    // The installation's look passed over: the game folder's tree, whose character is older.
+    choice = chooseAmong(game, {gameTree});
+    EXPECT_EQ(choice.tree, common::prefsTreeOf(game));
+    EXPECT_EQ(choice.candidates, std::vector<PrefsTreeCandidate>{gameTree});
+}
+
 TEST(PrefsTreeInUse, TheOlderLayoutReadsAsTheGameFolder) {
     TempDir temp;
     makeLayout(temp, {{"ao/PREFS/Acc/Char1/Prefs.xml", 5},

@@ -432,12 +432,13 @@ check_not_answering() {
   run_as_user "$copy/quorvane" "$work/config" "$work/second.txt"
   kill -CONT "$holder"
   expect_no_window "$work/second.txt"
-  expect_report "$work/second.txt" "error: Quorvane läuft bereits mit der Einstellungsdatei"
+  # The copy by its process id; a lock that a running copy holds is never to be deleted.
+  expect_report "$work/second.txt" \
+    "error: Quorvane läuft bereits als Prozess $holder mit der Einstellungsdatei"
   expect_report "$work/second.txt" "$copy/QuorvaneCfg.ini"
-  expect_report "$work/second.txt" "und antwortet nicht. Läuft keines mehr, auch auf keinem \
-anderen Rechner, so löschen Sie die Sperrdatei"
-  expect_report "$work/second.txt" "$copy/QuorvaneCfg.ini.lock"
-  expect_report "$work/second.txt" "und starten Sie Quorvane erneut."
+  expect_report "$work/second.txt" "und antwortet nicht. Warten Sie, bis es wieder antwortet, \
+oder beenden Sie es, und starten Sie Quorvane dann erneut."
+  ! grep -qF "Sperrdatei" "$work/second.txt" || fail "the second start offers to delete the lock"
   [ "$(folder_state "$copy")" = "$before" ] || fail "the second start changed $copy"
   end_held "$work/first.txt"
 }

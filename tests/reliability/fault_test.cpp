@@ -111,6 +111,7 @@ int closeOnFullDisk() {
         app::Translations translations{QStringList()};
         MainWindow form(settingsFolder.folder(), dialogs, translations);
         form.show();
+        expect(charactersSearched(form), "the characters' search did not end");
         typeOrgTax(form, 30);
         form.close();
         const QStringList expected = {"Unable to write to " +
@@ -210,6 +211,7 @@ TEST_P(UnmakeableSettingsFolderTest, FirstRunShowsTheWriteErrorAndListsThePicked
 
     MainWindow form((config / "Quorvane").string(), dialogs, translations);
     form.show();
+    ASSERT_TRUE(charactersSearched(form));
 
     EXPECT_EQ(dialogs.messages(), QStringList{kPickFolder});
     EXPECT_EQ(dialogs.errors(),

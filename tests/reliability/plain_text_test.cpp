@@ -158,6 +158,7 @@ TEST_F(PlainTextTest, WindowErrorInARealBoxShowsThePathWithMarkupAsPlainText) {
     app::QtDialogs real;
     MainWindow form(settingsFolder.folder(), real, translations);
     form.show();
+    ASSERT_TRUE(charactersSearched(form));
     MessageBoxWatcher watcher;
 
     click(form, 2);
