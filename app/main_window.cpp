@@ -35,6 +35,7 @@
 #include "app/language.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
+#include "app/notification_switch.h"
 #include "app/text_codec.h"
 #include "app/window_place.h"
 #include "app/window_texts.h"
@@ -306,6 +307,18 @@ void MainWindow::createMenu() {
     optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
     gameFolderAction_ = optionsMenu_->addAction(QString());
     gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
+    notifyAction_ = optionsMenu_->addAction(QString());
+    notifyAction_->setObjectName(QStringLiteral("notifyAction"));
+    // The item's tool tip says why no notification is told.
+    optionsMenu_->setToolTipsVisible(true);
+    bool notifyStored = false;
+    try {
+        notifyStored = settings_->loadNotifySales();
+    } catch (const std::exception&) {
+        // Unreadable: the start-up tells of it.
+    }
+    notifications_ = new NotificationSwitch(*notifyAction_, *follower_, platformNotifications(),
+                                            notifyStored, this);
     viewMenu_ = bar->addMenu(QString());
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
     overviewAction_ = viewMenu_->addAction(QString());
@@ -390,6 +403,7 @@ void MainWindow::retranslate() {
     quitAction_->setText(texts::quitCommand());
     optionsMenu_->setTitle(texts::optionsMenu());
     gameFolderAction_->setText(texts::gameFolderCommand());
+    notifications_->retranslate();
     viewMenu_->setTitle(texts::viewMenu());
     overviewAction_->setText(texts::overviewCommand());
     languageMenu_->setTitle(texts::languageMenu());
@@ -491,6 +505,12 @@ void MainWindow::connectHandlers() {
     connect(aboutQtAction_, &QAction::triggered, this,
             [this] { guarded([this] { dialogs_.showAboutQt(this); }); });
     connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
+    connect(this, &MainWindow::listChanged, notifications_, &NotificationSwitch::showList);
+    connect(notifications_, &NotificationSwitch::showAsked, this,
+            [this](int row) { showFromNotification(row); });
+    connect(notifications_, &NotificationSwitch::showWindowAsked, this,
+            [this] { showFromNotification(-1); });
+    connect(notifications_, &NotificationSwitch::quitAsked, this, [this] { close(); });
     connect(follower_, &LogFollower::lookFailed, this,
             [this](const QString& text) { dialogs_.showError(this, errorBoxText(text)); });
     // Enter in these confirms the name while the button is offered, as a default button does.
@@ -604,6 +624,7 @@ void MainWindow::saveOnClose() {
         if (languageChosen_) {
             state.language = languageChoice_;
         }
+        state.notifySales = notifications_->choice();
         // A user who never moved the window keeps a file without its place, as before.
         if (storedPlace_ || isMaximized() ||
             (openedFrame_ && QRect(pos(), size()) != *openedFrame_)) {
@@ -851,6 +872,25 @@ void MainWindow::showCharacterLog(const common::Character& character, const QStr
     showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
     setRenameOffered(entry == fileNameText(character.characterFolder));
+}
+
+void MainWindow::showFromNotification(int row) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    if (scanning_ || characterList_->count() == 0) {
+        return;
+    }
+    const int last = characterList_->count() - 1;
+    const int shown = row >= 0 && row < last ? row : last;
+    // A new selection shows itself; the one already there is shown again.
+    if (characterList_->currentRow() == shown && characterList_->item(shown)->isSelected()) {
+        onCharacterClicked();
+    } else {
+        characterList_->setCurrentRow(shown);
+    }
 }
 
 void MainWindow::showAllLogs() {

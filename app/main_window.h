@@ -33,6 +33,7 @@ class FilterEdit;
 class GameFolderSearch;
 class LogFollower;
 class LogView;
+class NotificationSwitch;
 class Translations;
 
 // The main window. Creating it runs the start-up sequence; closing it in any way saves the
@@ -128,6 +129,9 @@ class MainWindow : public QMainWindow {
     void onAboutRequested();
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
+    // A notification was clicked: the window comes to the front showing the list's row, or
+    // "Alle" for -1 or a row the list no longer has.
+    void showFromNotification(int row);
 
     // Shows the game-folder dialog, in the game folder when one is known, else in the one the
     // search found at the usual places; true when the user picked a file, whose path is then
@@ -223,6 +227,8 @@ class MainWindow : public QMainWindow {
 
     QAction* quitAction_ = nullptr;
     QAction* gameFolderAction_ = nullptr;
+    QAction* notifyAction_ = nullptr;
+    NotificationSwitch* notifications_ = nullptr;
     QAction* overviewAction_ = nullptr;
     QAction* findAction_ = nullptr;
     FilterEdit* filterEdit_ = nullptr;

@@ -225,5 +225,36 @@ Settings file:
         <source>Ordner öffnen</source>
         <translation>Open Folder</translation>
     </message>
+    <message>
+        <source>Verkäufe melden</source>
+        <extracomment>The switch that tells each sale as a desktop notification.</extracomment>
+        <translation>Notify of sales</translation>
+    </message>
+    <message>
+        <source>Keine Sitzung des Desktops (D-Bus) gefunden: Verkäufe werden nicht gemeldet.</source>
+        <translation>No desktop session (D-Bus) found: sales are not notified.</translation>
+    </message>
+    <message>
+        <source>Der Desktop hat keinen Dienst für Benachrichtigungen: Verkäufe werden nicht gemeldet.</source>
+        <translation>The desktop has no notification service: sales are not notified.</translation>
+    </message>
+    <message>
+        <source>Der Dienst für Benachrichtigungen meldet einen Fehler: %1</source>
+        <extracomment>%1 is the reason the desktop&apos;s notification service gave.</extracomment>
+        <translation>The notification service reports an error: %1</translation>
+    </message>
+    <message>
+        <source>Anzeigen</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Verkäufe nicht mehr melden</source>
+        <translation>Stop notifying of sales</translation>
+    </message>
+    <message>
+        <source>%1 Verkäufe, %2</source>
+        <extracomment>%1 is the number of sales, %2 their credits as the window shows a figure.</extracomment>
+        <translation>%1 sales, %2</translation>
+    </message>
 </context>
 </TS>
