@@ -36,6 +36,7 @@
 #include "app/log_follower.h"
 #include "app/log_view.h"
 #include "app/notification_switch.h"
+#include "app/since_last_start.h"
 #include "app/text_codec.h"
 #include "app/window_place.h"
 #include "app/window_texts.h"
@@ -189,6 +190,8 @@ void MainWindow::createControls() {
     createOrgTaxControls(client);
     createRenameControls(client);
     createFigures(client);
+    sinceLastStart_ = new SinceLastStartBar(this);
+    setStatusBar(sinceLastStart_);
 
     setTabOrder(characterList_, filterEdit_);
     setTabOrder(filterEdit_, logView_);
@@ -404,6 +407,7 @@ void MainWindow::retranslate() {
     optionsMenu_->setTitle(texts::optionsMenu());
     gameFolderAction_->setText(texts::gameFolderCommand());
     notifications_->retranslate();
+    sinceLastStart_->retranslate();
     viewMenu_->setTitle(texts::viewMenu());
     overviewAction_->setText(texts::overviewCommand());
     languageMenu_->setTitle(texts::languageMenu());
@@ -575,6 +579,16 @@ void MainWindow::startUp() {
         // The box holds the value to 0 ... 100; the percentage used is the one it shows.
         orgTax_ = orgTaxSpin_->value();
     });
+    showSinceLastStart();
+}
+
+void MainWindow::showSinceLastStart() {
+    guarded([this] {
+        sinceLastStart_->showSince(countSinceLastStart(readMarksPath(settings_->path()), prefsTree_));
+        if (!sinceLastStart_->summary().isEmpty()) {
+            notifications_->tellOnce(sinceLastStart_->summary());
+        }
+    });
 }
 
 void MainWindow::startFirstRun() {
@@ -611,6 +625,8 @@ void MainWindow::saveOnClose() {
     if (saved_ || settingsUnreadable_) {
         return;
     }
+    // How far the logs reach, for the next start's "since the last start", in a file of its own.
+    guarded([this] { keepReadMarks(readMarksPath(settings_->path()), prefsTree_); });
     saved_ = true;
     guarded([this] {
         settings::SaveState state;
@@ -838,6 +854,7 @@ void MainWindow::onCharacterClicked() {
     if (scanning_) {
         return;
     }
+    sinceLastStart_->dismiss();
     guarded([this] {
         logView_->clear();
         shownCharacter_.reset();

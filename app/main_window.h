@@ -34,6 +34,7 @@ class GameFolderSearch;
 class LogFollower;
 class LogView;
 class NotificationSwitch;
+class SinceLastStartBar;
 class Translations;
 
 // The main window. Creating it runs the start-up sequence; closing it in any way saves the
@@ -111,6 +112,9 @@ class MainWindow : public QMainWindow {
     // folder's Prefs. A tree that cannot be read is passed over; throws nothing but bad_alloc.
     void choosePrefsTree();
     void saveOnClose();
+    // Shows what the logs of the tree in use gained since the last close, and tells it once
+    // while notifications are on.
+    void showSinceLastStart();
 
     // The handlers, as the controls' and commands' events call them.
     void onCharacterClicked();
@@ -229,6 +233,8 @@ class MainWindow : public QMainWindow {
     QAction* gameFolderAction_ = nullptr;
     QAction* notifyAction_ = nullptr;
     NotificationSwitch* notifications_ = nullptr;
+    // What sold since the last start, below the controls until the user shows a log.
+    SinceLastStartBar* sinceLastStart_ = nullptr;
     QAction* overviewAction_ = nullptr;
     QAction* findAction_ = nullptr;
     FilterEdit* filterEdit_ = nullptr;

@@ -43,6 +43,12 @@ void NotificationSwitch::retranslate() {
     }
 }
 
+void NotificationSwitch::tellOnce(const QString& text) {
+    if (notifier_.isOn()) {
+        desktop_->tell({texts::programName(), text, -1});
+    }
+}
+
 void NotificationSwitch::onToggled(bool on) {
     choice_ = on;
     apply();

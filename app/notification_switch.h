@@ -34,6 +34,8 @@ class NotificationSwitch : public QObject {
     std::optional<bool> choice() const { return choice_; }
     // Sets the texts anew in the language installed.
     void retranslate();
+    // Tells text once under the program's name, while on and the desktop can tell.
+    void tellOnce(const QString& text);
 
   signals:
     // A notification was clicked: the window comes to the front showing row, -1 for "Alle".

@@ -65,6 +65,12 @@ QString salesSummary(qint64 sales, const QString& credits) {
         .arg(QString::number(sales), credits);
 }
 
+QString sinceLastStart(qint64 sales, const QString& credits) {
+    //: %1 is the number of sales since the program last closed, %2 their credits.
+    return QCoreApplication::translate("WindowTexts", "Seit dem letzten Start: %1 Verkäufe, %2")
+        .arg(QString::number(sales), credits);
+}
+
 QString viewMenu() {
     return QCoreApplication::translate("WindowTexts", "&Ansicht");
 }

@@ -31,6 +31,8 @@ QString showNotificationAction();
 QString turnNotificationsOff();
 // The title of a notification of several sales: their count and the credits' figure text.
 QString salesSummary(qint64 sales, const QString& credits);
+// The status line, and the start's notification, of what sold since the last start.
+QString sinceLastStart(qint64 sales, const QString& credits);
 QString viewMenu();
 QString overviewCommand();
 // The submenu of the view menu that chooses the language (app/language.h names its entries).

@@ -256,5 +256,10 @@ Settings file:
         <extracomment>%1 is the number of sales, %2 their credits as the window shows a figure.</extracomment>
         <translation>%1 sales, %2</translation>
     </message>
+    <message>
+        <source>Seit dem letzten Start: %1 Verkäufe, %2</source>
+        <extracomment>%1 is the number of sales since the program last closed, %2 their credits.</extracomment>
+        <translation>Since the last start: %1 sales, %2</translation>
+    </message>
 </context>
 </TS>
