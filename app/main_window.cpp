@@ -584,7 +584,14 @@ void MainWindow::startUp() {
 
 void MainWindow::showSinceLastStart() {
     guarded([this] {
-        sinceLastStart_->showSince(countSinceLastStart(readMarksPath(settings_->path()), prefsTree_));
+        const SinceLastStart since =
+            countSinceLastStart(readMarksPath(settings_->path()), prefsTree_);
+        for (std::size_t i = 0; i < since.paths.size(); ++i) {
+            if (since.logs[i].sales != 0) {
+                newSalesByLog_[since.paths[i]] = since.logs[i].sales;
+            }
+        }
+        sinceLastStart_->showSince(since);
         if (!sinceLastStart_->summary().isEmpty()) {
             notifications_->tellOnce(sinceLastStart_->summary());
         }
@@ -967,6 +974,7 @@ void MainWindow::onOverviewRequested() {
             connect(this, &MainWindow::orgTaxChanged, overview_, &OverviewWindow::showOrgTax);
             connect(filterEdit_, &QLineEdit::textChanged, overview_, &OverviewWindow::showFilter);
             overview_->showFilter(filterEdit_->text());
+            overview_->showNewSales(newSalesByLog_);
             connect(overview_, &OverviewWindow::closing, this, [this] {
                 overviewPlace_ = placeOf(*overview_);
                 overviewPlaceChanged_ = true;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -235,6 +236,8 @@ class MainWindow : public QMainWindow {
     NotificationSwitch* notifications_ = nullptr;
     // What sold since the last start, below the controls until the user shows a log.
     SinceLastStartBar* sinceLastStart_ = nullptr;
+    // The sales each log gained since the last start, for the overview's column "Neu".
+    std::unordered_map<std::string, std::size_t> newSalesByLog_;
     QAction* overviewAction_ = nullptr;
     QAction* findAction_ = nullptr;
     FilterEdit* filterEdit_ = nullptr;

@@ -16,13 +16,14 @@
 namespace quorvane::app {
 
 // The overview's table: one row per list entry, "Andere" when some log belongs to no listed
-// character, and "Alle"; columns name, sales and the three figures. Sorts by value; the rows
+// character, and "Alle"; columns name, sales, the three figures, and while any row has some, the
+// sales new since the last start. Sorts by value; the rows
 // "Andere" and "Alle" stay at the end.
 class OverviewModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    enum Column { Name, Sales, Income, OrgShare, Profit, ColumnCount };
+    enum Column { Name, Sales, Income, OrgShare, Profit, NewSales, ColumnCount };
     enum class Kind { Character, Others, All };
     // The role sorting uses: a number for the figures (qlonglong or double), the name's text.
     static constexpr int SortRole = Qt::UserRole;
@@ -35,6 +36,8 @@ class OverviewModel : public QAbstractTableModel {
         std::size_t sales = 0;
         // None when a number too large made the total unknown.
         std::optional<shoplog::Figures> figures;
+        // The sales its logs gained since the last start.
+        std::size_t newSales = 0;
     };
 
     explicit OverviewModel(QObject* parent = nullptr);
@@ -61,8 +64,8 @@ class OverviewModel : public QAbstractTableModel {
     // and its lowest number, and "Alle"; none for the names.
     std::vector<int> widestTextRows(int column) const;
 
-    // The table as CSV: ';' between fields, numbers without separators, CR LF line ends, UTF-8
-    // with a byte-order mark; rows in the order shown.
+    // The table as CSV, without the new sales: ';' between fields, numbers without separators, CR
+    // LF line ends, UTF-8 with a byte-order mark; rows in the order shown.
     QByteArray csv() const;
 
   private:
@@ -76,6 +79,8 @@ class OverviewModel : public QAbstractTableModel {
     std::vector<Row> rows_;
     std::vector<std::size_t> order_;
     long double highestIncome_ = 0;
+    // The column NewSales is there.
+    bool showsNew_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

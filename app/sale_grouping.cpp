@@ -39,8 +39,8 @@ std::optional<SaleTime> SaleGrouping::dueAt() const {
     if (waiting_.empty()) {
         return std::nullopt;
     }
-    const SaleTime quiet = last_ + kTogether;
-    return busy_ ? std::max(quiet, first_ + kBusyWindow) : quiet;
+    const SaleTime latest = first_ + kBusyWindow;
+    return busy_ ? latest : std::min(last_ + kTogether, latest);
 }
 
 std::optional<SaleNotice> SaleGrouping::takeDue(SaleTime now) {

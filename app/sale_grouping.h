@@ -36,9 +36,10 @@ struct SaleNotice {
 };
 
 // Gathers sales into notices. A sale waits 2 s, and every sale within 2 s of the last one waiting
-// joins it; a notice is due 2 s after its last sale. Once three or more sales were told in the
-// 10 s before a notice's first sale, that notice also waits until 10 s after its first sale, so
-// that more than three sales within 10 s make one notice.
+// joins it; a notice is due 2 s after its last sale, and 10 s after its first at the latest, so
+// that a steady stream of sales is told too. Once three or more sales were told in the 10 s
+// before a notice's first sale, that notice waits until 10 s after its first sale, so that more
+// than three sales within 10 s make one notice.
 class SaleGrouping {
   public:
     static constexpr std::chrono::milliseconds kTogether{2000};

@@ -234,7 +234,9 @@ QStringList overviewHeaders() {
             QCoreApplication::translate("WindowTexts", "Verkäufe"),
             QCoreApplication::translate("WindowTexts", "Einnahmen"),
             QCoreApplication::translate("WindowTexts", "An die Org"),
-            QCoreApplication::translate("WindowTexts", "Gewinn")};
+            QCoreApplication::translate("WindowTexts", "Gewinn"),
+            //: The overview's column of the sales since the program last closed.
+            QCoreApplication::translate("WindowTexts", "Neu")};
 }
 
 QString saveCsvButton() {
@@ -254,7 +256,8 @@ QString csvInitialName() {
 }
 
 QStringList csvHeader() {
-    return overviewHeaders();
+    // The file keeps its columns: what is new depends on the run, not on the logs.
+    return overviewHeaders().mid(0, 5);
 }
 
 QString helpMenu() {

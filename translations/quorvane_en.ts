@@ -261,5 +261,10 @@ Settings file:
         <extracomment>%1 is the number of sales since the program last closed, %2 their credits.</extracomment>
         <translation>Since the last start: %1 sales, %2</translation>
     </message>
+    <message>
+        <source>Neu</source>
+        <extracomment>The overview&apos;s column of the sales since the program last closed.</extracomment>
+        <translation>New</translation>
+    </message>
 </context>
 </TS>

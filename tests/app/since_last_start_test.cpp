@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTableView>
 #include <filesystem>
 #include <string>
 
+#include "app/overview_window.h"
 #include "tests/app/window_fixture.h"
 
 namespace quorvane::testing {
@@ -58,6 +61,24 @@ TEST_F(SinceLastStartTest, ShowsWhatTheLogsGainedUntilACharacterIsClicked) {
     auto form = start();
     ASSERT_TRUE(lineShown(*form));
     EXPECT_EQ(line(*form).text(), "Seit dem letzten Start: 7 Verkäufe, 1.451 Credits");
+
+    // The overview's last column counts each character's.
+    trigger(*form, "overviewAction");
+    auto* overview = form->findChild<app::OverviewWindow*>(QStringLiteral("overviewWindow"));
+    ASSERT_NE(overview, nullptr);
+    const QAbstractItemModel& table = *child<QTableView>(*overview, "overviewTable").model();
+    ASSERT_EQ(table.columnCount(), 6);
+    EXPECT_EQ(table.headerData(5, Qt::Horizontal).toString(), "Neu");
+    QStringList rows;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        rows << table.data(table.index(row, 0)).toString() + "=" +
+                    table.data(table.index(row, 5)).toString();
+    }
+    rows.sort();
+    EXPECT_EQ(rows,
+              (QStringList{"Alle=7", "Alpha=1", "Beta=3", "Delta=0", "Epsilon=2", "Gamma=1"}));
+    EXPECT_TRUE(lineShown(*form)) << "the overview is no click on a character";
+
     click(*form, 0);
     EXPECT_FALSE(lineShown(*form));
     close(*form);
