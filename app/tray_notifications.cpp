@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -13,13 +14,15 @@ TrayNotifications::TrayNotifications(QObject* parent)
     : DesktopNotifications(parent), icon_(new QSystemTrayIcon(this)), menu_(new QMenu()) {
     icon_->setIcon(QApplication::windowIcon());
     icon_->setToolTip(texts::programName());
-    QAction* show = menu_->addAction(texts::showNotificationAction());
-    QAction* off = menu_->addAction(texts::turnNotificationsOff());
+    show_ = menu_->addAction(QString());
+    off_ = menu_->addAction(QString());
     menu_->addSeparator();
-    QAction* quit = menu_->addAction(texts::quitCommand());
-    connect(show, &QAction::triggered, this, &DesktopNotifications::showWindowAsked);
-    connect(off, &QAction::triggered, this, &DesktopNotifications::turnOffAsked);
-    connect(quit, &QAction::triggered, this, &DesktopNotifications::quitAsked);
+    quit_ = menu_->addAction(QString());
+    retranslate();
+    menu_->installEventFilter(this);
+    connect(show_, &QAction::triggered, this, &DesktopNotifications::showWindowAsked);
+    connect(off_, &QAction::triggered, this, &DesktopNotifications::turnOffAsked);
+    connect(quit_, &QAction::triggered, this, &DesktopNotifications::quitAsked);
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::messageClicked, this, [this] { emit activated(lastRow_); });
     connect(icon_, &QSystemTrayIcon::activated, this,
@@ -33,6 +36,19 @@ TrayNotifications::TrayNotifications(QObject* parent)
 // The menu has no parent widget: the tray holds it without owning it.
 TrayNotifications::~TrayNotifications() {
     delete menu_;
+}
+
+bool TrayNotifications::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    return false;
+}
+
+void TrayNotifications::retranslate() {
+    show_->setText(texts::showNotificationAction());
+    off_->setText(texts::turnNotificationsOff());
+    quit_->setText(texts::quitCommand());
 }
 
 bool TrayNotifications::available() {

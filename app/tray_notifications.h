@@ -4,6 +4,7 @@
 
 #include "app/desktop_notifications.h"
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -23,9 +24,18 @@ class TrayNotifications : public DesktopNotifications {
     void tell(const Notice& notice) override;
     void setOn(bool on) override;
 
+  protected:
+    // The menu's texts follow the language installed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void retranslate();
+
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
+    QAction* show_ = nullptr;
+    QAction* off_ = nullptr;
+    QAction* quit_ = nullptr;
     QString whyNot_;
     // What the click on the last message shows: the tray shows one message at a time.
     int lastRow_ = -1;
