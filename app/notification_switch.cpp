@@ -18,8 +18,10 @@ NotificationSwitch::NotificationSwitch(QAction& action, LogFollower& follower,
     action_.setChecked(storedOn);
     connect(&action_, &QAction::toggled, this, [this](bool on) { onToggled(on); });
     connect(desktop_.get(), &DesktopNotifications::activated, this, &NotificationSwitch::showAsked);
-    connect(desktop_.get(), &DesktopNotifications::unavailable, this,
-            [this] { action_.setToolTip(desktop_->whyNot()); });
+    connect(desktop_.get(), &DesktopNotifications::unavailable, this, [this] {
+        toldWhyNot_ = true;
+        action_.setToolTip(desktop_->whyNot());
+    });
     connect(desktop_.get(), &DesktopNotifications::showWindowAsked, this,
             &NotificationSwitch::showWindowAsked);
     connect(desktop_.get(), &DesktopNotifications::quitAsked, this, &NotificationSwitch::quitAsked);
@@ -37,7 +39,8 @@ void NotificationSwitch::showList(const ListedCharacters& list) {
 
 void NotificationSwitch::retranslate() {
     action_.setText(texts::notifyCommand());
-    if (!action_.toolTip().isEmpty() && !desktop_->whyNot().isEmpty()) {
+    if (toldWhyNot_) {
+        // The reason in the language installed.
         desktop_->available();
         action_.setToolTip(desktop_->whyNot());
     }
@@ -58,7 +61,8 @@ void NotificationSwitch::apply() {
     try {
         const bool wanted = action_.isChecked();
         const bool available = wanted && desktop_->available();
-        action_.setToolTip(wanted && !available ? desktop_->whyNot() : QString());
+        toldWhyNot_ = wanted && !available;
+        action_.setToolTip(toldWhyNot_ ? desktop_->whyNot() : QString());
         notifier_.setOn(available && !list_.tree.folder.empty());
     } catch (const std::exception&) {
         // Out of memory: the logs are followed as far as they could be.

@@ -54,6 +54,8 @@ class NotificationSwitch : public QObject {
     SaleNotifier notifier_;
     ListedCharacters list_;
     std::optional<bool> choice_;
+    // The tool tip says why nothing is told.
+    bool toldWhyNot_ = false;
 };
 
 }  // namespace quorvane::app

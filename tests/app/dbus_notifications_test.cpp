@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -16,8 +17,10 @@
 #include <memory>
 #include <string>
 
+#include "app/log_follower.h"
 #include "app/window_texts.h"
 #include "tests/app/qt_helpers.h"
+#include "tests/app/window_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::testing {
@@ -60,21 +63,20 @@ class NotificationService : public QObject, protected QDBusContext {
     }
 };
 
-// A session bus of the test's own, with no services of the system's, and the test's
-// notification service on a connection of its own when the test registers it.
-class DBusNotificationsTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        folder_ = new TempDir();
+// A session bus of the test's own, with no services of the system's: a dbus-daemon of its own
+// configuration, ended with it. address is empty where it could not start.
+class PrivateSessionBus {
+  public:
+    PrivateSessionBus() {
         const std::string config =
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig><type>session</type><listen>unix:dir=" +
-            folder_->path().string() +
+            folder_.path().string() +
             "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
             "<allow own=\"*\"/></policy></busconfig>\n";
-        const auto configFile = folder_->writeFile("bus.conf", config);
+        const auto configFile = folder_.writeFile("bus.conf", config);
         QProcess daemon;
         daemon.start(
             QStringLiteral("dbus-daemon"),
@@ -87,55 +89,70 @@ class DBusNotificationsTest : public ::testing::Test {
         const QStringList lines =
             QString::fromUtf8(daemon.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         if (lines.size() >= 2) {
-            address_ = lines[0].trimmed();
+            address = lines[0].trimmed();
             pid_ = lines[1].trimmed().toLongLong();
         }
     }
-
-    static void TearDownTestSuite() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+    ~PrivateSessionBus() {
+        for (const QString& name : {QStringLiteral("client"), QStringLiteral("service")}) {
+            QDBusConnection::disconnectFromBus(name);
+        }
         if (pid_ > 0) {
             ::kill(static_cast<pid_t>(pid_), SIGTERM);
         }
-        delete folder_;
     }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
-    void SetUp() override {
-        if (address_.isEmpty()) {
-            GTEST_SKIP() << "dbus-daemon could not start a bus here";
-        }
+    QDBusConnection connection(const QString& name) const {
+        return QDBusConnection::connectToBus(address, name);
     }
-
-    void TearDown() override {
-        QDBusConnection serviceBus = bus(QStringLiteral("service"));
-        serviceBus.unregisterObject(kPath);
-        serviceBus.unregisterService(kService);
-    }
-
-    static QDBusConnection bus(const QString& name) {
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-    // Registers the service; false when the bus would not have it.
-    bool registerService() {
-        QDBusConnection serviceBus = bus(QStringLiteral("service"));
+    // Registers service as the notification service on a connection of its own; false when the
+    // bus would not have it.
+    bool registerService(NotificationService& service) const {
+        QDBusConnection serviceBus = connection(QStringLiteral("service"));
         return serviceBus.registerObject(kPath, &service, QDBusConnection::ExportAllSlots) &&
                serviceBus.registerService(kService);
     }
-
-    void invokeAction(uint id, const QString& action) {
+    void unregisterService() const {
+        QDBusConnection serviceBus = connection(QStringLiteral("service"));
+        serviceBus.unregisterObject(kPath);
+        serviceBus.unregisterService(kService);
+    }
+    // The service's signal of a click on notification id.
+    void invokeAction(uint id, const QString& action) const {
         QDBusMessage signal =
             QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"));
         signal << id << action;
-        bus(QStringLiteral("service")).send(signal);
+        connection(QStringLiteral("service")).send(signal);
     }
+
+    QString address;
+
+  private:
+    TempDir folder_;
+    qint64 pid_ = 0;
+};
+
+class DBusNotificationsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { bus_ = new PrivateSessionBus(); }
+    static void TearDownTestSuite() { delete bus_; }
+
+    void SetUp() override {
+        if (bus_->address.isEmpty()) {
+            GTEST_SKIP() << "dbus-daemon could not start a bus here";
+        }
+    }
+    void TearDown() override { bus_->unregisterService(); }
+
+    static QDBusConnection bus(const QString& name) { return bus_->connection(name); }
+    bool registerService() { return bus_->registerService(service); }
+    void invokeAction(uint id, const QString& action) { bus_->invokeAction(id, action); }
 
     NotificationService service;
 
-    static inline TempDir* folder_ = nullptr;
-    static inline QString address_;
-    static inline qint64 pid_ = 0;
+    static inline PrivateSessionBus* bus_ = nullptr;
 };
 
 TEST_F(DBusNotificationsTest, NotifySendsTheTitleTheEscapedBodyAndTheDefaultAction) {
@@ -212,6 +229,80 @@ TEST_F(DBusNotificationsTest, AServiceThatFailsMakesItUnavailableWithItsReason) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return unavailable.size() == 1; }, kDeadlineMs));
     EXPECT_EQ(notifications.whyNot(),
               app::texts::notificationFailed(QStringLiteral("the service broke")));
+}
+
+// The window with notifications on, over the session bus the test gives it: Alpha and Beta with
+// logs, a close before each start so that the next one has what sold since.
+class NotifyingWindowTest : public WindowTest {
+  protected:
+    static void SetUpTestSuite() {
+        bus_ = new PrivateSessionBus();
+        // Before the first window: the program's session bus is this one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address.toUtf8());
+    }
+    static void TearDownTestSuite() { delete bus_; }
+
+    void SetUp() override {
+        if (bus_->address.isEmpty()) {
+            GTEST_SKIP() << "dbus-daemon could not start a bus here";
+        }
+        ASSERT_TRUE(bus_->registerService(service));
+        addCharacter("Acc", "Alpha", "10 credits: a\r\n");
+        addCharacter("Acc", "Beta", "1 credits: b\r\n");
+        writeSettings(storedSettings(gameDir(), "[Quorvane]\r\nMelden=1\r\n"));
+    }
+    void TearDown() override { bus_->unregisterService(); }
+
+    bool toldSoon(std::size_t count) {
+        return QTest::qWaitFor([&] { return service.calls.size() >= count; }, kDeadlineMs);
+    }
+
+    NotificationService service;
+    static inline PrivateSessionBus* bus_ = nullptr;
+};
+
+TEST_F(NotifyingWindowTest, TellsWhatSoldSinceTheLastStartThenEachSaleWhoseClickShowsItsLog) {
+    GermanDigits german;
+    close(*start());
+    EXPECT_TRUE(service.calls.empty()) << "nothing new at the first start";
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html", "5 credits: c\r\n");
+
+    auto form = start();
+    EXPECT_TRUE(child<QAction>(*form, "notifyAction").isChecked());
+    // No reason set: Qt's tool tip of an action is its text.
+    EXPECT_EQ(child<QAction>(*form, "notifyAction").toolTip(), "Verkäufe melden");
+    ASSERT_TRUE(toldSoon(1));
+    EXPECT_EQ(service.calls[0].summary, "Quorvane");
+    EXPECT_EQ(service.calls[0].body, "Seit dem letzten Start: 1 Verkäufe, 5 Credits");
+
+    game.appendFile("Prefs/Acc/Alpha/Playershoplog.html", "1234 credits: x\r\n");
+    child<app::LogFollower>(*form, "logFollower").refresh();
+    ASSERT_TRUE(toldSoon(2));
+    EXPECT_EQ(service.calls[1].summary, "Alpha");
+    EXPECT_EQ(service.calls[1].body, "1.234 Credits\n1234 credits: x");
+
+    // The id the service gave the second notification is 8.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            bus_->invokeAction(8, QStringLiteral("default"));
+            return QTest::qWaitFor([&] { return shownLines(*form).contains("1234 credits: x"); },
+                                   50);
+        },
+        kDeadlineMs));
+    EXPECT_EQ(characterList(*form).currentItem()->text(), "Alpha");
+    EXPECT_FALSE(label(*form, "sinceLastStartLabel").isVisibleTo(form.get()));
+}
+
+TEST_F(NotifyingWindowTest, TurnedOffTellsNothingAndIsStored) {
+    auto form = start();
+    child<QAction>(*form, "notifyAction").trigger();
+    game.appendFile("Prefs/Acc/Alpha/Playershoplog.html", "1234 credits: x\r\n");
+    auto& follower = child<app::LogFollower>(*form, "logFollower");
+    follower.refresh();
+    EXPECT_TRUE(follower.notifierLogs().empty()) << "no log is followed for notifications";
+    EXPECT_TRUE(service.calls.empty());
+    close(*form);
+    EXPECT_NE(settingsBytes().find("Melden=0"), std::string::npos);
 }
 
 }  // namespace
