@@ -52,8 +52,16 @@ void SaleNotifier::setOn(bool on) {
         follower_.stopFollowingForNotifier();
         return;
     }
-    follower_.followForNotifier(list_.tree);
-    onLogsChanged();
+    try {
+        follower_.followForNotifier(list_.tree);
+        onLogsChanged();
+    } catch (...) {
+        // Off, as it was, so that the next list or click tries again.
+        on_ = false;
+        desktop_.setOn(false);
+        follower_.stopFollowingForNotifier();
+        throw;
+    }
 }
 
 void SaleNotifier::updateOwners() {

@@ -38,7 +38,7 @@ class SaleNotifier : public QObject {
     // The main window's list changed; a new tree is followed anew while on.
     void showList(const ListedCharacters& list);
     // Turns the telling on, following every log below the list's tree (read now, on this
-    // thread), or off, forgetting what waits. Throws nothing but std::bad_alloc.
+    // thread), or off, forgetting what waits. Throws nothing but std::bad_alloc, and is then off.
     void setOn(bool on);
     bool isOn() const { return on_; }
 
