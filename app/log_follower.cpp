@@ -63,9 +63,10 @@ LogFollower::LogFollower(LogView& view, QObject* parent)
       noticeLines_(std::make_shared<shoplog::ShopLog>()),
       noticeShown_(std::make_shared<shoplog::ShopLog>()),
       sequence_(std::make_shared<shoplog::LogSequence>()),
-      logs_(failures_, {&character_, &viewAll_, &overview_}),
+      logs_(failures_, {&character_, &viewAll_, &overview_, &notifier_}),
       walks_(watch_) {
     overview_.changed = [this] { emit overviewLogsChanged(); };
+    notifier_.changed = [this] { emit notifierLogsChanged(); };
     connect(&watch_, &FileWatch::lookDue, this, [this](bool walk) {
         try {
             look(walk);
@@ -158,12 +159,26 @@ std::optional<LogFollower::ReadFailure> LogFollower::readGuarded(
 }
 
 void LogFollower::followForOverview(const common::PrefsTree& tree) {
-    overview_.active = true;
-    overview_.tree = tree;
-    walkHere(overview_);
+    followBelow(overview_, tree);
+}
+
+void LogFollower::followForNotifier(const common::PrefsTree& tree) {
+    followBelow(notifier_, tree);
+}
+
+void LogFollower::stopFollowingForNotifier() {
+    notifier_.unfollow();
+    walks_.stopUnawaited(logs_.subscribers());
+    startFollowing();
+}
+
+void LogFollower::followBelow(LogSubscription& subscriber, const common::PrefsTree& tree) {
+    subscriber.active = true;
+    subscriber.tree = tree;
+    walkHere(subscriber);
     walks_.stopUnawaited(logs_.subscribers());
     std::vector<std::shared_ptr<shoplog::FollowedLog>> unread;
-    for (const auto& log : overview_.logs) {
+    for (const auto& log : subscriber.logs) {
         if (!log->loaded() && !failures_.unchangedSinceFailure(log->path())) {
             unread.push_back(log);
         }

@@ -79,6 +79,16 @@ class LogFollower : public QObject {
     // changes.
     bool readFailed(const shoplog::FollowedLog& log) const;
 
+    // Reads and follows every log below the tree for the notifier of sales, as for the overview,
+    // until stopFollowingForNotifier.
+    void followForNotifier(const common::PrefsTree& tree);
+    void stopFollowingForNotifier();
+    // The logs followed for the notifier, in the order "Alle" shows them, and their paths.
+    const std::vector<std::shared_ptr<shoplog::FollowedLog>>& notifierLogs() const {
+        return notifier_.logs;
+    }
+    const std::vector<std::string>& notifierLogPaths() const { return notifier_.paths; }
+
     // Looks at the files now, as after a notification (a little later while a modal dialog
     // waits): brings every followed log up to date, and starts a walk for logs that came or went
     // when one is due, which a look after its end takes. Its FileWatch makes the window's looks;
@@ -100,6 +110,8 @@ class LogFollower : public QObject {
     // The overview's logs changed: some lines, which logs there are, whether they read (also
     // by a click's read of them), or the filter.
     void overviewLogsChanged();
+    // The notifier's logs changed: some lines, or which logs there are.
+    void notifierLogsChanged();
     // A look, or the first read of the overview's logs, failed other than by a file that
     // cannot be opened (which stays quiet): text is the error's, for the error box, naming the
     // log. Its lines are given back, and it counts as empty until it reads; it is read again
@@ -140,6 +152,8 @@ class LogFollower : public QObject {
 
     enum class Mode { Nothing, Character, All };
 
+    // Has subscriber follow every log below tree, read now, as followForOverview says.
+    void followBelow(LogSubscription& subscriber, const common::PrefsTree& tree);
     // Walks the subscriber's tree for logs on this thread and gives it what it found.
     void walkHere(LogSubscription& subscriber);
     // The threads a read of many logs takes: those asked for, or one per core.
@@ -189,10 +203,11 @@ class LogFollower : public QObject {
     std::string notice_;
     std::shared_ptr<shoplog::ShopLog> noticeLines_;
     std::shared_ptr<shoplog::ShopLog> noticeShown_;
-    // The subscribers: the view's one character, the view's "Alle", the overview.
+    // The subscribers: the view's one character, the view's "Alle", the overview, the notifier.
     LogSubscription character_;
     LogSubscription viewAll_;
     LogSubscription overview_;
+    LogSubscription notifier_;
     // The last show could not read a log: the view shows nothing until every log reads.
     bool showFailed_ = false;
     // As setReaderThreads was given: 0 for one per core.

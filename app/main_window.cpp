@@ -37,6 +37,8 @@
 #include "app/language.h"
 #include "app/log_follower.h"
 #include "app/log_view.h"
+#include "app/notification_switch.h"
+#include "app/since_last_start.h"
 #include "app/text_codec.h"
 #include "app/window_place.h"
 #include "app/window_texts.h"
@@ -194,6 +196,8 @@ void MainWindow::createControls() {
     createOrgTaxControls(client);
     createRenameControls(client);
     createFigures(client);
+    sinceLastStart_ = new SinceLastStartBar(this);
+    setStatusBar(sinceLastStart_);
 
     setTabOrder(characterList_, filterEdit_);
     setTabOrder(filterEdit_, logView_);
@@ -312,6 +316,18 @@ void MainWindow::createMenu() {
     optionsMenu_->setObjectName(QStringLiteral("optionsMenu"));
     gameFolderAction_ = optionsMenu_->addAction(QString());
     gameFolderAction_->setObjectName(QStringLiteral("gameFolderAction"));
+    notifyAction_ = optionsMenu_->addAction(QString());
+    notifyAction_->setObjectName(QStringLiteral("notifyAction"));
+    // The item's tool tip says why no notification is told.
+    optionsMenu_->setToolTipsVisible(true);
+    bool notifyStored = false;
+    try {
+        notifyStored = settings_->loadNotifySales();
+    } catch (const std::exception&) {
+        // Unreadable: the start-up tells of it.
+    }
+    notifications_ = new NotificationSwitch(*notifyAction_, *follower_, platformNotifications(),
+                                            notifyStored, this);
     viewMenu_ = bar->addMenu(QString());
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
     overviewAction_ = viewMenu_->addAction(QString());
@@ -396,6 +412,8 @@ void MainWindow::retranslate() {
     quitAction_->setText(texts::quitCommand());
     optionsMenu_->setTitle(texts::optionsMenu());
     gameFolderAction_->setText(texts::gameFolderCommand());
+    notifications_->retranslate();
+    sinceLastStart_->retranslate();
     viewMenu_->setTitle(texts::viewMenu());
     overviewAction_->setText(texts::overviewCommand());
     languageMenu_->setTitle(texts::languageMenu());
@@ -497,6 +515,12 @@ void MainWindow::connectHandlers() {
     connect(aboutQtAction_, &QAction::triggered, this,
             [this] { guarded([this] { dialogs_.showAboutQt(this); }); });
     connect(follower_, &LogFollower::refreshed, this, [this] { onLogFollowed(); });
+    connect(this, &MainWindow::listChanged, notifications_, &NotificationSwitch::showList);
+    connect(notifications_, &NotificationSwitch::showAsked, this,
+            [this](int row) { showFromNotification(row); });
+    connect(notifications_, &NotificationSwitch::showWindowAsked, this,
+            [this] { showFromNotification(-1); });
+    connect(notifications_, &NotificationSwitch::quitAsked, this, [this] { close(); });
     connect(follower_, &LogFollower::lookFailed, this,
             [this](const QString& text) { dialogs_.showError(this, errorBoxText(text)); });
     // Enter in these confirms the name while the button is offered, as a default button does.
@@ -563,6 +587,22 @@ void MainWindow::startUp() {
     });
 }
 
+void MainWindow::showSinceLastStart() {
+    guarded([this] {
+        const SinceLastStart since =
+            countSinceLastStart(readMarksPath(settings_->path()), prefsTree_);
+        for (std::size_t i = 0; i < since.paths.size(); ++i) {
+            if (since.logs[i].sales != 0) {
+                newSalesByLog_[since.paths[i]] = since.logs[i].sales;
+            }
+        }
+        sinceLastStart_->showSince(since);
+        if (!sinceLastStart_->summary().isEmpty()) {
+            notifications_->tellOnce(sinceLastStart_->summary());
+        }
+    });
+}
+
 void MainWindow::startFirstRun() {
     charactersKnown_ = true;
     // While the user reads the message.
@@ -597,6 +637,8 @@ void MainWindow::mergeNewCharactersSoon() {
             // Unless a close that waited for it has come.
             if (searching_) {
                 guarded([this] { mergeNewCharacters(); });
+                // The tree in use is known only now.
+                showSinceLastStart();
             }
         },
         Qt::QueuedConnection);
@@ -607,6 +649,8 @@ void MainWindow::saveOnClose() {
     if (saved_ || settingsUnreadable_) {
         return;
     }
+    // How far the logs reach, for the next start's "since the last start", in a file of its own.
+    guarded([this] { keepReadMarks(readMarksPath(settings_->path()), prefsTree_); });
     saved_ = true;
     guarded([this] {
         settings::SaveState state;
@@ -620,6 +664,7 @@ void MainWindow::saveOnClose() {
         if (languageChosen_) {
             state.language = languageChoice_;
         }
+        state.notifySales = notifications_->choice();
         // A user who never moved the window keeps a file without its place, as before.
         if (storedPlace_ || isMaximized() ||
             (openedFrame_ && QRect(pos(), size()) != *openedFrame_)) {
@@ -896,6 +941,7 @@ void MainWindow::onCharacterClicked() {
     if (scanning_) {
         return;
     }
+    sinceLastStart_->dismiss();
     guarded([this] {
         logView_->clear();
         shownCharacter_.reset();
@@ -930,6 +976,25 @@ void MainWindow::showCharacterLog(const common::Character& character, const QStr
     showFigures(shownTotal());
     // Renaming is offered while the entry still shows the folder's name.
     setRenameOffered(entry == fileNameText(character.characterFolder));
+}
+
+void MainWindow::showFromNotification(int row) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    if (scanning_ || characterList_->count() == 0) {
+        return;
+    }
+    const int last = characterList_->count() - 1;
+    const int shown = row >= 0 && row < last ? row : last;
+    // A new selection shows itself; the one already there is shown again.
+    if (characterList_->currentRow() == shown && characterList_->item(shown)->isSelected()) {
+        onCharacterClicked();
+    } else {
+        characterList_->setCurrentRow(shown);
+    }
 }
 
 void MainWindow::showAllLogs() {
@@ -989,6 +1054,7 @@ void MainWindow::onOverviewRequested() {
             connect(this, &MainWindow::orgTaxChanged, overview_, &OverviewWindow::showOrgTax);
             connect(filterEdit_, &QLineEdit::textChanged, overview_, &OverviewWindow::showFilter);
             overview_->showFilter(filterEdit_->text());
+            overview_->showNewSales(newSalesByLog_);
             connect(overview_, &OverviewWindow::closing, this, [this] {
                 overviewPlace_ = placeOf(*overview_);
                 overviewPlaceChanged_ = true;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ class FilterEdit;
 class GameFolderSearch;
 class LogFollower;
 class LogView;
+class NotificationSwitch;
+class SinceLastStartBar;
 class Translations;
 
 // The main window. Creating it runs the start-up sequence, but for the search for the list's
@@ -121,6 +124,9 @@ class MainWindow : public QMainWindow {
     // list, and the list shown.
     void mergeNewCharactersSoon();
     void saveOnClose();
+    // Shows what the logs of the tree in use gained since the last close, and tells it once
+    // while notifications are on.
+    void showSinceLastStart();
 
     // The handlers, as the controls' and commands' events call them.
     void onCharacterClicked();
@@ -139,6 +145,9 @@ class MainWindow : public QMainWindow {
     void onAboutRequested();
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
+    // A notification was clicked: the window comes to the front showing the list's row, or
+    // "Alle" for -1 or a row the list no longer has.
+    void showFromNotification(int row);
 
     // Shows the game-folder dialog, in the game folder when one is known, else in the one the
     // search found at the usual places; true when the user picked a file, whose path is then
@@ -248,6 +257,12 @@ class MainWindow : public QMainWindow {
 
     QAction* quitAction_ = nullptr;
     QAction* gameFolderAction_ = nullptr;
+    QAction* notifyAction_ = nullptr;
+    NotificationSwitch* notifications_ = nullptr;
+    // What sold since the last start, below the controls until the user shows a log.
+    SinceLastStartBar* sinceLastStart_ = nullptr;
+    // The sales each log gained since the last start, for the overview's column "Neu".
+    std::unordered_map<std::string, std::size_t> newSalesByLog_;
     QAction* overviewAction_ = nullptr;
     QAction* findAction_ = nullptr;
     FilterEdit* filterEdit_ = nullptr;

@@ -77,7 +77,7 @@ bool sameRow(const OverviewModel::Row& a, const OverviewModel::Row& b) {
     const auto sameFigures = [](const shoplog::Figures& x, const shoplog::Figures& y) {
         return x.income == y.income && x.orgShare == y.orgShare && x.profit == y.profit;
     };
-    return a.name == b.name && a.kind == b.kind && a.sales == b.sales &&
+    return a.name == b.name && a.kind == b.kind && a.sales == b.sales && a.newSales == b.newSales &&
            a.unreadable == b.unreadable && a.figures.has_value() == b.figures.has_value() &&
            (!a.figures || sameFigures(*a.figures, *b.figures));
 }
@@ -104,8 +104,11 @@ void OverviewModel::setRows(std::vector<Row> rows) {
             row.figures.reset();
         }
     }
-    if (rows.size() != rows_.size()) {
+    const bool showsNew =
+        std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.newSales != 0; });
+    if (rows.size() != rows_.size() || showsNew != showsNew_) {
         beginResetModel();
+        showsNew_ = showsNew;
         rows_ = std::move(rows);
         highestIncome_ = highestIncomeOf(rows_);
         order_ = sortedOrder(rows_);
@@ -144,7 +147,7 @@ void OverviewModel::setRows(std::vector<Row> rows) {
         while (last + 1 < rowCount() && changed[order_[static_cast<std::size_t>(last + 1)]]) {
             ++last;
         }
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
         first = last + 1;
     }
     if (rescaled) {
@@ -160,7 +163,7 @@ void OverviewModel::retranslate() {
             row.name = allName(row.unreadable);
         }
     }
-    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     if (!rows_.empty()) {
         // They stay below the characters however the table is sorted; the sales tell of the
         // rows that could not be read.
@@ -173,7 +176,7 @@ int OverviewModel::rowCount(const QModelIndex& parent) const {
 }
 
 int OverviewModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : showsNew_ ? ColumnCount : NewSales;
 }
 
 QString OverviewModel::text(const Row& row, int column) const {
@@ -183,6 +186,8 @@ QString OverviewModel::text(const Row& row, int column) const {
         case Sales:
             return couldNotBeRead(row) ? texts::unreadableLogCell()
                                        : QLocale().toString(static_cast<qulonglong>(row.sales));
+        case NewSales:
+            return QLocale().toString(static_cast<qulonglong>(row.newSales));
         default:
             return row.figures ? trimmedFigureText(figureOf(*row.figures, column)) : QString();
     }
@@ -194,6 +199,8 @@ QVariant OverviewModel::sortValue(const Row& row, int column) const {
             return row.name;
         case Sales:
             return couldNotBeRead(row) ? QVariant() : QVariant(static_cast<qulonglong>(row.sales));
+        case NewSales:
+            return static_cast<qulonglong>(row.newSales);
         default:
             // A row whose total is not known sorts below every number.
             return row.figures ? static_cast<double>(figureOf(*row.figures, column))
@@ -202,7 +209,7 @@ QVariant OverviewModel::sortValue(const Row& row, int column) const {
 }
 
 QVariant OverviewModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
         return {};
     }
     const Row& row = shownRow(index.row());
@@ -242,8 +249,8 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return section >= 0 && section < ColumnCount ? texts::overviewHeaders().at(section)
-                                                 : QVariant();
+    return section >= 0 && section < columnCount() ? texts::overviewHeaders().at(section)
+                                                   : QVariant();
 }
 
 void OverviewModel::sort(int column, Qt::SortOrder order) {
@@ -309,7 +316,7 @@ std::vector<std::size_t> OverviewModel::sortedOrder(const std::vector<Row>& rows
 
 std::vector<int> OverviewModel::widestTextRows(int column) const {
     std::vector<int> widest;
-    if (column <= Name || column >= ColumnCount || rows_.empty()) {
+    if (column <= Name || column >= columnCount() || rows_.empty()) {
         return widest;
     }
     // A text grows with its number's digits and its sign; digits are of one width in the fonts
@@ -319,8 +326,9 @@ std::vector<int> OverviewModel::widestTextRows(int column) const {
     bool unreadableTaken = false;
     const auto value = [this, column](int shown) {
         const Row& row = shownRow(shown);
-        return column == Sales ? static_cast<long double>(row.sales)
-                               : figureOf(*row.figures, column);
+        return column == Sales      ? static_cast<long double>(row.sales)
+               : column == NewSales ? static_cast<long double>(row.newSales)
+                                    : figureOf(*row.figures, column);
     };
     for (int shown = 0; shown < rowCount(); ++shown) {
         const Row& row = shownRow(shown);
@@ -336,7 +344,7 @@ std::vector<int> OverviewModel::widestTextRows(int column) const {
             }
             continue;
         }
-        if (column != Sales && !row.figures) {
+        if (column != Sales && column != NewSales && !row.figures) {
             continue;
         }
         if (!highest || value(shown) > value(*highest)) {

@@ -16,14 +16,15 @@
 namespace quorvane::app {
 
 // The overview's table: one row per list entry, "Andere" when some log belongs to no listed
-// character, and "Alle"; columns name, sales and the three figures. A row with a log that could
-// not be read shows "nicht lesbar" for its sales and no figures, and "Alle" then says that it is
-// incomplete. Sorts by value; the rows "Andere" and "Alle" stay at the end.
+// character, and "Alle"; columns name, sales, the three figures, and while any row has some, the
+// sales new since the last start. A row with a log that could not be read shows "nicht lesbar"
+// for its sales and no figures, and "Alle" then says that it is incomplete. Sorts by value; the
+// rows "Andere" and "Alle" stay at the end.
 class OverviewModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    enum Column { Name, Sales, Income, OrgShare, Profit, ColumnCount };
+    enum Column { Name, Sales, Income, OrgShare, Profit, NewSales, ColumnCount };
     enum class Kind { Character, Others, All };
     // The role sorting uses: a number for the figures (qlonglong or double), the name's text;
     // none for the sales of a row that could not be read.
@@ -40,6 +41,8 @@ class OverviewModel : public QAbstractTableModel {
         // Some log of the row could not be read: a character's row and "Andere" show no figures
         // then, "Alle" those of the other logs.
         bool unreadable = false;
+        // The sales its logs gained since the last start.
+        std::size_t newSales = 0;
     };
 
     explicit OverviewModel(QObject* parent = nullptr);
@@ -66,9 +69,9 @@ class OverviewModel : public QAbstractTableModel {
     // and its lowest number, and "Alle"; none for the names.
     std::vector<int> widestTextRows(int column) const;
 
-    // The table as CSV: ';' between fields, numbers without separators, CR LF line ends, UTF-8
-    // with a byte-order mark; rows in the order shown, a row that could not be read with its
-    // cells' texts.
+    // The table as CSV, without the new sales: ';' between fields, numbers without separators, CR
+    // LF line ends, UTF-8 with a byte-order mark; rows in the order shown, a row that could not be
+    // read with its cells' texts.
     QByteArray csv() const;
 
   private:
@@ -82,6 +85,8 @@ class OverviewModel : public QAbstractTableModel {
     std::vector<Row> rows_;
     std::vector<std::size_t> order_;
     long double highestIncome_ = 0;
+    // The column NewSales is there.
+    bool showsNew_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

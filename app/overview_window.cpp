@@ -194,7 +194,7 @@ void OverviewWindow::sizeToContents() {
     // As Qt's sizing to contents would, on the few rows whose texts are the widest.
     const int grid = table_->showGrid() ? 1 : 0;
     QHeaderView& columns = *table_->horizontalHeader();
-    for (int column = OverviewModel::Sales; column < OverviewModel::ColumnCount; ++column) {
+    for (int column = OverviewModel::Sales; column < model_->columnCount(); ++column) {
         int width = columns.sectionSizeHint(column);
         for (const int row : model_->widestTextRows(column)) {
             width = std::max(width,
@@ -208,7 +208,7 @@ void OverviewWindow::sizeToContents() {
     // Every row holds one line: the first, and "Alle" in bold, tell how high.
     int height = 0;
     for (const int row : {0, model_->rowCount() - 1}) {
-        for (int column = 0; column < OverviewModel::ColumnCount; ++column) {
+        for (int column = 0; column < model_->columnCount(); ++column) {
             height = std::max(height,
                               table_->sizeHintForIndex(model_->index(row, column)).height() + grid);
         }
@@ -288,9 +288,28 @@ void OverviewWindow::showRows() {
         logs.push_back(follower_->readFailed(*log) ? nullptr : log->shown().get());
     }
     const ListedCharacters rows = eachFolderOnce(list_);
-    const shoplog::Overview sums = shoplog::summarize(
-        logs, discovery::logOwners(rows.tree, rows.characters, paths), rows.characters.size());
-    model_->setRows(overviewRows(sums, rows.entries, orgTax_));
+    const std::vector<std::optional<std::size_t>> owners =
+        discovery::logOwners(rows.tree, rows.characters, paths);
+    const shoplog::Overview sums = shoplog::summarize(logs, owners, rows.characters.size());
+    std::vector<OverviewModel::Row> shown = overviewRows(sums, rows.entries, orgTax_);
+    // "Andere" stands after the characters when there is such a row, "Alle" last.
+    for (std::size_t i = 0; i < paths.size() && !newSales_.empty(); ++i) {
+        const auto found = newSales_.find(paths[i]);
+        if (found == newSales_.end()) {
+            continue;
+        }
+        const std::size_t row = owners[i] ? *owners[i] : rows.characters.size();
+        if (row + 1 < shown.size()) {
+            shown[row].newSales += found->second;
+        }
+        shown.back().newSales += found->second;
+    }
+    model_->setRows(std::move(shown));
+}
+
+void OverviewWindow::showNewSales(std::unordered_map<std::string, std::size_t> byLog) {
+    newSales_ = std::move(byLog);
+    showRows();
 }
 
 void OverviewWindow::onSaveRequested() {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <string>
+#include <unordered_map>
 
 #include "common/character.h"
 
@@ -49,6 +50,8 @@ class OverviewWindow : public QWidget {
     void showOrgTax(int orgTax);
     // The filter the figures follow changed; the title names it while it holds a text.
     void showFilter(const QString& filter);
+    // The sales each log (by its path) gained since the last start, for the column "Neu".
+    void showNewSales(std::unordered_map<std::string, std::size_t> byLog);
 
   signals:
     // The window is closing, in its last place.
@@ -79,6 +82,7 @@ class OverviewWindow : public QWidget {
     ListedCharacters list_;
     int orgTax_ = 0;
     QString filter_;
+    std::unordered_map<std::string, std::size_t> newSales_;
     common::PrefsTree followedTree_;
     OverviewModel* model_ = nullptr;
     QTableView* table_ = nullptr;

@@ -27,6 +27,50 @@ QString gameFolderCommand() {
     return QCoreApplication::translate("WindowTexts", "Anarchy Online Verzeichnis");
 }
 
+QString notifyCommand() {
+    //: The switch that tells each sale as a desktop notification.
+    return QCoreApplication::translate("WindowTexts", "Verkäufe melden");
+}
+
+QString noSessionBus() {
+    return QCoreApplication::translate(
+        "WindowTexts",
+        "Keine Sitzung des Desktops (D-Bus) gefunden: Verkäufe werden nicht gemeldet.");
+}
+
+QString noNotificationService() {
+    return QCoreApplication::translate(
+        "WindowTexts",
+        "Der Desktop hat keinen Dienst für Benachrichtigungen: Verkäufe werden nicht gemeldet.");
+}
+
+QString notificationFailed(const QString& reason) {
+    //: %1 is the reason the desktop's notification service gave.
+    return QCoreApplication::translate("WindowTexts",
+                                       "Der Dienst für Benachrichtigungen meldet einen Fehler: %1")
+        .arg(reason);
+}
+
+QString showNotificationAction() {
+    return QCoreApplication::translate("WindowTexts", "Anzeigen");
+}
+
+QString turnNotificationsOff() {
+    return QCoreApplication::translate("WindowTexts", "Verkäufe nicht mehr melden");
+}
+
+QString salesSummary(qint64 sales, const QString& credits) {
+    //: %1 is the number of sales, %2 their credits as the window shows a figure.
+    return QCoreApplication::translate("WindowTexts", "%1 Verkäufe, %2")
+        .arg(QString::number(sales), credits);
+}
+
+QString sinceLastStart(qint64 sales, const QString& credits) {
+    //: %1 is the number of sales since the program last closed, %2 their credits.
+    return QCoreApplication::translate("WindowTexts", "Seit dem letzten Start: %1 Verkäufe, %2")
+        .arg(QString::number(sales), credits);
+}
+
 QString viewMenu() {
     return QCoreApplication::translate("WindowTexts", "&Ansicht");
 }
@@ -216,7 +260,9 @@ QStringList overviewHeaders() {
             QCoreApplication::translate("WindowTexts", "Verkäufe"),
             QCoreApplication::translate("WindowTexts", "Einnahmen"),
             QCoreApplication::translate("WindowTexts", "An die Org"),
-            QCoreApplication::translate("WindowTexts", "Gewinn")};
+            QCoreApplication::translate("WindowTexts", "Gewinn"),
+            //: The overview's column of the sales since the program last closed.
+            QCoreApplication::translate("WindowTexts", "Neu")};
 }
 
 QString saveCsvButton() {
@@ -236,7 +282,8 @@ QString csvInitialName() {
 }
 
 QStringList csvHeader() {
-    return overviewHeaders();
+    // The file keeps its columns: what is new depends on the run, not on the logs.
+    return overviewHeaders().mid(0, 5);
 }
 
 QString unreadableLogCell() {

@@ -19,6 +19,20 @@ QString fileMenu();
 QString quitCommand();
 QString optionsMenu();
 QString gameFolderCommand();
+// The switch of the desktop notifications, and its tool tip where they cannot be told: no
+// session bus, no notification service on it, or the reason the service gave for a failure.
+QString notifyCommand();
+QString noSessionBus();
+QString noNotificationService();
+QString notificationFailed(const QString& reason);
+// A notification's action, also the tray menu's command that shows the window; the tray menu's
+// command that turns the notifications off.
+QString showNotificationAction();
+QString turnNotificationsOff();
+// The title of a notification of several sales: their count and the credits' figure text.
+QString salesSummary(qint64 sales, const QString& credits);
+// The status line, and the start's notification, of what sold since the last start.
+QString sinceLastStart(qint64 sales, const QString& credits);
 QString viewMenu();
 QString overviewCommand();
 // The submenu of the view menu that chooses the language (app/language.h names its entries).

@@ -51,6 +51,7 @@
 #include "app/main_window.h"
 #include "app/overview_model.h"
 #include "app/overview_window.h"
+#include "app/sale_notifier.h"
 #include "app/text_codec.h"
 #include "bench/bench_support.h"
 #include "common/character.h"
@@ -744,8 +745,30 @@ double percentile(const std::vector<double>& sorted, double share) {
 // 99th percentile of those waits (ms), over three seconds per iteration. The slow look runs as in
 // real use, with the walks of Prefs for logs that came or went that it brings every few seconds.
 // After the run the overview must show every sale.
-void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
+// Counts the notices and the sales they tell, as the desktop would show them.
+class CountedNotifications : public app::DesktopNotifications {
+  public:
+    bool available() override { return true; }
+    QString whyNot() const override { return {}; }
+    void tell(const Notice& notice) override {
+        ++notices;
+        // A notice of one sale names no count in its title.
+        const QString count = notice.title.section(u' ', 0, 0);
+        bool number = false;
+        const int sales = count.toInt(&number);
+        told += number && notice.row == -1 ? sales : 1;
+    }
+
+    std::int64_t notices = 0;
+    std::int64_t told = 0;
+};
+
+// With notify, the main window's view alone, and every log of the tree followed for the
+// notifications, as "Verkäufe melden" does (the desktop's side counted, not sent).
+void LiveStall(benchmark::State& state, const std::string& set, bool overview, bool notify) {
     std::unique_ptr<Window> window;
+    CountedNotifications desktop;
+    std::unique_ptr<app::SaleNotifier> notifier;
     std::string log;
     const std::string sales = [] {
         std::string lines;
@@ -778,6 +801,18 @@ void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
                 window->form.overview()->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
+            if (notify) {
+                notifier = std::make_unique<app::SaleNotifier>(window->form.follower, desktop);
+                app::ListedCharacters list{common::prefsTreeOf(game), characters, {}};
+                for (const common::Character& character : characters) {
+                    list.entries << app::fromWin1252(character.characterFolder);
+                }
+                notifier->showList(list);
+                notifier->setOn(true);
+                bench::expectEqual(
+                    static_cast<std::int64_t>(window->form.follower.notifierLogs().size()),
+                    static_cast<std::int64_t>(characters.size()), "the logs notified of");
+            }
             window->expectQuiet();
         })) {
         return;
@@ -807,6 +842,15 @@ void LiveStall(benchmark::State& state, const std::string& set, bool overview) {
             state.SkipWithError("the overview does not show every sale appended");
             return;
         }
+    }
+    if (notify) {
+        if (desktop.told == 0) {
+            state.SkipWithError("no sale was notified");
+            return;
+        }
+        state.counters["notices"] = static_cast<double>(desktop.notices);
+        state.counters["sales_notified"] = static_cast<double>(desktop.told);
+        state.counters["sales_appended"] = static_cast<double>(appended);
     }
     std::sort(probe.waits.begin(), probe.waits.end());
     state.counters["median_ms"] = percentile(probe.waits, 0.5);
@@ -902,14 +946,20 @@ int main(int argc, char** argv) {
     bench::addTimed("LiveAppend", LiveAppend, bench::kAlleSets[0]);
     bench::addTimed("LiveAppend", LiveAppend, bench::kSmallAlleSet);
     bench::addTimed("OverviewOpen", OverviewOpen, bench::kAlleSets[0]);
-    for (const bool overview : {true, false}) {
+    struct StallCase {
+        bool overview;
+        bool notify;
+        const char* name;
+    };
+    for (const StallCase stall :
+         {StallCase{true, false, "/overview"}, StallCase{false, false, "/main"},
+          StallCase{false, true, "/notify"}}) {
         // Thirty seconds of the event loop each, whatever the repetitions asked for.
-        benchmark::RegisterBenchmark(
-            (std::string("LiveStall/") + kStallSet + (overview ? "/overview" : "/main")).c_str(),
-            [overview](benchmark::State& state, const std::string& set) {
-                LiveStall(state, set, overview);
-            },
-            std::string(kStallSet))
+        benchmark::RegisterBenchmark((std::string("LiveStall/") + kStallSet + stall.name).c_str(),
+                                     [stall](benchmark::State& state, const std::string& set) {
+                                         LiveStall(state, set, stall.overview, stall.notify);
+                                     },
+                                     std::string(kStallSet))
             ->Iterations(10)
             ->Repetitions(1)
             ->UseRealTime()

@@ -24,6 +24,7 @@ constexpr const char* kCharacterKey = "Chars";
 constexpr std::string_view kCharacterSectionPrefix = "Char";
 constexpr const char* kOwnSection = "Quorvane";
 constexpr const char* kLanguageKey = "Sprache";
+constexpr const char* kNotifyKey = "Melden";
 constexpr const char* kMainWindowKey = "Hauptfenster";
 constexpr const char* kOverviewKey = "Uebersicht";
 constexpr std::string_view kGermanCode = "de";
@@ -178,6 +179,10 @@ Language Settings::loadLanguage() const {
     return Language::System;
 }
 
+bool Settings::loadNotifySales() const {
+    return loadIniFile(path_).read(kOwnSection, kNotifyKey, "") == "1";
+}
+
 std::optional<WindowPlace> Settings::loadWindowPlace(PlacedWindow window) const {
     const auto text = loadIniFile(path_).find(kOwnSection, placeKey(window));
     return text ? parsePlace(*text) : std::nullopt;
@@ -210,6 +215,9 @@ void Settings::saveAll(const SaveState& state) {
         // Back to the system's languages: the stored choice is emptied, and a file that never
         // held one is left without it.
         writes.push_back({kOwnSection, kLanguageKey, ""});
+    }
+    if (state.notifySales) {
+        writes.push_back({kOwnSection, kNotifyKey, *state.notifySales ? "1" : "0"});
     }
     if (state.mainWindowPlace) {
         writes.push_back({kOwnSection, kMainWindowKey, placeText(*state.mainWindowPlace)});

@@ -44,6 +44,9 @@ struct SaveState {
     // The language the user chose in this run; nullopt when they chose none, and then the file
     // keeps what it holds, or holds no language at all.
     std::optional<Language> language = std::nullopt;
+    // Whether sales are told as desktop notifications, as the user chose in this run; nullopt
+    // when they chose neither, and then the file keeps what it holds.
+    std::optional<bool> notifySales = std::nullopt;
     // The windows' places; nullopt leaves what the file holds, or no place at all.
     std::optional<WindowPlace> mainWindowPlace = std::nullopt;
     std::optional<WindowPlace> overviewPlace = std::nullopt;
@@ -82,17 +85,20 @@ class Settings {
     // too, is System. Throws common::FileOpenError.
     Language loadLanguage() const;
 
+    // Quorvane/Melden: "1" tells sales as desktop notifications; anything else, a missing key or
+    // file too, does not. Throws common::FileOpenError.
+    bool loadNotifySales() const;
+
     // Quorvane/Hauptfenster or Quorvane/Uebersicht: "left,top,width,height,maximized", five
     // integers; nullopt when missing, malformed, or not of a positive size. Throws
     // common::FileOpenError.
     std::optional<WindowPlace> loadWindowPlace(PlacedWindow window) const;
 
     // In one replacement of the file: Firstrun=0, the count and the character lines, Orgsteuer,
-    // Verzeichnis, Sprache, Hauptfenster, Uebersicht, in that order; parts missing from state are
-    // left as stored. System is written as an empty Sprache, and only over a stored one: a file
-    // that never held a language gets none.
-    // Throws common::FileOpenError, and common::WriteError also when a value holds a line break,
-    // and leaves the old file as it was.
+    // Verzeichnis, Sprache, Melden, Hauptfenster, Uebersicht, in that order; parts missing from
+    // state are left as stored. System is written as an empty Sprache, and only over a stored one:
+    // a file that never held a language gets none. Throws common::FileOpenError, and
+    // common::WriteError also when a value holds a line break, and leaves the old file as it was.
     void saveAll(const SaveState& state);
 
   private:

@@ -49,6 +49,7 @@ FollowedLog::Shape FollowedLog::keptShape() const {
 }
 
 void FollowedLog::clearLines() {
+    ++generation_;
     all_->clear();
     filtered_->clear();
     readEnd_ = 0;
@@ -182,6 +183,7 @@ FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before)
     const bool same = fresh.all_->sameLines(*all_);
     if (!same) {
         all_->swap(*fresh.all_);
+        ++generation_;
     }
     fresh.all_.reset();
     failed_ = false;

@@ -37,6 +37,10 @@ class FollowedLog {
     bool loaded() const { return loaded_; }
     // Whether the last load or update could not read the file.
     bool failed() const { return failed_; }
+    // Counts the times the lines were begun anew: by each load, each read of the whole file
+    // (shrunk, replaced, rewritten, come back) that changed them, and each vanishing. While it
+    // stays the same, the lines only grew at the end (an open last line may change).
+    std::uint64_t generation() const { return generation_; }
     // Every line of the file, as ShopLog::appendFile reads it. The window shows shown(); kept so
     // that the lines a filter picks from can be checked against a whole read.
     const ShopLog& lines() const { return *all_; }
@@ -103,6 +107,7 @@ class FollowedLog {
     bool exists_ = false;
     bool loaded_ = false;
     bool failed_ = false;
+    std::uint64_t generation_ = 0;
     // The next update reads the whole file.
     bool readWhole_ = true;
     // The file read last, as it stood right after that read.

@@ -256,6 +256,47 @@ und antwortet nicht. Warten Sie, bis es wieder antwortet, oder beenden Sie es, u
 and does not answer. Wait until it answers again, or end it, then start Quorvane again.</translation>
     </message>
     <message>
+        <source>Verkäufe melden</source>
+        <extracomment>The switch that tells each sale as a desktop notification.</extracomment>
+        <translation>Notify of sales</translation>
+    </message>
+    <message>
+        <source>Keine Sitzung des Desktops (D-Bus) gefunden: Verkäufe werden nicht gemeldet.</source>
+        <translation>No desktop session (D-Bus) found: sales are not notified.</translation>
+    </message>
+    <message>
+        <source>Der Desktop hat keinen Dienst für Benachrichtigungen: Verkäufe werden nicht gemeldet.</source>
+        <translation>The desktop has no notification service: sales are not notified.</translation>
+    </message>
+    <message>
+        <source>Der Dienst für Benachrichtigungen meldet einen Fehler: %1</source>
+        <extracomment>%1 is the reason the desktop&apos;s notification service gave.</extracomment>
+        <translation>The notification service reports an error: %1</translation>
+    </message>
+    <message>
+        <source>Anzeigen</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Verkäufe nicht mehr melden</source>
+        <translation>Stop notifying of sales</translation>
+    </message>
+    <message>
+        <source>%1 Verkäufe, %2</source>
+        <extracomment>%1 is the number of sales, %2 their credits as the window shows a figure.</extracomment>
+        <translation>%1 sales, %2</translation>
+    </message>
+    <message>
+        <source>Seit dem letzten Start: %1 Verkäufe, %2</source>
+        <extracomment>%1 is the number of sales since the program last closed, %2 their credits.</extracomment>
+        <translation>Since the last start: %1 sales, %2</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <extracomment>The overview&apos;s column of the sales since the program last closed.</extracomment>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>Alle (unvollständig)</source>
         <extracomment>The overview&apos;s row &quot;Alle&quot; while some log could not be read: its figures leave that log out.</extracomment>
         <translation>All (incomplete)</translation>

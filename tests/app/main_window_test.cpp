@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, WindowOpensAtTheTopLeftInItsDesignSizeWithItsFourMenus) {
         return names;
     };
     EXPECT_EQ(commands("fileMenu"), QStringList{"quitAction"});
-    EXPECT_EQ(commands("optionsMenu"), QStringList{"gameFolderAction"});
+    EXPECT_EQ(commands("optionsMenu"), (QStringList{"gameFolderAction", "notifyAction"}));
     EXPECT_EQ(commands("viewMenu"), (QStringList{"overviewAction", "-", "languageMenu"}));
     EXPECT_EQ(commands("helpMenu"), (QStringList{"aboutAction", "aboutQtAction"}));
     EXPECT_EQ(commands("languageMenu"), (QStringList{"systemLanguageAction", "germanLanguageAction",

@@ -219,7 +219,7 @@ TEST_F(OverviewTest, RowsShowEveryEntryTheOtherLogsAndAllWithTheFiguresOfTheMain
                               }));
     const QStringList headers = [&] {
         QStringList titles;
-        for (int column = 0; column < OverviewModel::ColumnCount; ++column) {
+        for (int column = 0; column < model(overview).columnCount(); ++column) {
             titles << model(overview).headerData(column, Qt::Horizontal).toString();
         }
         return titles;

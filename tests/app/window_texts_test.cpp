@@ -42,6 +42,7 @@ const ShownText kShownTexts[] = {
     {"quitAction.text", "&Beenden", "E&xit"},
     {"optionsMenu.title", "&Optionen", "&Options"},
     {"gameFolderAction.text", "Anarchy Online Verzeichnis", "Anarchy Online folder"},
+    {"notifyAction.text", "Verkäufe melden", "Notify of sales"},
     {"viewMenu.title", "&Ansicht", "&View"},
     {"overviewAction.text", "Übersicht je Charakter", "Overview by character"},
     {"languageMenu.title", "Sprache", "Language"},

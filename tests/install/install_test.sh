@@ -322,7 +322,7 @@ check_second_start() {
 
   end_held "$work/first.txt"
   expect_clean_report "$work/first.txt"
-  [ "$(listing "$copy")" = $'QuorvaneCfg.ini\nquorvane' ] ||
+  [ "$(listing "$copy")" = $'QuorvaneCfg.ini\nQuorvaneStand.txt\nquorvane' ] ||
     fail "more than the settings left in $copy: $(listing "$copy")"
   grep -qxF $'Orgsteuer=10\r' "$copy/QuorvaneCfg.ini" || fail "the first copy's close did not save"
 }
@@ -359,7 +359,7 @@ check_killed_copy() {
 
   run_as_user "$copy/quorvane" "$work/config" "$work/next.txt"
   expect_clean_report "$work/next.txt"
-  [ "$(listing "$copy")" = $'QuorvaneCfg.ini\nquorvane' ] ||
+  [ "$(listing "$copy")" = $'QuorvaneCfg.ini\nQuorvaneStand.txt\nquorvane' ] ||
     fail "the killed copy's lock was not taken over: $(listing "$copy")"
 }
 
@@ -383,7 +383,7 @@ check_signals() {
     end_held "$report"
     expect_clean_report "$report"
     expect_report "$report" "signals sent while saving"
-    [ "$(listing "$copy")" = $'QuorvaneCfg.ini\nquorvane' ] ||
+    [ "$(listing "$copy")" = $'QuorvaneCfg.ini\nQuorvaneStand.txt\nquorvane' ] ||
       fail "SIG$signal left more than the settings in $copy: $(listing "$copy")"
     grep -qxF $'Orgsteuer=42\r' "$copy/QuorvaneCfg.ini" || fail "SIG$signal lost the org tax"
     grep -qxF $'Chars=6\r' "$copy/QuorvaneCfg.ini" || fail "SIG$signal lost the characters"

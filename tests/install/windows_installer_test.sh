@@ -150,7 +150,8 @@ wait_until test -e "$work/first.status" || fail "the installed program did not c
 grep -qxF $'Chars=6\r' "$settings" || fail "the close did not save the demo game's characters"
 grep -qxF $'Orgsteuer=10\r' "$settings" || fail "not the user's settings in $settings"
 cmp -s "$install_dir/QuorvaneCfg.ini" "$work/beside.ini" || fail "the program wrote beside itself"
-[ "$(ls -A "$(dirname "$settings")")" = QuorvaneCfg.ini ] ||
+# The settings and how far the demo game's logs were read.
+[ "$(LC_ALL=C ls -A "$(dirname "$settings")")" = $'QuorvaneCfg.ini\nQuorvaneStand.txt' ] ||
   fail "left beside the settings: $(ls -A "$(dirname "$settings")")"
 rm "$install_dir/QuorvaneCfg.ini"
 [ "$(installed_files)" = "$expected_files" ] || fail "written to the install folder"

@@ -88,7 +88,9 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReplacedShowsOneErrorAndLeavesNoTempor
               QStringList{"Unable to write to " + QString::fromStdString(settingsPath()) + "."});
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(settingsBytes(), stored);
-    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+    // How far the logs were read is kept beside it, in a file of its own.
+    EXPECT_EQ(entriesOf(settingsFolder.path()),
+              (std::set<std::string>{"QuorvaneCfg.ini", "QuorvaneStand.txt"}));
 }
 
 // Runs in a child process: a window whose settings folder is a small full file system is

@@ -104,7 +104,8 @@ TEST_F(UntouchedGameTest, FullSessionOnTheDemoGameChangesNothingButTheSettingsFi
     EXPECT_EQ(dialogs.messages(), QStringList{kPickFolder});
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
     EXPECT_EQ(differences(before, snapshot(game.path())), std::vector<std::string>{});
-    EXPECT_EQ(entriesOf(settingsFolder.path()), std::set<std::string>{"QuorvaneCfg.ini"});
+    EXPECT_EQ(entriesOf(settingsFolder.path()),
+              (std::set<std::string>{"QuorvaneCfg.ini", "QuorvaneStand.txt"}));
     EXPECT_EQ(settingsBytes(), "[AnarchyOnline]\r\nVerzeichnis=" + two.string() + nativePath("/") +
                                    "\r\nOrgsteuer=12\r\n"
                                    "[ProgrammIntern]\r\nFirstrun=0\r\n"
