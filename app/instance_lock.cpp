@@ -1,5 +1,13 @@
 #include "app/instance_lock.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLockFile>
@@ -15,6 +23,19 @@ namespace {
 // A lock file that still names no holder this long after it was made was left by a copy killed
 // between making and writing it.
 constexpr qint64 kUnwrittenLockMilliseconds = 5000;
+
+// This computer as QLockFile names the holder's: on Windows by its computer name, which is not
+// the host name QSysInfo gives.
+QString thisComputer() {
+#ifdef _WIN32
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (GetComputerNameW(name, &size)) {
+        return QString::fromWCharArray(name, static_cast<qsizetype>(size));
+    }
+#endif
+    return QSysInfo::machineHostName();
+}
 
 }  // namespace
 
@@ -66,7 +87,7 @@ bool InstanceLock::holderOnThisComputer() const {
     qint64 pid = 0;
     QString host;
     return lock_ && lock_->getLockInfo(&pid, &host, nullptr) && pid != 0 &&
-           host == QSysInfo::machineHostName();
+           host == thisComputer();
 }
 
 void InstanceLock::release() {
