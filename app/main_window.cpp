@@ -475,7 +475,7 @@ void MainWindow::applyStoredLanguage() {
 
 void MainWindow::onLanguageChosen(Language choice) {
     languageChoice_ = choice;
-    languageChosen_ = true;
+    written_.language = choice;
     // Qt then tells every window, which sets its texts anew.
     translations_.apply(choice);
 }
@@ -580,7 +580,7 @@ void MainWindow::startUp() {
             dialogs_.showMessage(this, texts::noGameFolderYet());
         }
         orgTax_ = settings_->loadOrgTax();
-        orgTaxKnown_ = true;
+        written_.orgTax = orgTax_;
         orgTaxSpin_->setValue(orgTax_);
         // The box holds the value to 0 ... 100; the percentage used is the one it shows.
         orgTax_ = orgTaxSpin_->value();
@@ -604,7 +604,7 @@ void MainWindow::showSinceLastStart() {
 }
 
 void MainWindow::startFirstRun() {
-    charactersKnown_ = true;
+    written_.characters.emplace();
     // While the user reads the message.
     startGameFolderSearch();
     dialogs_.showMessage(this, texts::pickGameFolder());
@@ -624,7 +624,7 @@ void MainWindow::startFirstRun() {
 void MainWindow::startWithGameFolder(std::string gameDir) {
     gameDir_ = std::move(gameDir);
     characters_ = settings_->loadCharacters();
-    charactersKnown_ = true;
+    written_.characters.emplace();
     mergeNewCharactersSoon();
 }
 
@@ -653,25 +653,20 @@ void MainWindow::saveOnClose() {
     guarded([this] { keepReadMarks(readMarksPath(settings_->path()), prefsTree_); });
     saved_ = true;
     guarded([this] {
-        settings::SaveState state;
-        if (charactersKnown_) {
+        settings::SaveState state = written_;
+        // With what the window holds now.
+        if (state.characters) {
             state.characters = characters_;
         }
-        if (orgTaxKnown_) {
+        if (state.orgTax) {
             state.orgTax = orgTax_;
         }
         state.gameDir = gameDir_;
-        if (languageChosen_) {
-            state.language = languageChoice_;
-        }
         state.notifySales = notifications_->choice();
         // A user who never moved the window keeps a file without its place, as before.
         if (storedPlace_ || isMaximized() ||
             (openedFrame_ && QRect(pos(), size()) != *openedFrame_)) {
             state.mainWindowPlace = placeOf(*this);
-        }
-        if (overviewPlaceChanged_) {
-            state.overviewPlace = overviewPlace_;
         }
         settings_->saveAll(state);
     });
@@ -768,7 +763,7 @@ void MainWindow::onChooseGameFolder() {
         }
         gameDir_ = *folder;
         characters_ = discovery::rebuildCharacters(characters_, *found);
-        charactersKnown_ = true;
+        written_.characters.emplace();
         showCharacterList();
         // The controls would rename whatever now stands at the position clicked before.
         setRenameOffered(false);
@@ -1024,7 +1019,7 @@ void MainWindow::setFigure(QLabel* label, long double value) {
 void MainWindow::onOrgTaxChanged() {
     guarded([this] {
         orgTax_ = orgTaxSpin_->value();
-        orgTaxKnown_ = true;
+        written_.orgTax = orgTax_;
         emit orgTaxChanged(orgTax_);
         showFigures(shownTotal());
     });
@@ -1057,7 +1052,7 @@ void MainWindow::onOverviewRequested() {
             overview_->showNewSales(newSalesByLog_);
             connect(overview_, &OverviewWindow::closing, this, [this] {
                 overviewPlace_ = placeOf(*overview_);
-                overviewPlaceChanged_ = true;
+                written_.overviewPlace = overviewPlace_;
             });
             if (overviewPlace_) {
                 restorePlace(*overview_, *overviewPlace_);

@@ -209,9 +209,10 @@ class MainWindow : public QMainWindow {
     QString pickedGameFile_;
     std::unique_ptr<GameFolderSearch> gameFolderSearch_;
 
-    // Which stored parts this run has loaded or changed; only those are written back at close.
-    bool charactersKnown_ = false;
-    bool orgTaxKnown_ = false;
+    // The stored parts this run has loaded or changed, the only ones written back at the close
+    // (with the values the window holds then); the game folder and the main window's place are
+    // taken at the close.
+    settings::SaveState written_;
     bool saved_ = false;
     // The settings file exists but could not be read at start-up; this run never writes it.
     bool settingsUnreadable_ = false;
@@ -229,7 +230,6 @@ class MainWindow : public QMainWindow {
     bool pressChangedSelection_ = false;
     // The language as stored or chosen; written back only when chosen in this run.
     settings::Language languageChoice_ = settings::Language::System;
-    bool languageChosen_ = false;
     std::optional<ShownCharacter> shownCharacter_;
     // The windows' places: the main window's as stored, and where it was first shown, written at
     // the close when one was stored or the window left where it opened; the overview's as stored or
@@ -238,7 +238,6 @@ class MainWindow : public QMainWindow {
     // The frame's top left and the client size when first shown.
     std::optional<QRect> openedFrame_;
     std::optional<settings::WindowPlace> overviewPlace_;
-    bool overviewPlaceChanged_ = false;
     // The captions' widths as designed, which a text of another language may widen.
     std::vector<std::pair<QLabel*, int>> designedCaptionWidths_;
 
