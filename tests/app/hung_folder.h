@@ -3,6 +3,7 @@
 #ifdef __linux__
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fuse.h>
 #include <poll.h>
 #include <sys/mount.h>
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -161,6 +164,33 @@ inline bool canMountHungFolder() {
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+// Runs scenario on a fresh Subject (a test's set-up whose member hung is the HungFolder it
+// made) in a child process of its own, started afresh rather than as a copy of a process that
+// runs Qt, with its own mount namespace. The folder is let go before the child ends, so that a
+// look still waiting there ends with an error and finds no one.
+template <typename Subject, typename Scenario>
+void runInChildBesideAHungFolder(Scenario scenario) {
+    if (!canMountHungFolder()) {
+        GTEST_SKIP() << "no FUSE here, or no rights to mount it (needs root and /dev/fuse)";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string problems = "no mount namespace of its own\n";
+            if (ownMountNamespace()) {
+                Subject subject;
+                problems = scenario(subject);
+                if (subject.hung && subject.hung->letGoByTheDeadline()) {
+                    problems += "something waited on the folder that hangs until the deadline\n";
+                }
+                subject.hung.reset();
+            }
+            std::fputs(problems.c_str(), stderr);
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace quorvane::testing

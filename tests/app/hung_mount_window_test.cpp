@@ -197,36 +197,12 @@ std::string HungPrefix::closeWhileTheLookWaitsSavesAndEnds() {
     return problems;
 }
 
-// Runs scenario in a child process of its own, started afresh rather than as a copy of a process
-// that runs Qt, with its own mount namespace.
-template <typename Scenario>
-void runInChild(Scenario scenario) {
-    if (!canMountHungFolder()) {
-        GTEST_SKIP() << "no FUSE here, or no rights to mount it (needs root and /dev/fuse)";
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::string problems = "no mount namespace of its own\n";
-            if (ownMountNamespace()) {
-                HungPrefix prefix;
-                problems = scenario(prefix);
-                if (prefix.hung && prefix.hung->letGoByTheDeadline()) {
-                    problems += "something waited on the prefix that hangs until the deadline\n";
-                }
-                // The look that waits ends now, with an error, and finds no one.
-                prefix.hung.reset();
-            }
-            std::fputs(problems.c_str(), stderr);
-            std::_Exit(problems.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 #endif  // __linux__
 
 TEST(HungMountWindowTest, StartUpShowsAndTakesInputWhileALookHangsThenChoosesAmongTheOthers) {
 #ifdef __linux__
-    runInChild([](HungPrefix& prefix) { return prefix.startUpChoosesAmongTheOthers(); });
+    runInChildBesideAHungFolder<HungPrefix>(
+        [](HungPrefix& prefix) { return prefix.startUpChoosesAmongTheOthers(); });
 #else
     GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
 #endif
@@ -234,7 +210,8 @@ TEST(HungMountWindowTest, StartUpShowsAndTakesInputWhileALookHangsThenChoosesAmo
 
 TEST(HungMountWindowTest, GameFolderCommandChoosesAmongTheOthersAfterItsPatience) {
 #ifdef __linux__
-    runInChild([](HungPrefix& prefix) { return prefix.gameFolderCommandChoosesAmongTheOthers(); });
+    runInChildBesideAHungFolder<HungPrefix>(
+        [](HungPrefix& prefix) { return prefix.gameFolderCommandChoosesAmongTheOthers(); });
 #else
     GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
 #endif
@@ -242,7 +219,8 @@ TEST(HungMountWindowTest, GameFolderCommandChoosesAmongTheOthersAfterItsPatience
 
 TEST(HungMountWindowTest, CloseWhileALookHangsSavesAndEnds) {
 #ifdef __linux__
-    runInChild([](HungPrefix& prefix) { return prefix.closeWhileTheLookWaitsSavesAndEnds(); });
+    runInChildBesideAHungFolder<HungPrefix>(
+        [](HungPrefix& prefix) { return prefix.closeWhileTheLookWaitsSavesAndEnds(); });
 #else
     GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
 #endif

@@ -203,34 +203,12 @@ std::string HungWalk::walkNoLongerWanted(Change change) {
     return problems;
 }
 
-// Runs scenario in a child process of its own, started afresh rather than as a copy of a
-// process that runs Qt, with its own mount namespace.
-template <typename Scenario>
-void runInChild(Scenario scenario) {
-    if (!canMountHungFolder()) {
-        GTEST_SKIP() << "no FUSE here, or no rights to mount it (needs root and /dev/fuse)";
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::string problems = "no mount namespace of its own\n";
-            if (ownMountNamespace()) {
-                HungWalk walk;
-                problems = scenario(walk);
-                if (walk.hung && walk.hung->letGoByTheDeadline()) {
-                    problems += "something waited on the folder that hangs until the deadline\n";
-                }
-            }
-            std::fputs(problems.c_str(), stderr);
-            std::_Exit(problems.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 #endif  // __linux__
 
 TEST(LiveWalkTest, WalkThatHangsHoldsUpNoLookAndWhatItFindsIsShownOnceItEnds) {
 #ifdef __linux__
-    runInChild([](HungWalk& walk) { return walk.walkThatHangsHoldsUpNoLook(); });
+    runInChildBesideAHungFolder<HungWalk>(
+        [](HungWalk& walk) { return walk.walkThatHangsHoldsUpNoLook(); });
 #else
     GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
 #endif
@@ -238,7 +216,8 @@ TEST(LiveWalkTest, WalkThatHangsHoldsUpNoLookAndWhatItFindsIsShownOnceItEnds) {
 
 TEST(LiveWalkTest, FollowerDestroyedWhileItsWalkHangsIsGoneAtOnceAndTheWalkEndsQuietly) {
 #ifdef __linux__
-    runInChild([](HungWalk& walk) { return walk.followerDestroyedWhileItsWalkHangs(); });
+    runInChildBesideAHungFolder<HungWalk>(
+        [](HungWalk& walk) { return walk.followerDestroyedWhileItsWalkHangs(); });
 #else
     GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
 #endif
@@ -249,7 +228,8 @@ class WalkNoLongerWantedTest : public ::testing::TestWithParam<HungWalk::Change>
 
 TEST_P(WalkNoLongerWantedTest, WhatItFindsIsDroppedAndTheNextWalkComes) {
     const HungWalk::Change change = GetParam();
-    runInChild([change](HungWalk& walk) { return walk.walkNoLongerWanted(change); });
+    runInChildBesideAHungFolder<HungWalk>(
+        [change](HungWalk& walk) { return walk.walkNoLongerWanted(change); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, WalkNoLongerWantedTest,

@@ -111,6 +111,19 @@ int saveOnFullDisk() {
 }
 #endif  // __linux__
 
+// The model's rows in the order shown, each cell's text joined by " | ".
+QStringList rowsOf(const QAbstractItemModel& model) {
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column) {
+            cells << model.data(model.index(row, column)).toString();
+        }
+        lines << cells.join(QStringLiteral(" | "));
+    }
+    return lines;
+}
+
 // A game folder of two listed characters, a Char0 and an account the list does not know, with
 // German digit grouping.
 class OverviewTest : public WindowTest {
@@ -155,16 +168,7 @@ class OverviewTest : public WindowTest {
 
     // The table as shown, row by row, each cell's text joined by " | ".
     static QStringList rows(const OverviewWindow& overview) {
-        QStringList lines;
-        const QAbstractItemModel& model = OverviewTest::model(overview);
-        for (int row = 0; row < model.rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < model.columnCount(); ++column) {
-                cells << model.data(model.index(row, column)).toString();
-            }
-            lines << cells.join(QStringLiteral(" | "));
-        }
-        return lines;
+        return rowsOf(OverviewTest::model(overview));
     }
 
     static QStringList names(const OverviewWindow& overview) {
@@ -452,22 +456,12 @@ TEST(OverviewModelRows, ARowWithALogThatCouldNotBeReadShowsAWordAndAlleSaysItIsI
     sums.all = {5, 150, std::nullopt, 1};
     OverviewModel model;
     model.setRows(app::overviewRows(sums, {"Alpha", "Beta"}, 10));
-    const auto shown = [&model] {
-        QStringList lines;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < model.columnCount(); ++column) {
-                cells << model.data(model.index(row, column)).toString();
-            }
-            lines << cells.join(QStringLiteral(" | "));
-        }
-        return lines;
-    };
-    EXPECT_EQ(shown(), (QStringList{
-                           "Alpha | 3 | 100 Credits | 10 Credits | 90 Credits",
-                           "Beta | nicht lesbar |  |  | ",
-                           "Alle (unvollständig) | 5 | 150 Credits | 15 Credits | 135 Credits",
-                       }));
+    EXPECT_EQ(rowsOf(model),
+              (QStringList{
+                  "Alpha | 3 | 100 Credits | 10 Credits | 90 Credits",
+                  "Beta | nicht lesbar |  |  | ",
+                  "Alle (unvollständig) | 5 | 150 Credits | 15 Credits | 135 Credits",
+              }));
     EXPECT_EQ(model.csv().toStdString(),
               "\xEF\xBB\xBF"
               "Charakter;Verk\xC3\xA4ufe;Einnahmen;An die Org;Gewinn\r\n"
@@ -500,11 +494,11 @@ TEST(OverviewModelRows, ARowWithALogThatCouldNotBeReadShowsAWordAndAlleSaysItIsI
     sums.all.unreadable = 0;
     model.sort(-1);
     model.setRows(app::overviewRows(sums, {"Alpha", "Beta"}, 10));
-    EXPECT_EQ(shown(), (QStringList{
-                           "Alpha | 3 | 100 Credits | 10 Credits | 90 Credits",
-                           "Beta | 2 | 50 Credits | 5 Credits | 45 Credits",
-                           "Alle | 5 | 150 Credits | 15 Credits | 135 Credits",
-                       }));
+    EXPECT_EQ(rowsOf(model), (QStringList{
+                                 "Alpha | 3 | 100 Credits | 10 Credits | 90 Credits",
+                                 "Beta | 2 | 50 Credits | 5 Credits | 45 Credits",
+                                 "Alle | 5 | 150 Credits | 15 Credits | 135 Credits",
+                             }));
 }
 
 TEST_F(OverviewTest, SaveThatFailsOrRunsOutOfMemoryShowsTheSystemsReasonAndTheOverviewGoesOn) {
@@ -515,9 +509,9 @@ TEST_F(OverviewTest, SaveThatFailsOrRunsOutOfMemoryShowsTheSystemsReasonAndTheOv
     dialogs.queuePick(QString::fromStdString(file));
     QTest::mouseClick(&saveButton(overview), Qt::LeftButton);
     // The reason is the system's, in its language.
-    EXPECT_EQ(dialogs.errors(), QStringList{"Unable to write to " + QString::fromStdString(file) +
-                                            ". " + QString::fromLocal8Bit(std::strerror(ENOENT)) +
-                                            "."});
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{"Unable to write to " + QString::fromStdString(file) + ". " +
+                          QString::fromLocal8Bit(std::strerror(ENOENT)) + "."});
     EXPECT_FALSE(std::filesystem::exists(settingsFolder.path() / "missing"));
 
     // Out of memory in the dialog's step is told as the system's reason, and the overview goes on.
