@@ -10,11 +10,7 @@
 namespace quorvane::app {
 
 std::string readMarksPath(const std::string& settingsPath) {
-    std::string folder = common::folderOf(settingsPath);
-    if (!folder.empty() && folder.back() != common::kPathSeparator) {
-        folder += common::kPathSeparator;
-    }
-    return folder + shoplog::kReadMarksFileName;
+    return common::joinPath(common::folderOf(settingsPath), shoplog::kReadMarksFileName);
 }
 
 SinceLastStart countSinceLastStart(const std::string& marksPath, const common::PrefsTree& tree) {
