@@ -302,9 +302,19 @@ void followGrowingLine(benchmark::State& state, const std::string& size,
     const bench::Memory start = bench::memoryNow();
     bench::resetPeak();
     std::int64_t looks = 0;
+    // The longest the line grew to, cleaned, as it was held.
+    std::size_t longest = 0;
+    const auto noteLength = [&] {
+        if (log) {
+            longest = std::max(longest, log->lines().bytes().size());
+        }
+    };
     for (auto _ : state) {
         state.PauseTiming();
+        noteLength();
         if (looks++ % cutBackEvery == 0) {
+            // Given back first, so that the writing's buffer does not count beside it.
+            log.reset();
             writeLine();
             log.emplace(path.string());
             log->load(filter);
@@ -316,10 +326,13 @@ void followGrowingLine(benchmark::State& state, const std::string& size,
             benchmark::DoNotOptimize(log->update(filter));
         }
     }
+    noteLength();
     const auto peakAbove = static_cast<double>(bench::memoryNow().peakKb - start.residentKb);
     state.counters["line_bytes"] = static_cast<double>(lineBytes);
+    state.counters["longest_line_bytes"] = static_cast<double>(longest);
     state.counters["peak_above_MB"] = peakAbove / 1024;
-    state.counters["peak_per_line_byte"] = peakAbove * 1024 / static_cast<double>(lineBytes);
+    // Per byte of the longest line held, which the peak may have come with.
+    state.counters["peak_per_line_byte"] = peakAbove * 1024 / static_cast<double>(longest);
     log.reset();
     std::filesystem::remove(path);
 }
@@ -358,6 +371,9 @@ int main(int argc, char** argv) {
     for (const char* megabytes : {"200", "100", "10", "1"}) {
         bench::addTimed("GrowingLine", GrowingLine, megabytes);
     }
-    bench::addTimed("GrowingLineFilteredAndReadAgain", GrowingLineFilteredAndReadAgain, "200");
+    for (const char* megabytes : {"200", "100"}) {
+        bench::addTimed("GrowingLineFilteredAndReadAgain", GrowingLineFilteredAndReadAgain,
+                        megabytes);
+    }
     return bench::runRegistered(argc, argv);
 }

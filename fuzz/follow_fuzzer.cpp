@@ -1,6 +1,7 @@
 // A log read as it grows, and filtered: after every append, the followed log shows what a read of
 // the whole file shows, its filtered lines are exactly the lines that hold the filter's text
-// ignoring Windows-1252 case, and their total and sales are those of a fresh read filtered alike.
+// ignoring Windows-1252 case, and their total and sales are those of a fresh read filtered alike;
+// compared with the file, the log finds its own lines.
 //
 // Input: a byte giving the filter's length (its low four bits; 0 is no filter), the filter, a
 // byte giving how many appends (its low three bits, plus one), then the text, cut into that many
@@ -39,6 +40,8 @@ void checkAsFresh(const FollowedLog& log, const std::string& path, const LineFil
     FUZZ_CHECK(log.lines().bytes() == fresh.bytes());
     FUZZ_CHECK(totalText(log.lines()) == totalText(fresh));
     FUZZ_CHECK(log.lines().sales() == fresh.sales());
+    // Compared with the file it followed, the log holds its lines, an open last line alike.
+    FUZZ_CHECK(log.lines().compareWithFile(path).same);
 
     ShopLog shown;
     for (std::size_t i = 0; i < fresh.lineCount(); ++i) {

@@ -20,6 +20,14 @@ std::int64_t changeTimeTick(std::int64_t modified) {
     return modified % kSecond == 0 ? 2 * kSecond : kSecond / 20;
 }
 
+// Now, on the clock file systems take change times from. Taken before a read: a change after it
+// lies within the read's time, or later.
+std::int64_t nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 FollowedLog::FollowedLog(std::string path)
@@ -152,52 +160,30 @@ FollowedLog::Update FollowedLog::vanish(Shape before) {
 }
 
 FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before) {
-    // The file is read whole beside the lines, unfiltered, while the filtered lines are given
-    // back, and they are filtered anew once it is read: a long open line is held twice at most,
-    // where a filtered read beside the filtered lines held it four times.
-    if (filtering_) {
-        ShopLog().swap(*filtered_);
-    }
-    const auto filterAgain = [&] {
-        if (filtering_) {
-            filtered_->clear();
-            filterFrom(filter, 0, false);
-        }
-    };
-    FollowedLog fresh(path_);
-    try {
-        fresh.load(LineFilter());
-    } catch (const common::FileOpenError&) {
-        failed_ = true;
-        filterAgain();
-        return {std::nullopt, true};
-    } catch (...) {
-        fresh.all_.reset();
-        filterAgain();
-        throw;
-    }
-    if (!fresh.exists_) {
+    // The file is compared with the lines as it is read, so that a long open line is not held
+    // twice; only a file that differs is read whole again.
+    const common::FileStamp opened = common::fileStamp(path_);
+    if (!opened.exists) {
         return vanish(before);
     }
-    // The view keeps the logs it was given: what differs comes into them.
-    const bool same = fresh.all_->sameLines(*all_);
-    if (!same) {
-        all_->swap(*fresh.all_);
-        ++generation_;
+    const std::int64_t readStart = nowNanoseconds();
+    FileComparison comparison;
+    try {
+        comparison = all_->compareWithFile(path_);
+    } catch (const common::NotAFileError&) {
+        return vanish(before);
+    } catch (const common::FileOpenError&) {
+        failed_ = true;
+        return {std::nullopt, true};
     }
-    fresh.all_.reset();
+    if (!comparison.same) {
+        return reload(filter, before);
+    }
     failed_ = false;
-    readWhole_ = fresh.readWhole_;
-    stamp_ = fresh.stamp_;
-    readEnd_ = fresh.readEnd_;
-    before_ = std::move(fresh.before_);
-    ended_ = fresh.ended_;
-    tooRecent_ = fresh.tooRecent_;
-    filterAgain();
-    if (same) {
-        return {};
-    }
-    return {changeBetween(before, {0, 0}, shownShape()), false};
+    noteRead(std::move(comparison.tail), readStart);
+    // Replaced before it was opened: the next update reads the file that is there then.
+    readWhole_ = !stamp_.sameFile(opened);
+    return {};
 }
 
 void FollowedLog::setFilter(const LineFilter& filter) {
@@ -215,25 +201,26 @@ bool FollowedLog::readOn(const LineFilter& filter) {
     const std::size_t firstChanged =
         all_->lastLineOpen() ? all_->lineCount() - 1 : all_->lineCount();
     const bool wasOpen = all_->lastLineOpen();
-    // Taken before the read: a change after it lies within the read's time, or later.
-    const std::int64_t readStart = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count();
+    const std::int64_t readStart = nowNanoseconds();
     // What the last read found just before where it stopped must still be there: else the log
     // was rewritten, not grown.
     FileTail tail = all_->appendCompleteLines(path_, readEnd_, before_);
     if (tail.changed) {
         return false;
     }
+    noteRead(std::move(tail), readStart);
+    if (filtering_) {
+        filterFrom(filter, firstChanged, wasOpen);
+    }
+    return true;
+}
+
+void FollowedLog::noteRead(FileTail tail, std::int64_t readStart) {
     before_ = std::move(tail.before);
     stamp_ = tail.stamp;
     tooRecent_ = stamp_.modified > readStart - changeTimeTick(stamp_.modified);
     readEnd_ = tail.end;
     ended_ = tail.ended;
-    if (filtering_) {
-        filterFrom(filter, firstChanged, wasOpen);
-    }
-    return true;
 }
 
 void FollowedLog::filterFrom(const LineFilter& filter, std::size_t firstLine, bool wasOpen) {

@@ -83,9 +83,11 @@ class FollowedLog {
     Update reload(const LineFilter& filter, Shape before);
     // Shows no lines, as for a file that is not there, and tells what that did.
     Update vanish(Shape before);
-    // Reads the file whole beside the lines shown, and shows what it read only when that differs
+    // Compares the file with the lines as it reads it, and reads it whole only when it differs
     // from them; tells what that did, no change for the same lines.
     Update recheck(const LineFilter& filter, Shape before);
+    // Takes in where a read of the file that began at readStart left off.
+    void noteRead(FileTail tail, std::int64_t readStart);
     void clearLines();
     // Reads on from readEnd_, into the open last line and behind it; false, reading nothing,
     // when the bytes just before readEnd_ are no longer those read. Throws

@@ -72,7 +72,13 @@ class LineCleaner {
     // Ends the line: writes the unsettled bytes to out as unsettled does, and settles them.
     char* finish(char* out);
 
-    friend bool operator==(const LineCleaner&, const LineCleaner&) = default;
+    // Alike when the same later bytes clean alike: the markup begun at the end is the same.
+    friend bool operator==(const LineCleaner& a, const LineCleaner& b) {
+        return std::string_view(a.opening_, a.openingSize_) ==
+                   std::string_view(b.opening_, b.openingSize_) &&
+               std::string_view(a.closing_, a.closingSize_) ==
+                   std::string_view(b.closing_, b.closingSize_);
+    }
 
   private:
     // The raw bytes at the end that begin an opening markup.

@@ -358,16 +358,140 @@ void ShopLog::followLastLine(const ShopLog& source, std::size_t i) {
     append.commit();
 }
 
-bool ShopLog::sameLines(const ShopLog& other) const {
-    if (bytes() != other.bytes() || notices_ != other.notices_ ||
-        open_.has_value() != other.open_.has_value()) {
-        return false;
+FileComparison ShopLog::compareWithFile(const std::string& path) const {
+    try {
+        FileComparison result;
+        common::LogFile file(path);
+        // A file's lines are never notices.
+        if (!notices_.empty()) {
+            return result;
+        }
+        const std::string_view expected = bytes();
+        std::size_t compared = 0;
+        const auto piece = std::make_unique<char[]>(kLinePiece);
+        // Room for a piece's lines packed, with what the packing may copy beyond them.
+        constexpr std::size_t kCleanedRoom = kLinePiece + 2 * LineCleaner::kMostUnsettled + 128;
+        const auto cleaned = std::make_unique<char[]>(kCleanedRoom);
+        std::vector<std::size_t> starts;
+        std::optional<std::string> badNumber;
+        // Whether the cleaned bytes [cleaned, end) come next in the lines.
+        const auto comesNext = [&](const char* end) {
+            const auto size = static_cast<std::size_t>(end - cleaned.get());
+            if (expected.size() - compared < size ||
+                std::memcmp(expected.data() + compared, cleaned.get(), size) != 0) {
+                return false;
+            }
+            compared += size;
+            return true;
+        };
+        // A line that a piece does not hold whole, cleaned as its bytes come: its cleaning, and
+        // how much of its text it settled.
+        LineCleaner cleaner;
+        std::size_t settled = 0;
+        bool inLine = false;
+        // The last line ended in a CR: an LF next is part of its break. Its text's size, as a CR
+        // as the file's last byte leaves the line open.
+        bool afterCr = false;
+        std::size_t endedSize = 0;
+        const auto endLine = [&] {
+            char* const out = cleaner.finish(cleaned.get());
+            endedSize = settled + static_cast<std::size_t>(out - cleaned.get());
+            *out = '\n';
+            settled = 0;
+            inLine = false;
+            return comesNext(out + 1);
+        };
+        const auto endText = [&] {
+            result.tail.ended = true;
+            result.same = compared == expected.size() && !open_;
+            result.tail.stamp = file.stamp();
+            return result;
+        };
+        for (;;) {
+            const std::size_t got = file.read(piece.get(), kLinePiece);
+            result.tail.end += got;
+            const char* at = piece.get();
+            const char* const end = at + got;
+            while (at < end) {
+                if (afterCr) {
+                    afterCr = false;
+                    if (*at == '\n') {
+                        ++at;
+                        continue;
+                    }
+                }
+                if (!inLine) {
+                    // The piece's complete lines packed in one pass, as a read packs them.
+                    const char* const limit = stopAfterNul(completeLinesEnd(at, at, end), at, end);
+                    if (limit != at) {
+                        const PackedSales packed =
+                            packSaleLines(cleaned.get(), cleaned.get() + kCleanedRoom,
+                                          cleaned.get(), at, limit, starts, badNumber);
+                        starts.clear();
+                        if (!comesNext(packed.out)) {
+                            return result;
+                        }
+                        if (packed.ended) {
+                            return endText();
+                        }
+                        at = packed.next;
+                        continue;
+                    }
+                }
+                const char* const stop = std::find_if(
+                    at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+                if (stop != at) {
+                    char* const out = cleaner.take(at, stop, cleaned.get());
+                    settled += static_cast<std::size_t>(out - cleaned.get());
+                    inLine = true;
+                    if (!comesNext(out)) {
+                        return result;
+                    }
+                }
+                if (stop == end) {
+                    break;
+                }
+                if (*stop == '\0') {
+                    // The text ends here, and a line begun before it with it.
+                    if (inLine && !endLine()) {
+                        return result;
+                    }
+                    return endText();
+                }
+                afterCr = *stop == '\r';
+                at = stop + 1;
+                if (!endLine()) {
+                    return result;
+                }
+            }
+            if (got < kLinePiece) {
+                break;
+            }
+        }
+        // A last line without a break stays open, shown as if it ended here; so does one that
+        // ended in the file's last byte, a CR.
+        if (inLine) {
+            char* const out = cleaner.unsettled(cleaned.get());
+            *out = '\n';
+            if (!comesNext(out + 1)) {
+                return result;
+            }
+        }
+        const bool open = inLine || afterCr;
+        if (compared != expected.size() || open != open_.has_value()) {
+            return result;
+        }
+        if (open && (open_->settled - open_->start != (inLine ? settled : endedSize) ||
+                     open_->endsInCr != afterCr || !(open_->cleaner == cleaner))) {
+            return result;
+        }
+        result.same = true;
+        result.tail.before = file.bytesBefore(result.tail.end, kTailCheck);
+        result.tail.stamp = file.stamp();
+        return result;
+    } catch (const std::bad_alloc&) {
+        throw common::FileTooLargeError(path);
     }
-    // The same bytes make the same lines and the same total; what an open line may still become
-    // is its settled text and the markup begun after it.
-    return !open_ ||
-           (open_->settled - open_->start == other.open_->settled - other.open_->start &&
-            open_->cleaner == other.open_->cleaner && open_->endsInCr == other.open_->endsInCr);
 }
 
 void ShopLog::swap(ShopLog& other) noexcept {

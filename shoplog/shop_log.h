@@ -39,6 +39,14 @@ struct FileTail {
     common::FileStamp stamp;
 };
 
+// What reading a file beside a log's lines found.
+struct FileComparison {
+    // The file holds these very lines.
+    bool same = false;
+    // Where a read of the whole file leaves off, as appendCompleteLines tells it; only when same.
+    FileTail tail;
+};
+
 // Cleaned log lines, packed: every line is followed by '\n' in bytes, and line i spans
 // [starts[i], starts[i + 1] - 1). starts holds lineCount() + 1 offsets.
 class ShopLog {
@@ -132,9 +140,12 @@ class ShopLog {
     // Drops an open last line, as if it had never been appended.
     void dropOpenLine() noexcept;
 
-    // True when both hold the same lines, notices and total, and an open last line stands alike
-    // in both, so that the same bytes read on give both the same lines.
-    bool sameLines(const ShopLog& other) const;
+    // Reads the file at path (found ignoring case) whole, as appendCompleteLines from offset 0
+    // reads it into an empty log, and tells whether that gives these very lines, an open last
+    // line standing alike, so that the same bytes read on give both the same lines. Keeps none of
+    // what it reads: a piece of the file at a time is held, however long its lines, and the
+    // reading stops at the first byte that differs. Throws as appendCompleteLines does.
+    FileComparison compareWithFile(const std::string& path) const;
     // Exchanges the lines, the buffers and all, with other.
     void swap(ShopLog& other) noexcept;
 

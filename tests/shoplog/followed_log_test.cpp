@@ -494,7 +494,8 @@ TEST_F(FollowedLogTest, FilteredLookThatReadsALongOpenLineAgainHoldsItTwiceAtMos
     ASSERT_TRUE(resetPeakResident());
     EXPECT_FALSE(log.update(filter).change);
     const long peakAboveKb = residentKb("VmHWM:") - before;
-    EXPECT_LT(peakAboveKb, static_cast<long>(kLineBytes / 1024 / 4))
+    // Read again a piece at a time, beside the lines: next to nothing more.
+    EXPECT_LT(peakAboveKb, 1024)
         << "the look held " << peakAboveKb / 1024 << " MiB more";
     expectAsFresh(log, filter);
 }

@@ -696,5 +696,94 @@ TEST_F(ShopLogFile, ClearedLogReadsLikeAFreshOne) {
     EXPECT_EQ(log.total(), 4);
 }
 
+TEST_F(ShopLogFile, ComparesAFileWithTheLinesReadAsItGrew) {
+    // Lines the size of a piece of the comparing read, so that breaks, CR LF and markup fall on
+    // its bounds.
+    const std::string piece(64 * 1024 - 1, 'x');
+    const std::string markupAcross = piece.substr(5) + "<div indent=wrapped>7 y</div>";
+    struct Case {
+        const char* what;
+        // The file as the log read it, grown piece by piece, and as it stands when compared.
+        std::vector<std::string> grown;
+        std::string file;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same lines", {"1 a\r\n", "2 b\r\n"}, "1 a\r\n2 b\r\n", true},
+        {"other markup, the same text",
+         {"<div indent=wrapped>5 c</div>\r\n"},
+         "5 c\r\n",
+         true},
+        {"one byte other", {"1 a\r\n2 b\r\n"}, "1 a\r\n2 c\r\n", false},
+        {"a line fewer", {"1 a\r\n2 b\r\n"}, "1 a\r\n", false},
+        {"a line more", {"1 a\r\n"}, "1 a\r\n2 b\r\n", false},
+        {"an open last line", {"1 a\r\n2", " b"}, "1 a\r\n2 b", true},
+        {"an open last line ended since", {"1 a\r\n2 b"}, "1 a\r\n2 b\n", false},
+        {"markup begun at the end", {"3 d<di", "v"}, "3 d<div", true},
+        {"markup begun where the same text shows", {"3 d<div indent=wrapped><"}, "3 d<", true},
+        {"a CR as the last byte", {"4 e\r"}, "4 e\r", true},
+        {"a CR as the last byte, now an LF", {"4 e\r"}, "4 e\n", false},
+        {"a CR LF across a piece", {piece + "\r", "\n5 f\r\n"}, piece + "\r\n5 f\r\n", true},
+        {"a line across a piece", {piece, "xx 6\r\n"}, piece + "xx 6\r\n", true},
+        {"markup across a piece", {markupAcross, "\r\n"}, markupAcross + "\r\n", true},
+        {"a line of many pieces, open",
+         {piece + piece + piece, "x"},
+         piece + piece + piece + "x",
+         true},
+        {"a line of many pieces, one byte other", {piece + piece + "a"}, piece + piece + "b", false},
+        {"a NUL that ends the text", {"1 a\r\n2 b\0"s}, "1 a\r\n2 b\0"s + "junk", true},
+        {"a NUL that ends an open line", {"1 a\r\n2 b"}, "1 a\r\n2 b\0"s, false},
+        {"a NUL at a line's start", {"1 a\r\n"}, "1 a\r\n\0"s + "2 b\r\n", true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.folder() + "compared.html";
+        ShopLog log;
+        FileTail tail;
+        std::string written;
+        for (const std::string& grown : c.grown) {
+            written += grown;
+            write("compared.html", written);
+            tail = log.appendCompleteLines(path, tail.end, tail.before);
+        }
+        write("compared.html", c.file);
+        const FileComparison comparison = log.compareWithFile(path);
+        EXPECT_EQ(comparison.same, c.same) << c.what;
+        if (comparison.same) {
+            ShopLog fresh;
+            const FileTail whole = fresh.appendCompleteLines(path, 0);
+            EXPECT_EQ(comparison.tail.end, whole.end) << c.what;
+            EXPECT_EQ(comparison.tail.before, whole.before) << c.what;
+            EXPECT_EQ(comparison.tail.ended, whole.ended) << c.what;
+        }
+    }
+    EXPECT_THROW((void)ShopLog().compareWithFile(dir.folder() + "missing.html"),
+                 common::FileOpenError);
+}
+
+TEST_F(ShopLogFile, FindsItsOwnLinesInARandomFileReadAsItGrew) {
+    // Breaks, markup and long runs without either fall anywhere, across the comparing read's
+    // pieces.
+    const std::string alphabet = "<div indent=wrapped></div>\r\n5 a";
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 20; ++round) {
+        std::string text;
+        while (text.size() < 300 * 1024) {
+            if (random() % 64 == 0) {
+                text += std::string(random() % (100 * 1024), 'x');
+            }
+            text += alphabet[random() % alphabet.size()];
+        }
+        const std::string path = write("random.html", "");
+        ShopLog log;
+        FileTail tail;
+        for (std::size_t written = 0; written < text.size();) {
+            written = std::min(text.size(), written + 1 + random() % (96 * 1024));
+            write("random.html", text.substr(0, written));
+            tail = log.appendCompleteLines(path, tail.end, tail.before);
+        }
+        EXPECT_TRUE(log.compareWithFile(path).same) << round;
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::shoplog
