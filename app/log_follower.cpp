@@ -94,8 +94,18 @@ void LogFollower::refresh() {
     watch_.lookNow();
 }
 
+void LogFollower::setSparesKeptFor(std::chrono::milliseconds keptFor) {
+    spares_.setKeptFor(keptFor);
+}
+
+void LogFollower::keepAsSpares(LogSubscription& subscriber) {
+    spares_.keep(std::exchange(subscriber.logs, {}));
+}
+
 void LogFollower::showCharacter(const std::string& logPath, const std::string& notice) {
     mode_ = Mode::Character;
+    keepAsSpares(viewAll_);
+    keepAsSpares(character_);
     viewAll_.unfollow();
     walks_.stopUnawaited(logs_.subscribers());
     character_.active = true;
@@ -108,6 +118,7 @@ void LogFollower::showCharacter(const std::string& logPath, const std::string& n
 
 void LogFollower::showAll(const common::PrefsTree& tree) {
     mode_ = Mode::All;
+    keepAsSpares(character_);
     character_.unfollow();
     viewAll_.active = true;
     viewAll_.tree = tree;

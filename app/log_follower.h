@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "app/file_watch.h"
 #include "app/followed_log_set.h"
 #include "app/log_subscription.h"
+#include "app/spare_logs.h"
 #include "app/walk_schedule.h"
 #include "common/character.h"
 #include "common/file_system.h"
@@ -103,6 +105,9 @@ class LogFollower : public QObject {
     // default) for as many as the machine has cores, which the window keeps. The benchmarks
     // compare the counts.
     void setReaderThreads(std::size_t threads);
+    // How long the logs the view lets go of stay, for a quick return to them (SpareLogs); 30 s
+    // unless set, 0 for none, to time the first click.
+    void setSparesKeptFor(std::chrono::milliseconds keptFor);
 
   signals:
     // A look changed the view's lines.
@@ -154,6 +159,8 @@ class LogFollower : public QObject {
 
     // Has subscriber follow every log below tree, read now, as followForOverview says.
     void followBelow(LogSubscription& subscriber, const common::PrefsTree& tree);
+    // The subscriber's logs, which the view lets go of, kept as spares.
+    void keepAsSpares(LogSubscription& subscriber);
     // Walks the subscriber's tree for logs on this thread and gives it what it found.
     void walkHere(LogSubscription& subscriber);
     // The threads a read of many logs takes: those asked for, or one per core.
@@ -217,6 +224,7 @@ class LogFollower : public QObject {
     shoplog::LineFilter filter_;
     FailureLedger failures_;
     FollowedLogSet logs_;
+    SpareLogs spares_;
     FileWatch watch_;
     // Last, so that it is gone first: what a walk under way finds then goes nowhere.
     WalkSchedule walks_;

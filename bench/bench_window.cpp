@@ -240,8 +240,12 @@ enum class Memory {
     Reused,
     // Fresh memory: the window's first click on "Alle". Before each round, while the timer is
     // paused, a click on the first character makes the window give the large buffers back (a
-    // small log does not need them), and the freed memory goes back to the system.
+    // small log does not need them; the window keeps no spares), and the freed memory goes back
+    // to the system.
     Fresh,
+    // A return to "Alle" soon after a click on a character, which kept the logs of "Alle" as
+    // spares: before each round, while the timer is paused, the click on the first character.
+    Back,
 };
 
 // Whether a timed click of (c) includes the view's first paint after it.
@@ -262,6 +266,9 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
     if (!bench::verified(state, [&] {
             window = windowShowingAlle(set, summary);
             window->form.follower.setReaderThreads(threads);
+            if (memory == Memory::Fresh) {
+                window->form.follower.setSparesKeptFor(std::chrono::milliseconds(0));
+            }
             // A click must fill the view afresh, or the loop below would time nothing.
             const char* firstBytes = firstLogBytes(window->form);
             window->form.view.clear();
@@ -278,7 +285,7 @@ void ClickAlle(benchmark::State& state, const std::string& set, Memory memory, P
     }
     const Form& form = window->form;
     for (auto _ : state) {
-        if (memory == Memory::Fresh) {
+        if (memory != Memory::Reused) {
             state.PauseTiming();
             form.list.setCurrentRow(0);
             bench::returnFreedMemory();
@@ -308,6 +315,10 @@ void ClickAlleFilled(benchmark::State& state, const std::string& set) {
 
 void ClickAlleFresh(benchmark::State& state, const std::string& set) {
     ClickAlle(state, set, Memory::Fresh, Paint::Timed);
+}
+
+void ClickAlleBack(benchmark::State& state, const std::string& set) {
+    ClickAlle(state, set, Memory::Back, Paint::Timed);
 }
 
 // The filled click with its logs read by one thread: what each byte costs whatever the number of
@@ -933,6 +944,7 @@ int main(int argc, char** argv) {
     }
     // The first click is timed at the full size, with a thread per core.
     bench::addTimed("ClickAlleFresh", ClickAlleFresh, bench::kAlleSets[0]);
+    bench::addTimed("ClickAlleBack", ClickAlleBack, bench::kAlleSets[0]);
     for (const char* set : bench::kAlleSets) {
         for (const Memory memory : {Memory::Fresh, Memory::Reused}) {
             for (const std::size_t threads : bench::kReaderThreads) {

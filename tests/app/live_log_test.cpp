@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "app/log_follower.h"
 #include "app/log_view.h"
+#include "app/spare_logs.h"
 #include "common/character.h"
 #include "common/error.h"
 #include "shoplog/line_filter.h"
@@ -139,6 +141,52 @@ TEST_F(LiveLogTest, AlleFollowsEveryLogInCollectionOrderAndFindsNewOnes) {
     fs::remove(game.path() / "Prefs/Acc/Beta/Playershoplog.html");
     EXPECT_TRUE(showsSoon({"1 alpha", "3 alpha", "5 deep", "4 gamma"}))
         << ::testing::PrintToString(shownLines(view));
+}
+
+TEST_F(LiveLogTest, LogsOfAlleStayAWhileAfterACharacterSoThatAReturnReadsIntoThem) {
+    constexpr std::string_view kBeta = "Prefs/Acc/Beta/Playershoplog.html";
+    write(kAlpha, "1 alpha\r\n");
+    write(kBeta, "2 beta\r\n");
+    const common::PrefsTree tree = common::prefsTreeOf(game.folder());
+    // Alpha's lines as "Alle" shows them, once a character is shown in its place.
+    const auto alphaAfterACharacter = [&] {
+        follower.showAll(tree);
+        EXPECT_EQ(shownLines(view), (QStringList{"1 alpha", "2 beta"}));
+        const std::weak_ptr<const shoplog::ShopLog> alpha = follower.lines()->parts().at(0);
+        follower.showCharacter(logPath(kBeta), "notice");
+        EXPECT_EQ(shownLines(view), QStringList{"2 beta"});
+        return alpha;
+    };
+    struct Case {
+        std::chrono::milliseconds keptFor;
+        bool kept;
+    };
+    for (const Case c : {Case{std::chrono::seconds(30), true}, Case{{}, false}}) {
+        follower.setSparesKeptFor(c.keptFor);
+        const std::weak_ptr<const shoplog::ShopLog> alpha = alphaAfterACharacter();
+        EXPECT_EQ(alpha.expired(), !c.kept) << c.keptFor.count();
+        follower.showAll(tree);
+        EXPECT_EQ(shownLines(view), (QStringList{"1 alpha", "2 beta"}));
+        if (c.kept) {
+            EXPECT_EQ(follower.lines()->parts().at(0), alpha.lock()) << "read into anew";
+        }
+    }
+    // Once the while has passed, their memory goes.
+    follower.setSparesKeptFor(std::chrono::milliseconds(50));
+    const std::weak_ptr<const shoplog::ShopLog> alpha = alphaAfterACharacter();
+    EXPECT_FALSE(alpha.expired());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alpha.expired(); }, kDeadlineMs));
+}
+
+TEST(SpareLogs, HoldsEachLogOnceHoweverOftenItIsKept) {
+    app::SpareLogs spares;
+    const auto log = std::make_shared<shoplog::FollowedLog>("Playershoplog.html");
+    for (int i = 0; i < 3; ++i) {
+        spares.keep({log, log});
+    }
+    EXPECT_EQ(log.use_count(), 2);
+    spares.clear();
+    EXPECT_EQ(log.use_count(), 1);
 }
 
 TEST_F(LiveLogTest, SlowLookFindsWhatNoNotificationTells) {
