@@ -18,8 +18,7 @@ namespace quorvane::shoplog {
 // still be followed by an LF. begin when there is none.
 const char* completeLinesEnd(const char* begin, const char* fresh, const char* end);
 
-// The room a file is read ahead into, kept between reads so that the next finds it ready:
-// memory used for the first time costs a page fault for every page.
+// The room a file is read ahead into: the slots the reader fills and the consumer is handed.
 struct ReadAheadRoom {
     struct Slot {
         // The chunk once handed over: its size is the chunk's.

@@ -141,7 +141,6 @@ void ShopLog::releaseSpareRoom(std::size_t expectedBytes) {
         bytes_.release();
         std::vector<std::size_t>{0}.swap(starts_);
         std::vector<std::size_t>().swap(notices_);
-        readAheadRoom_.reset();
     }
 }
 
@@ -501,7 +500,6 @@ void ShopLog::swap(ShopLog& other) noexcept {
     std::swap(total_, other.total_);
     std::swap(sales_, other.sales_);
     badNumber_.swap(other.badNumber_);
-    readAheadRoom_.swap(other.readAheadRoom_);
     open_.swap(other.open_);
 }
 
@@ -669,7 +667,6 @@ Number ShopLog::openLineValue(std::optional<std::string>& badNumber) const {
 }
 
 common::FileTooLargeError ShopLog::outOfMemory(const std::string& path) {
-    readAheadRoom_.reset();
     bytes_.shrink();
     starts_.shrink_to_fit();
     notices_.shrink_to_fit();
@@ -694,13 +691,14 @@ void ShopLog::readFile(common::LogFile& file, FileTail* tail) {
 }
 
 bool ShopLog::readOnSecondThread(common::LogFile& file, FileTail* tail) {
-    if (!readAheadRoom_) {
-        readAheadRoom_ = std::make_unique<ReadAheadRoom>();
-    }
+    // Given back after the read, not kept with the lines: a log read whole once is followed by
+    // reads of what was appended, which need no room ahead, and the allocator hands the next
+    // large read the same memory.
+    ReadAheadRoom room;
     std::optional<ReadAhead> ahead;
     try {
         ahead.emplace([&file](char* to, std::size_t wanted) { return file.read(to, wanted); },
-                      kReadAheadChunkSize, kReadAheadSlots, *readAheadRoom_);
+                      kReadAheadChunkSize, kReadAheadSlots, room);
     } catch (const std::system_error&) {
         return false;
     }

@@ -22,7 +22,6 @@ class LogFile;
 namespace quorvane::shoplog {
 
 class ReadAhead;
-struct ReadAheadRoom;
 
 // What a read of a growing file leaves for the next: how far it read, and what it found there.
 struct FileTail {
@@ -253,8 +252,6 @@ class ShopLog {
     std::int64_t total_ = 0;
     std::size_t sales_ = 0;
     std::optional<std::string> badNumber_;
-    // Made for the first log read ahead, kept with the buffers.
-    std::unique_ptr<ReadAheadRoom> readAheadRoom_;
     std::optional<OpenLine> open_;
 };
 
