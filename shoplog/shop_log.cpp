@@ -78,6 +78,140 @@ const char* stopAfterNul(const char* limit, const char* from, const char* end) {
     return limit;
 }
 
+// A file's bytes cleaned as a read of the whole file cleans them, and compared as they come with
+// the packed lines of a log from their start: the file comes a piece at a time, and no more is
+// held, however long its lines.
+class FileAgainstLines {
+  public:
+    // The last line without a break the file leaves, which a read leaves open.
+    struct OpenLine {
+        std::size_t settled = 0;
+        LineCleaner cleaner;
+        bool endsInCr = false;
+    };
+
+    explicit FileAgainstLines(std::string_view lines)
+        : lines_(lines), cleaned_(std::make_unique<char[]>(kCleanedRoom)) {}
+
+    // Takes the next piece of the file, [at, end): false once what it cleans to differs from the
+    // lines. Nothing after a NUL counts (ended()).
+    bool take(const char* at, const char* end) {
+        while (at < end && !ended_) {
+            if (afterCr_) {
+                afterCr_ = false;
+                if (*at == '\n') {
+                    ++at;
+                    continue;
+                }
+            }
+            if (!inLine_) {
+                // The piece's complete lines packed in one pass, as a read packs them.
+                const char* const limit = stopAfterNul(completeLinesEnd(at, at, end), at, end);
+                if (limit != at) {
+                    const PackedSales packed = packSaleLines(cleaned_.get(),
+                                                             cleaned_.get() + kCleanedRoom,
+                                                             cleaned_.get(), at, limit, starts_,
+                                                             badNumber_);
+                    starts_.clear();
+                    if (!comesNext(packed.out)) {
+                        return false;
+                    }
+                    ended_ = packed.ended;
+                    at = packed.next;
+                    continue;
+                }
+            }
+            // A line the piece does not hold whole, cleaned as its bytes come.
+            const char* const stop = std::find_if(
+                at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+            if (stop != at) {
+                char* const out = line_.cleaner.take(at, stop, cleaned_.get());
+                line_.settled += static_cast<std::size_t>(out - cleaned_.get());
+                inLine_ = true;
+                if (!comesNext(out)) {
+                    return false;
+                }
+            }
+            if (stop == end) {
+                break;
+            }
+            if (*stop == '\0') {
+                // The text ends here, and a line begun before it with it.
+                ended_ = true;
+                return !inLine_ || endLine();
+            }
+            afterCr_ = *stop == '\r';
+            at = stop + 1;
+            if (!endLine()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A NUL ended the text.
+    bool ended() const { return ended_; }
+
+    // The file has ended: the last line without a break, which shows as if it ended there, or
+    // the last line when a CR ended it as the file's last byte; none after a last break. Empty,
+    // as no line, when what it shows differs from the lines.
+    std::optional<OpenLine> finish() {
+        if (inLine_) {
+            char* const out = line_.cleaner.unsettled(cleaned_.get());
+            *out = '\n';
+            if (!comesNext(out + 1)) {
+                return std::nullopt;
+            }
+            return line_;
+        }
+        if (afterCr_) {
+            return OpenLine{.settled = crLineSize_, .cleaner = {}, .endsInCr = true};
+        }
+        return std::nullopt;
+    }
+
+    // Every byte of the lines was compared.
+    bool allCompared() const { return compared_ == lines_.size(); }
+
+  private:
+    // Room for a piece's lines packed, with what the packing may copy beyond them.
+    static constexpr std::size_t kCleanedRoom =
+        kLinePiece + 2 * LineCleaner::kMostUnsettled + 128;
+
+    // Whether the cleaned bytes [cleaned_, end) come next in the lines.
+    bool comesNext(const char* end) {
+        const auto size = static_cast<std::size_t>(end - cleaned_.get());
+        if (lines_.size() - compared_ < size ||
+            std::memcmp(lines_.data() + compared_, cleaned_.get(), size) != 0) {
+            return false;
+        }
+        compared_ += size;
+        return true;
+    }
+
+    bool endLine() {
+        char* const out = line_.cleaner.finish(cleaned_.get());
+        crLineSize_ = line_.settled + static_cast<std::size_t>(out - cleaned_.get());
+        *out = '\n';
+        line_ = {};
+        inLine_ = false;
+        return comesNext(out + 1);
+    }
+
+    const std::string_view lines_;
+    std::size_t compared_ = 0;
+    const std::unique_ptr<char[]> cleaned_;
+    std::vector<std::size_t> starts_;
+    std::optional<std::string> badNumber_;
+    // The line being cleaned as its bytes come.
+    OpenLine line_;
+    bool inLine_ = false;
+    // The last line ended in a CR: an LF next is part of its break. That line's text's size.
+    bool afterCr_ = false;
+    std::size_t crLineSize_ = 0;
+    bool ended_ = false;
+};
+
 }  // namespace
 
 // An append under way: unless committed, the log goes back to where it stood when this was made,
@@ -365,123 +499,30 @@ FileComparison ShopLog::compareWithFile(const std::string& path) const {
         if (!notices_.empty()) {
             return result;
         }
-        const std::string_view expected = bytes();
-        std::size_t compared = 0;
+        FileAgainstLines against(bytes());
         const auto piece = std::make_unique<char[]>(kLinePiece);
-        // Room for a piece's lines packed, with what the packing may copy beyond them.
-        constexpr std::size_t kCleanedRoom = kLinePiece + 2 * LineCleaner::kMostUnsettled + 128;
-        const auto cleaned = std::make_unique<char[]>(kCleanedRoom);
-        std::vector<std::size_t> starts;
-        std::optional<std::string> badNumber;
-        // Whether the cleaned bytes [cleaned, end) come next in the lines.
-        const auto comesNext = [&](const char* end) {
-            const auto size = static_cast<std::size_t>(end - cleaned.get());
-            if (expected.size() - compared < size ||
-                std::memcmp(expected.data() + compared, cleaned.get(), size) != 0) {
-                return false;
-            }
-            compared += size;
-            return true;
-        };
-        // A line that a piece does not hold whole, cleaned as its bytes come: its cleaning, and
-        // how much of its text it settled.
-        LineCleaner cleaner;
-        std::size_t settled = 0;
-        bool inLine = false;
-        // The last line ended in a CR: an LF next is part of its break. Its text's size, as a CR
-        // as the file's last byte leaves the line open.
-        bool afterCr = false;
-        std::size_t endedSize = 0;
-        const auto endLine = [&] {
-            char* const out = cleaner.finish(cleaned.get());
-            endedSize = settled + static_cast<std::size_t>(out - cleaned.get());
-            *out = '\n';
-            settled = 0;
-            inLine = false;
-            return comesNext(out + 1);
-        };
-        const auto endText = [&] {
-            result.tail.ended = true;
-            result.same = compared == expected.size() && !open_;
-            result.tail.stamp = file.stamp();
-            return result;
-        };
         for (;;) {
             const std::size_t got = file.read(piece.get(), kLinePiece);
             result.tail.end += got;
-            const char* at = piece.get();
-            const char* const end = at + got;
-            while (at < end) {
-                if (afterCr) {
-                    afterCr = false;
-                    if (*at == '\n') {
-                        ++at;
-                        continue;
-                    }
-                }
-                if (!inLine) {
-                    // The piece's complete lines packed in one pass, as a read packs them.
-                    const char* const limit = stopAfterNul(completeLinesEnd(at, at, end), at, end);
-                    if (limit != at) {
-                        const PackedSales packed =
-                            packSaleLines(cleaned.get(), cleaned.get() + kCleanedRoom,
-                                          cleaned.get(), at, limit, starts, badNumber);
-                        starts.clear();
-                        if (!comesNext(packed.out)) {
-                            return result;
-                        }
-                        if (packed.ended) {
-                            return endText();
-                        }
-                        at = packed.next;
-                        continue;
-                    }
-                }
-                const char* const stop = std::find_if(
-                    at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
-                if (stop != at) {
-                    char* const out = cleaner.take(at, stop, cleaned.get());
-                    settled += static_cast<std::size_t>(out - cleaned.get());
-                    inLine = true;
-                    if (!comesNext(out)) {
-                        return result;
-                    }
-                }
-                if (stop == end) {
-                    break;
-                }
-                if (*stop == '\0') {
-                    // The text ends here, and a line begun before it with it.
-                    if (inLine && !endLine()) {
-                        return result;
-                    }
-                    return endText();
-                }
-                afterCr = *stop == '\r';
-                at = stop + 1;
-                if (!endLine()) {
-                    return result;
-                }
+            if (!against.take(piece.get(), piece.get() + got)) {
+                return result;
+            }
+            if (against.ended()) {
+                result.tail.ended = true;
+                result.same = against.allCompared() && !open_;
+                result.tail.stamp = file.stamp();
+                return result;
             }
             if (got < kLinePiece) {
                 break;
             }
         }
-        // A last line without a break stays open, shown as if it ended here; so does one that
-        // ended in the file's last byte, a CR.
-        if (inLine) {
-            char* const out = cleaner.unsettled(cleaned.get());
-            *out = '\n';
-            if (!comesNext(out + 1)) {
-                return result;
-            }
-        }
-        const bool open = inLine || afterCr;
-        if (compared != expected.size() || open != open_.has_value()) {
+        const std::optional<FileAgainstLines::OpenLine> last = against.finish();
+        if (!against.allCompared() || last.has_value() != open_.has_value()) {
             return result;
         }
-        if (open && (open_->settled - open_->start != (inLine ? settled : endedSize) ||
-                     open_->endsInCr != afterCr || !(open_->cleaner == cleaner))) {
+        if (last && (open_->settled - open_->start != last->settled ||
+                     open_->endsInCr != last->endsInCr || !(open_->cleaner == last->cleaner))) {
             return result;
         }
         result.same = true;
