@@ -99,6 +99,30 @@ void ReadLogFresh(benchmark::State& state, const std::string& set) {
     ReadLog(state, set, Memory::Fresh);
 }
 
+// (a) The log compared with the lines read from it, as a look does that may find it rewritten at
+// its size: its bytes cleaned a piece at a time, held against the lines, and none kept.
+void CompareLog(benchmark::State& state, const std::string& set) {
+    const std::string game = bench::gameFolder(gDataFolder, set);
+    std::map<std::string, std::int64_t> summary;
+    std::string path;
+    shoplog::ShopLog log;
+    if (!bench::verified(state, [&] {
+            summary = bench::readSummary(game);
+            path = bench::findLogs(game).at(0);
+            (void)log.appendCompleteLines(path, 0);
+            if (!log.compareWithFile(path).same) {
+                throw std::runtime_error("the log differs from its own lines");
+            }
+        })) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(log.compareWithFile(path));
+    }
+    state.SetBytesProcessed(state.iterations() * summary.at("log_bytes"));
+    state.counters["log_bytes"] = static_cast<double>(summary.at("log_bytes"));
+}
+
 // The reading limit: wc -l over the same bytes.
 void WcLines(benchmark::State& state, const std::string& set) {
     bench::WcLines(state, gDataFolder, set);
@@ -362,6 +386,7 @@ int main(int argc, char** argv) {
     // The first read into fresh memory is timed at the full size only: it is told, not held to
     // a target.
     bench::addTimed("ReadLogFresh", ReadLogFresh, bench::kLogSets[0]);
+    bench::addTimed("CompareLog", CompareLog, bench::kLogSets[0]);
     for (const char* set : bench::kPrefsSets) {
         bench::addTimed("ScanMerge", ScanMerge, set);
         bench::addTimed("FindPrefs", FindPrefs, set);
