@@ -1,6 +1,5 @@
 #include "app/character_search.h"
 
-#include <QMetaObject>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
@@ -12,29 +11,6 @@
 #include "discovery/prefs_tree.h"
 
 namespace quorvane::app {
-
-// What the search's thread and its owner share. The thread holds it for as long as it runs, so
-// that it outlives an owner that is gone before the search ends.
-struct CharacterSearch::Shared {
-    std::mutex mutex;
-    std::condition_variable wentOn;
-    std::condition_variable stepped;
-    // Whom changes are told; null once it is gone.
-    CharacterSearch* owner = nullptr;
-    // A call to wake() is under way to the owner.
-    bool wakeQueued = false;
-    Progress progress;
-
-    // Tells the owner of a change; called with the mutex held.
-    void changed() {
-        stepped.notify_all();
-        if (owner != nullptr && !wakeQueued) {
-            wakeQueued = true;
-            // By name, so that no object of this thread's making crosses to the owner's.
-            QMetaObject::invokeMethod(owner, "wake", Qt::QueuedConnection);
-        }
-    }
-};
 
 namespace {
 
@@ -184,91 +160,69 @@ common::PrefsTree choosePatiently(const std::string& gameDir, const common::User
 
 CharacterSearch::CharacterSearch(std::string gameDir, common::UserFolders folders,
                                  std::chrono::milliseconds patience, QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>()) {
-    shared_->owner = this;
-    std::thread search([shared = shared_, gameDir = std::move(gameDir),
-                        folders = std::move(folders), patience] {
+    // Nothing to do when woken: the queued call's arrival alone wakes the owner's event loop.
+    : QObject(parent), search_([] {}) {
+    search_.start([gameDir = std::move(gameDir), folders = std::move(folders),
+                   patience](auto& share) {
         try {
             std::vector<std::string> passedOver;
             const common::PrefsTree tree = choosePatiently(gameDir, folders, patience, passedOver);
-            {
-                const std::lock_guard lock(shared->mutex);
-                shared->progress.tree = tree;
-                shared->progress.passedOver = std::move(passedOver);
-                shared->changed();
-            }
+            share.tell([&](Progress& progress) {
+                progress.tree = tree;
+                progress.passedOver = std::move(passedOver);
+            });
             discovery::ScanProgress told;
-            told.collected = [&shared](std::size_t paths) {
-                const std::lock_guard lock(shared->mutex);
+            told.collected = [&share](std::size_t paths) {
                 // Told with the first path.
-                shared->progress.collected = paths;
+                share.locked([paths](Progress& progress) { progress.collected = paths; });
             };
-            told.onPath = [&shared] {
-                std::unique_lock lock(shared->mutex);
-                if (shared->owner == nullptr) {
-                    throw Abandoned{};
-                }
-                shared->progress.waitingToGoOn = true;
-                shared->changed();
-                shared->wentOn.wait(lock, [&] {
-                    return !shared->progress.waitingToGoOn || shared->owner == nullptr;
-                });
-                if (shared->owner == nullptr) {
+            told.onPath = [&share] {
+                share.tell([](Progress& progress) { progress.waitingToGoOn = true; });
+                if (!share.awaitOwner(
+                        [](const Progress& progress) { return !progress.waitingToGoOn; })) {
                     throw Abandoned{};
                 }
             };
             common::CharacterList found = discovery::scanStorableCharacters(tree, told);
-            const std::lock_guard lock(shared->mutex);
-            shared->progress.found = std::move(found);
-            shared->progress.ended = true;
-            shared->changed();
+            share.tell([&found](Progress& progress) {
+                progress.found = std::move(found);
+                progress.ended = true;
+            });
         } catch (const Abandoned&) {
         } catch (...) {
-            const std::lock_guard lock(shared->mutex);
-            shared->progress.failure = std::current_exception();
-            shared->progress.ended = true;
-            shared->changed();
+            share.tell([failure = std::current_exception()](Progress& progress) {
+                progress.failure = failure;
+                progress.ended = true;
+            });
         }
     });
-    // Never joined, so that nothing waits for a look at a file system that hangs.
-    search.detach();
 }
 
-CharacterSearch::~CharacterSearch() {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->owner = nullptr;
-    shared_->wentOn.notify_all();
-}
+// search_ tells the scan that its owner is gone: it stops at its next path.
+CharacterSearch::~CharacterSearch() = default;
 
 CharacterSearch::Progress CharacterSearch::progress() {
-    const std::lock_guard lock(shared_->mutex);
-    Progress progress;
-    progress.tree = shared_->progress.tree;
-    progress.passedOver = shared_->progress.passedOver;
-    progress.collected = shared_->progress.collected;
-    progress.waitingToGoOn = shared_->progress.waitingToGoOn;
-    progress.ended = shared_->progress.ended;
-    progress.found = std::move(shared_->progress.found);
-    progress.failure = shared_->progress.failure;
-    return progress;
+    return search_.locked([](Progress& shared) {
+        Progress progress;
+        progress.tree = shared.tree;
+        progress.passedOver = shared.passedOver;
+        progress.collected = shared.collected;
+        progress.waitingToGoOn = shared.waitingToGoOn;
+        progress.ended = shared.ended;
+        progress.found = std::move(shared.found);
+        progress.failure = shared.failure;
+        return progress;
+    });
 }
 
 void CharacterSearch::goOn() {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->progress.waitingToGoOn = false;
-    shared_->wentOn.notify_all();
+    search_.tell([](Progress& progress) { progress.waitingToGoOn = false; });
 }
 
 bool CharacterSearch::awaitStep(std::chrono::milliseconds patience) {
-    std::unique_lock lock(shared_->mutex);
-    return shared_->stepped.wait_for(lock, patience, [this] {
-        return shared_->progress.waitingToGoOn || shared_->progress.ended;
+    return search_.await(patience, [](const Progress& progress) {
+        return progress.waitingToGoOn || progress.ended;
     });
-}
-
-void CharacterSearch::wake() {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->wakeQueued = false;
 }
 
 }  // namespace quorvane::app

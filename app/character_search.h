@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/detached_work.h"
 #include "common/character.h"
 #include "common/user_folders.h"
 
@@ -46,8 +46,8 @@ class CharacterSearch : public QObject {
     };
 
     // Starts the search for gameDir (ending in the separator) with the user's folders. Each
-    // change of its progress is told by a queued call to this object, which wakes the event loop
-    // of its thread: an owner waiting in QEventLoop::WaitForMoreEvents then looks at progress().
+    // change of its progress is told by a queued call to this object's thread, which wakes its
+    // event loop: an owner waiting in QEventLoop::WaitForMoreEvents then looks at progress().
     // Throws std::system_error when no thread can be started, or std::bad_alloc.
     CharacterSearch(std::string gameDir, common::UserFolders folders,
                     std::chrono::milliseconds patience, QObject* parent = nullptr);
@@ -67,12 +67,7 @@ class CharacterSearch : public QObject {
     bool awaitStep(std::chrono::milliseconds patience);
 
   private:
-    struct Shared;
-
-    // Called by the search's thread, queued: the progress changed.
-    Q_INVOKABLE void wake();
-
-    std::shared_ptr<Shared> shared_;
+    DetachedWork<Progress> search_;
 };
 
 }  // namespace quorvane::app

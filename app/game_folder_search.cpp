@@ -2,11 +2,7 @@
 
 #include <QDir>
 #include <QSettings>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <utility>
 
 #include "app/text_codec.h"
@@ -50,39 +46,29 @@ discovery::GameSearchPlaces currentSearchPlaces() {
     return places;
 }
 
-struct GameFolderSearch::State {
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::optional<std::vector<std::string>> found;
-};
-
 GameFolderSearch::GameFolderSearch(discovery::GameSearchPlaces places,
-                                   common::UserFolders userFolders)
-    : state_(std::make_shared<State>()) {
-    std::thread search(
-        [state = state_, places = std::move(places), userFolders = std::move(userFolders)] {
-            std::vector<std::string> found;
-            try {
-                found = discovery::byLastPlayed(discovery::findGameFolders(places), userFolders);
-            } catch (const std::exception&) {
-                // Out of memory: the dialog opens where it would without the search.
-                found.clear();
-            }
-            const std::lock_guard lock(state->mutex);
-            state->found = std::move(found);
-            state->ended.notify_all();
-        });
-    search.detach();
+                                   common::UserFolders userFolders) {
+    search_.start([places = std::move(places), userFolders = std::move(userFolders)](auto& share) {
+        std::vector<std::string> found;
+        try {
+            found = discovery::byLastPlayed(discovery::findGameFolders(places), userFolders);
+        } catch (const std::exception&) {
+            // Out of memory: the dialog opens where it would without the search.
+            found.clear();
+        }
+        share.tell(
+            [&found](std::optional<std::vector<std::string>>& slot) { slot = std::move(found); });
+    });
 }
 
 GameFolderSearch::~GameFolderSearch() = default;
 
 std::vector<std::string> GameFolderSearch::folders(std::chrono::milliseconds patience) {
-    std::unique_lock lock(state_->mutex);
-    if (!state_->ended.wait_for(lock, patience, [this] { return state_->found.has_value(); })) {
+    using Found = std::optional<std::vector<std::string>>;
+    if (!search_.await(patience, [](const Found& found) { return found.has_value(); })) {
         return {};
     }
-    return *state_->found;
+    return search_.locked([](const Found& found) { return *found; });
 }
 
 }  // namespace quorvane::app

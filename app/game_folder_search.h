@@ -1,10 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/detached_work.h"
 #include "common/user_folders.h"
 #include "discovery/game_folders.h"
 
@@ -32,8 +33,8 @@ class GameFolderSearch {
     std::vector<std::string> folders(std::chrono::milliseconds patience);
 
   private:
-    struct State;
-    std::shared_ptr<State> state_;
+    // The folders found, once the search has ended.
+    DetachedWork<std::optional<std::vector<std::string>>> search_;
 };
 
 }  // namespace quorvane::app

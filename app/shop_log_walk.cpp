@@ -1,24 +1,10 @@
 #include "app/shop_log_walk.h"
 
-#include <QMetaObject>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <utility>
 
 #include "discovery/discovery.h"
 
 namespace quorvane::app {
-
-// What the walk's thread and its owner share. The thread holds it for as long as it runs, so
-// that it outlives an owner that is gone before the walk ends.
-struct ShopLogWalk::Shared {
-    std::mutex mutex;
-    // Whom the walk's end is told; null once it is gone.
-    ShopLogWalk* owner = nullptr;
-    // What the walk found, until its owner takes it.
-    std::optional<Found> found;
-};
 
 namespace {
 
@@ -42,15 +28,9 @@ ShopLogWalk::Found walkTrees(std::vector<common::PrefsTree> trees, const std::st
 }  // namespace
 
 ShopLogWalk::ShopLogWalk(std::function<void(Found)> ended, QObject* parent)
-    : QObject(parent), ended_(std::move(ended)), shared_(std::make_shared<Shared>()) {
-    shared_->owner = this;
-}
+    : QObject(parent), ended_(std::move(ended)), walk_([this] { takeFound(); }) {}
 
 ShopLogWalk::~ShopLogWalk() {
-    {
-        const std::lock_guard lock(shared_->mutex);
-        shared_->owner = nullptr;
-    }
     // The thread is detached: it ends at its next folder, or when a hung one answers.
     stop_.request_stop();
 }
@@ -60,24 +40,14 @@ bool ShopLogWalk::start(std::vector<common::PrefsTree> trees) {
         return false;
     }
     stop_ = std::stop_source();
-    std::thread walker(
-        [shared = shared_, stop = stop_.get_token(), trees = std::move(trees)]() mutable {
-            try {
-                Found found = walkTrees(std::move(trees), stop);
-                const std::lock_guard lock(shared->mutex);
-                if (shared->owner != nullptr) {
-                    shared->found = std::move(found);
-                    // By name, so that no object of this thread's making crosses to the owner's:
-                    // what the walk found is handed over behind the lock alone.
-                    QMetaObject::invokeMethod(shared->owner, "takeFound", Qt::QueuedConnection);
-                }
-            } catch (...) {
-                // Out of memory even to hand the logs over: no end is told, and no walk comes
-                // again.
-            }
-        });
-    // Never joined, so that no one waits for a walk; it holds nothing of its owner's.
-    walker.detach();
+    walk_.start([stop = stop_.get_token(), trees = std::move(trees)](auto& share) mutable {
+        try {
+            Found found = walkTrees(std::move(trees), stop);
+            share.tell([&found](std::optional<Found>& slot) { slot = std::move(found); });
+        } catch (...) {
+            // Out of memory even to hand the logs over: no end is told, and no walk comes again.
+        }
+    });
     running_ = true;
     return true;
 }
@@ -87,11 +57,8 @@ void ShopLogWalk::stop() {
 }
 
 void ShopLogWalk::takeFound() {
-    std::optional<Found> found;
-    {
-        const std::lock_guard lock(shared_->mutex);
-        found.swap(shared_->found);
-    }
+    std::optional<Found> found =
+        walk_.locked([](std::optional<Found>& slot) { return std::exchange(slot, std::nullopt); });
     if (!found) {
         return;
     }

@@ -4,11 +4,12 @@
 #include <chrono>
 #include <exception>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "app/detached_work.h"
 #include "common/character.h"
 
 namespace quorvane::app {
@@ -54,13 +55,12 @@ class ShopLogWalk : public QObject {
     bool running() const { return running_; }
 
   private:
-    struct Shared;
-
-    // Tells ended what the walk found; called by the walk's thread, queued.
-    Q_INVOKABLE void takeFound();
+    // Tells ended what the walk found, woken by the walk's end.
+    void takeFound();
 
     std::function<void(Found)> ended_;
-    std::shared_ptr<Shared> shared_;
+    // What the walk under way found, until this object takes it.
+    DetachedWork<std::optional<Found>> walk_;
     std::stop_source stop_;
     bool running_ = false;
 };
