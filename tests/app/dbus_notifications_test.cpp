@@ -273,7 +273,7 @@ TEST_F(NotifyingWindowTest, TellsWhatSoldSinceTheLastStartThenEachSaleWhoseClick
     EXPECT_EQ(child<QAction>(*form, "notifyAction").toolTip(), "Verkäufe melden");
     ASSERT_TRUE(toldSoon(1));
     EXPECT_EQ(service.calls[0].summary, "Quorvane");
-    EXPECT_EQ(service.calls[0].body, "Seit dem letzten Start: 1 Verkäufe, 5 Credits");
+    EXPECT_EQ(service.calls[0].body, "Seit dem letzten Start: 1 Verkauf, 5 Credits");
 
     game.appendFile("Prefs/Acc/Alpha/Playershoplog.html", "1234 credits: x\r\n");
     child<app::LogFollower>(*form, "logFollower").refresh();
