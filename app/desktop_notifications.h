@@ -23,7 +23,8 @@ class DesktopNotifications : public QObject {
     using QObject::QObject;
 
     // Whether notifications can be told here: false, with whyNot() saying why, when no service
-    // answers. Asks the desktop anew; throws nothing.
+    // answers. Answers from what is known, at once, without waiting on the desktop;
+    // availabilityChanged() tells when that changes. Throws nothing.
     virtual bool available() = 0;
     // Why available() said no, for the menu item's tool tip; empty while it says yes.
     virtual QString whyNot() const = 0;
@@ -34,6 +35,9 @@ class DesktopNotifications : public QObject {
     virtual void setOn(bool on) { static_cast<void>(on); }
 
   signals:
+    // What available() answers changed, as the desktop told later: its first answer, asked when
+    // made, was no, or the service came or went.
+    void availabilityChanged();
     // The user clicked a notification told for row.
     void activated(int row);
     // A notification could not be told; whyNot() says why.

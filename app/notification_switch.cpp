@@ -17,6 +17,7 @@ NotificationSwitch::NotificationSwitch(QAction& action, LogFollower& follower,
     action_.setCheckable(true);
     action_.setChecked(storedOn);
     connect(&action_, &QAction::toggled, this, [this](bool on) { onToggled(on); });
+    connect(desktop_.get(), &DesktopNotifications::availabilityChanged, this, [this] { apply(); });
     connect(desktop_.get(), &DesktopNotifications::activated, this, &NotificationSwitch::showAsked);
     connect(desktop_.get(), &DesktopNotifications::unavailable, this, [this] {
         toldWhyNot_ = true;

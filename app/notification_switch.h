@@ -17,7 +17,7 @@ class LogFollower;
 
 // The menu item "Verkäufe melden" and what it turns on: the notifier of sales over the desktop's
 // notifications. Where they cannot be told, the item stays as the user set it, nothing is told,
-// and its tool tip says why.
+// and its tool tip says why; the desktop's news that they can or cannot is applied as it comes.
 class NotificationSwitch : public QObject {
     Q_OBJECT
 

@@ -59,13 +59,25 @@ QString turnNotificationsOff() {
     return QCoreApplication::translate("WindowTexts", "Verkäufe nicht mehr melden");
 }
 
+// One sale has its own source text: Qt's plural forms (%n) choose among a translation's forms, and
+// German, the sources' language, is shown without a translator, so "%n Verkäufe" would stay.
 QString salesSummary(qint64 sales, const QString& credits) {
+    if (sales == 1) {
+        //: The title of a notification of one sale; %1 is its credits as the window shows a
+        //: figure.
+        return QCoreApplication::translate("WindowTexts", "1 Verkauf, %1").arg(credits);
+    }
     //: %1 is the number of sales, %2 their credits as the window shows a figure.
     return QCoreApplication::translate("WindowTexts", "%1 Verkäufe, %2")
         .arg(QString::number(sales), credits);
 }
 
 QString sinceLastStart(qint64 sales, const QString& credits) {
+    if (sales == 1) {
+        //: One sale since the program last closed; %1 is its credits.
+        return QCoreApplication::translate("WindowTexts", "Seit dem letzten Start: 1 Verkauf, %1")
+            .arg(credits);
+    }
     //: %1 is the number of sales since the program last closed, %2 their credits.
     return QCoreApplication::translate("WindowTexts", "Seit dem letzten Start: %1 Verkäufe, %2")
         .arg(QString::number(sales), credits);

@@ -29,9 +29,11 @@ QString notificationFailed(const QString& reason);
 // command that turns the notifications off.
 QString showNotificationAction();
 QString turnNotificationsOff();
-// The title of a notification of several sales: their count and the credits' figure text.
+// The title of a notification of several sales: their count and the credits' figure text; one
+// sale is told in the singular.
 QString salesSummary(qint64 sales, const QString& credits);
-// The status line, and the start's notification, of what sold since the last start.
+// The status line, and the start's notification, of what sold since the last start; one sale is
+// told in the singular.
 QString sinceLastStart(qint64 sales, const QString& credits);
 QString viewMenu();
 QString overviewCommand();

@@ -301,5 +301,15 @@ and does not answer. Wait until it answers again, or end it, then start Quorvane
         <extracomment>The overview&apos;s row &quot;Alle&quot; while some log could not be read: its figures leave that log out.</extracomment>
         <translation>All (incomplete)</translation>
     </message>
+    <message>
+        <source>1 Verkauf, %1</source>
+        <extracomment>The title of a notification of one sale; %1 is its credits as the window shows a figure.</extracomment>
+        <translation>1 sale, %1</translation>
+    </message>
+    <message>
+        <source>Seit dem letzten Start: 1 Verkauf, %1</source>
+        <extracomment>One sale since the program last closed; %1 is its credits.</extracomment>
+        <translation>Since the last start: 1 sale, %1</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
@@ -13,12 +14,20 @@
 #include <QStringList>
 #include <QTest>
 #include <QVariantMap>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/log_follower.h"
+#include "app/log_view.h"
+#include "app/notification_switch.h"
 #include "app/window_texts.h"
+#include "common/character.h"
 #include "tests/app/qt_helpers.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -94,7 +103,8 @@ class PrivateSessionBus {
         }
     }
     ~PrivateSessionBus() {
-        for (const QString& name : {QStringLiteral("client"), QStringLiteral("service")}) {
+        for (const QString& name :
+             {QStringLiteral("client"), QStringLiteral("service"), QStringLiteral("stranger")}) {
             QDBusConnection::disconnectFromBus(name);
         }
         if (pid_ > 0) {
@@ -119,19 +129,89 @@ class PrivateSessionBus {
         serviceBus.unregisterObject(kPath);
         serviceBus.unregisterService(kService);
     }
-    // The service's signal of a click on notification id.
-    void invokeAction(uint id, const QString& action) const {
+    // The service's signal of a click on notification id, or the same signal from the
+    // connection named from.
+    void invokeAction(uint id, const QString& action,
+                      const QString& from = QStringLiteral("service")) const {
         QDBusMessage signal =
             QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"));
         signal << id << action;
-        connection(QStringLiteral("service")).send(signal);
+        connection(from).send(signal);
     }
+
+    // Stops the bus's daemon, as a session bus that hangs: it takes no call and answers none
+    // until resume(). True once the system has it stopped.
+    bool pause() const {
+        if (pid_ <= 0 || ::kill(static_cast<pid_t>(pid_), SIGSTOP) != 0) {
+            return false;
+        }
+        return QTest::qWaitFor([&] { return processState() == 'T'; }, kDeadlineMs);
+    }
+    void resume() const { ::kill(static_cast<pid_t>(pid_), SIGCONT); }
 
     QString address;
 
   private:
+    // The daemon's state letter in /proc, the one after its name in parentheses.
+    char processState() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto name = line.rfind(')');
+        return name != std::string::npos && name + 2 < line.size() ? line[name + 2] : '?';
+    }
+
     TempDir folder_;
     qint64 pid_ = 0;
+};
+
+// The bus hung (PrivateSessionBus::pause) from its making until release(). Should this thread
+// wait on the bus meanwhile, a watchdog lets the bus go on after kWaitedOnMs, and release()
+// says so: below the D-Bus timeout of 25 s, so that a call waiting for its answer is let go by
+// the watchdog rather than by the timeout.
+class HungBus {
+  public:
+    static constexpr int kWaitedOnMs = 3 * kDeadlineMs;
+
+    explicit HungBus(const PrivateSessionBus& bus) : bus_(bus), hung_(bus.pause()) {
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!releasing_.wait_for(lock, std::chrono::milliseconds(kWaitedOnMs),
+                                     [this] { return released_; })) {
+                waitedOn_ = true;
+                bus_.resume();
+            }
+        });
+    }
+    ~HungBus() { release(); }
+    HungBus(const HungBus&) = delete;
+    HungBus& operator=(const HungBus&) = delete;
+
+    bool hung() const { return hung_; }
+
+    // Lets the bus go on; false where this thread waited on it until the watchdog did.
+    bool release() {
+        if (watchdog_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                released_ = true;
+            }
+            releasing_.notify_one();
+            watchdog_.join();
+        }
+        bus_.resume();
+        return !waitedOn_;
+    }
+
+  private:
+    const PrivateSessionBus& bus_;
+    const bool hung_;
+    std::mutex mutex_;
+    std::condition_variable releasing_;
+    bool released_ = false;
+    // Written by the watchdog before it ends, read after it was joined.
+    bool waitedOn_ = false;
+    std::thread watchdog_;
 };
 
 class DBusNotificationsTest : public ::testing::Test {
@@ -148,7 +228,10 @@ class DBusNotificationsTest : public ::testing::Test {
 
     static QDBusConnection bus(const QString& name) { return bus_->connection(name); }
     bool registerService() { return bus_->registerService(service); }
-    void invokeAction(uint id, const QString& action) { bus_->invokeAction(id, action); }
+    void invokeAction(uint id, const QString& action,
+                      const QString& from = QStringLiteral("service")) {
+        bus_->invokeAction(id, action, from);
+    }
 
     NotificationService service;
 
@@ -201,12 +284,77 @@ TEST_F(DBusNotificationsTest, TheDefaultActionOfANotificationToldActivatesItsRow
     EXPECT_EQ(rows.count(3), 1);
     EXPECT_EQ(rows.back(), 3);
     EXPECT_EQ(rows.count(-1), rows.size() - 1);
+
+    // The same signal from another than the service is no click. Once a call on the other's
+    // connection is answered, the bus has passed its signal on, before the service's click on
+    // the second notification that follows.
+    const qsizetype heard = activated.size();
+    invokeAction(7, QStringLiteral("default"), QStringLiteral("stranger"));
+    ASSERT_TRUE(bus(QStringLiteral("stranger")).interface()->isServiceRegistered(kService));
+    invokeAction(8, QStringLiteral("default"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return activated.size() > heard && activated.last().value(0).toInt() == -1; },
+        kDeadlineMs));
+    EXPECT_EQ(activated.size(), heard + 1);
 }
 
 TEST_F(DBusNotificationsTest, AMissingServiceIsToldAndNothingIsSent) {
     app::DBusNotifications notifications(bus(QStringLiteral("client")), kService);
+    QSignalSpy changed(&notifications, &app::DesktopNotifications::availabilityChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, kDeadlineMs));
     EXPECT_FALSE(notifications.available());
     EXPECT_EQ(notifications.whyNot(), app::texts::noNotificationService());
+}
+
+TEST_F(DBusNotificationsTest, AServiceThatGoesOrComesIsHeardAsItHappens) {
+    ASSERT_TRUE(registerService());
+    app::DBusNotifications notifications(bus(QStringLiteral("client")), kService);
+    QSignalSpy changed(&notifications, &app::DesktopNotifications::availabilityChanged);
+    EXPECT_TRUE(notifications.available());
+
+    bus_->unregisterService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 1; }, kDeadlineMs));
+    EXPECT_FALSE(notifications.available());
+    EXPECT_EQ(notifications.whyNot(), app::texts::noNotificationService());
+
+    ASSERT_TRUE(registerService());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 2; }, kDeadlineMs));
+    EXPECT_TRUE(notifications.available());
+    EXPECT_TRUE(notifications.whyNot().isEmpty());
+}
+
+// A bus that takes no call: the notifications are made, and the switch takes its list, its
+// toggles and its language, without waiting on it; the switch is on meanwhile, as the desktops
+// that have the service would have it. The bus's answer, once it gives one, is applied then.
+TEST_F(DBusNotificationsTest, ABusThatDoesNotAnswerHoldsUpNoSwitchAndItsAnswerIsAppliedLater) {
+    const QDBusConnection client = bus(QStringLiteral("client"));
+    ASSERT_TRUE(client.isConnected());
+    const TempDir game;
+    game.writeFile("Prefs/Acc/Alpha/Playershoplog.html", "1 credits: a\r\n");
+    app::LogView view;
+    app::LogFollower follower{view};
+    QAction action;
+    HungBus hung(*bus_);
+    ASSERT_TRUE(hung.hung());
+
+    auto owned = std::make_unique<app::DBusNotifications>(client, kService);
+    QSignalSpy changed(owned.get(), &app::DesktopNotifications::availabilityChanged);
+    app::NotificationSwitch notifications(action, follower, std::move(owned), true);
+    notifications.showList({common::prefsTreeOf(game.folder()), {{"", "Alpha", "Acc"}}, {"Alpha"}});
+    action.trigger();
+    action.trigger();
+    notifications.retranslate();
+    // No reason set: Qt's tool tip of an action is its text.
+    EXPECT_EQ(action.toolTip(), app::texts::notifyCommand());
+    EXPECT_EQ(follower.notifierLogs().size(), 1u);
+    EXPECT_TRUE(changed.isEmpty());
+
+    // This bus has no notification service: its answer turns the notifier off and says why.
+    ASSERT_TRUE(hung.release()) << "the window's thread waited on the bus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, kDeadlineMs));
+    EXPECT_EQ(action.toolTip(), app::texts::noNotificationService());
+    EXPECT_TRUE(follower.notifierLogs().empty());
+    EXPECT_TRUE(action.isChecked());
 }
 
 TEST_F(DBusNotificationsTest, NoBusIsToldAsSuch) {
@@ -273,7 +421,7 @@ TEST_F(NotifyingWindowTest, TellsWhatSoldSinceTheLastStartThenEachSaleWhoseClick
     EXPECT_EQ(child<QAction>(*form, "notifyAction").toolTip(), "Verkäufe melden");
     ASSERT_TRUE(toldSoon(1));
     EXPECT_EQ(service.calls[0].summary, "Quorvane");
-    EXPECT_EQ(service.calls[0].body, "Seit dem letzten Start: 1 Verkäufe, 5 Credits");
+    EXPECT_EQ(service.calls[0].body, "Seit dem letzten Start: 1 Verkauf, 5 Credits");
 
     game.appendFile("Prefs/Acc/Alpha/Playershoplog.html", "1234 credits: x\r\n");
     child<app::LogFollower>(*form, "logFollower").refresh();
@@ -291,6 +439,29 @@ TEST_F(NotifyingWindowTest, TellsWhatSoldSinceTheLastStartThenEachSaleWhoseClick
         kDeadlineMs));
     EXPECT_EQ(characterList(*form).currentItem()->text(), "Alpha");
     EXPECT_FALSE(label(*form, "sinceLastStartLabel").isVisibleTo(form.get()));
+}
+
+// A session bus that hangs holds up neither the start nor the switch: the start's notification
+// of what sold since goes out once the bus answers again.
+TEST_F(NotifyingWindowTest, AHungSessionBusHoldsUpNeitherTheStartNorTheSwitch) {
+    GermanDigits german;
+    // The program's connection to the bus is made here, while it answers.
+    close(*start());
+    game.appendFile("Prefs/Acc/Beta/Playershoplog.html", "5 credits: c\r\n");
+    HungBus hung(*bus_);
+    ASSERT_TRUE(hung.hung());
+
+    auto form = start();
+    QAction& action = child<QAction>(*form, "notifyAction");
+    EXPECT_EQ(action.toolTip(), "Verkäufe melden");
+    EXPECT_EQ(child<app::LogFollower>(*form, "logFollower").notifierLogs().size(), 2u);
+    action.trigger();
+    action.trigger();
+    EXPECT_TRUE(action.isChecked());
+
+    ASSERT_TRUE(hung.release()) << "the window's thread waited on the bus";
+    ASSERT_TRUE(toldSoon(1));
+    EXPECT_EQ(service.calls[0].body, "Seit dem letzten Start: 1 Verkauf, 5 Credits");
 }
 
 TEST_F(NotifyingWindowTest, TurnedOffTellsNothingAndIsStored) {

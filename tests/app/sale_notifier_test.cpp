@@ -180,6 +180,19 @@ TEST(NotificationSwitchTest, FollowsOnlyWhileCheckedAndTellsInTheToolTipWhyNothi
     emit desktop.unavailable();
     EXPECT_EQ(action.toolTip(), "it failed");
 
+    // The desktop's news that it can no longer tell, and again can, is applied as it comes.
+    desktop.unavailableBecause = QStringLiteral("gone");
+    emit desktop.availabilityChanged();
+    EXPECT_EQ(action.toolTip(), "gone");
+    EXPECT_TRUE(follower.notifierLogs().empty());
+    EXPECT_FALSE(desktop.on);
+    EXPECT_TRUE(action.isChecked());
+    desktop.unavailableBecause.clear();
+    emit desktop.availabilityChanged();
+    EXPECT_TRUE(action.toolTip().isEmpty());
+    EXPECT_EQ(follower.notifierLogs().size(), 1u);
+    EXPECT_TRUE(desktop.on);
+
     emit desktop.turnOffAsked();
     EXPECT_FALSE(action.isChecked());
     EXPECT_EQ(notifications.choice(), false);

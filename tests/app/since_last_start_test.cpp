@@ -138,7 +138,7 @@ TEST_F(SinceLastStartTest, TheLineIsInEnglishWhenEnglishIsShown) {
     game.appendFile("Prefs/Acc/Alpha/Playershoplog.html", "7 credits: x\r\n");
     auto form = start();
     ASSERT_TRUE(lineShown(*form));
-    EXPECT_EQ(line(*form).text(), "Since the last start: 1 sales, 7 Credits");
+    EXPECT_EQ(line(*form).text(), "Since the last start: 1 sale, 7 Credits");
 }
 
 }  // namespace

@@ -348,6 +348,39 @@ TEST_P(WindowTextsTest, TextsThatOnlyAHangShowsAreTheProgramsOwn) {
     }
 }
 
+// The texts that count sales, for no sale, one and two: a notification's title of sales told
+// together, and the line (and the start's notification) of what sold since the last start.
+struct SalesCountText {
+    qint64 sales;
+    const char* summaryGerman;
+    const char* summaryEnglish;
+    const char* sinceGerman;
+    const char* sinceEnglish;
+};
+
+const SalesCountText kSalesCountTexts[] = {
+    {0, "0 Verkäufe, 5 Credits", "0 sales, 5 Credits",
+     "Seit dem letzten Start: 0 Verkäufe, 5 Credits", "Since the last start: 0 sales, 5 Credits"},
+    {1, "1 Verkauf, 5 Credits", "1 sale, 5 Credits", "Seit dem letzten Start: 1 Verkauf, 5 Credits",
+     "Since the last start: 1 sale, 5 Credits"},
+    {2, "2 Verkäufe, 5 Credits", "2 sales, 5 Credits",
+     "Seit dem letzten Start: 2 Verkäufe, 5 Credits", "Since the last start: 2 sales, 5 Credits"},
+};
+
+TEST_P(WindowTextsTest, OneSaleIsToldInTheSingularAndEveryOtherCountInThePlural) {
+    translations.apply(GetParam().language);
+    const bool german = GetParam().language == Language::German;
+    const QString credits = QStringLiteral("5 Credits");
+    for (const SalesCountText& text : kSalesCountTexts) {
+        EXPECT_EQ(app::texts::salesSummary(text.sales, credits),
+                  QString::fromUtf8(german ? text.summaryGerman : text.summaryEnglish))
+            << text.sales << " sales";
+        EXPECT_EQ(app::texts::sinceLastStart(text.sales, credits),
+                  QString::fromUtf8(german ? text.sinceGerman : text.sinceEnglish))
+            << text.sales << " sales";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, WindowTextsTest, ::testing::ValuesIn(kLanguages), CaseName());
 
 // The German sources of translations/quorvane_en.ts that English shows otherwise, in the pieces
