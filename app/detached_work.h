@@ -45,6 +45,24 @@ class DetachedWork {
         DetachedWakeUp* wakeUp = nullptr;
         // A wake-up is on its way to the owner.
         bool wakeQueued = false;
+
+        template <typename F>
+        decltype(auto) locked(F&& f) {
+            const std::lock_guard lock(mutex);
+            return std::forward<F>(f)(state);
+        }
+        // Changes the state behind the lock and wakes the side that waits; toOwner, also queues
+        // a wake-up to the owner's thread, unless one is on its way or the owner is gone.
+        template <typename Change>
+        void change(Change&& change, bool toOwner) {
+            const std::lock_guard lock(mutex);
+            std::forward<Change>(change)(state);
+            changed.notify_all();
+            if (toOwner && wakeUp != nullptr && !wakeQueued) {
+                wakeUp->queue();
+                wakeQueued = true;
+            }
+        }
     };
 
   public:
@@ -54,21 +72,14 @@ class DetachedWork {
         // f(state) behind the lock.
         template <typename F>
         decltype(auto) locked(F&& f) {
-            const std::lock_guard lock(shared_->mutex);
-            return std::forward<F>(f)(shared_->state);
+            return shared_->locked(std::forward<F>(f));
         }
         // Changes the state behind the lock and tells the owner: wakes it where it awaits the
         // work and, with wake-ups, queues one to its thread, unless one is on its way or the
         // owner is gone. Throws what change throws, or std::bad_alloc.
         template <typename Change>
         void tell(Change&& change) {
-            const std::lock_guard lock(shared_->mutex);
-            std::forward<Change>(change)(shared_->state);
-            shared_->changed.notify_all();
-            if (shared_->wakeUp != nullptr && !shared_->wakeQueued) {
-                shared_->wakeUp->queue();
-                shared_->wakeQueued = true;
-            }
+            shared_->change(std::forward<Change>(change), true);
         }
         // Waits until ready(state) holds, or the owner is gone: false then.
         template <typename Ready>
@@ -127,15 +138,12 @@ class DetachedWork {
     // f(state) behind the lock.
     template <typename F>
     decltype(auto) locked(F&& f) {
-        const std::lock_guard lock(shared_->mutex);
-        return std::forward<F>(f)(shared_->state);
+        return shared_->locked(std::forward<F>(f));
     }
     // Changes the state behind the lock and wakes the work where it awaits its owner.
     template <typename Change>
     void tell(Change&& change) {
-        const std::lock_guard lock(shared_->mutex);
-        std::forward<Change>(change)(shared_->state);
-        shared_->changed.notify_all();
+        shared_->change(std::forward<Change>(change), false);
     }
     // Waits at most patience until ready(state) holds; true when it does. Handles no events.
     template <typename Ready>
