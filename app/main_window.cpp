@@ -649,8 +649,6 @@ void MainWindow::saveOnClose() {
     if (saved_ || settingsUnreadable_) {
         return;
     }
-    // How far the logs reach, for the next start's "since the last start", in a file of its own.
-    guarded([this] { keepReadMarks(readMarksPath(settings_->path()), prefsTree_); });
     saved_ = true;
     guarded([this] {
         settings::SaveState state = written_;
@@ -670,6 +668,9 @@ void MainWindow::saveOnClose() {
         }
         settings_->saveAll(state);
     });
+    // How far the logs reach, for the next start's "since the last start", in a file of its own:
+    // after the settings, as its walk over the tree may wait on a file system that hangs.
+    guarded([this] { keepReadMarks(readMarksPath(settings_->path()), prefsTree_); });
 }
 
 void MainWindow::saveForSessionEnd() {

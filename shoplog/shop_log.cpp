@@ -108,10 +108,9 @@ class FileAgainstLines {
                 // The piece's complete lines packed in one pass, as a read packs them.
                 const char* const limit = stopAfterNul(completeLinesEnd(at, at, end), at, end);
                 if (limit != at) {
-                    const PackedSales packed = packSaleLines(cleaned_.get(),
-                                                             cleaned_.get() + kCleanedRoom,
-                                                             cleaned_.get(), at, limit, starts_,
-                                                             badNumber_);
+                    const PackedSales packed =
+                        packSaleLines(cleaned_.get(), cleaned_.get() + kCleanedRoom, cleaned_.get(),
+                                      at, limit, starts_, badNumber_);
                     starts_.clear();
                     if (!comesNext(packed.out)) {
                         return false;
@@ -122,8 +121,8 @@ class FileAgainstLines {
                 }
             }
             // A line the piece does not hold whole, cleaned as its bytes come.
-            const char* const stop = std::find_if(
-                at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+            const char* const stop =
+                std::find_if(at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
             if (stop != at) {
                 char* const out = line_.cleaner.take(at, stop, cleaned_.get());
                 line_.settled += static_cast<std::size_t>(out - cleaned_.get());
@@ -175,8 +174,7 @@ class FileAgainstLines {
 
   private:
     // Room for a piece's lines packed, with what the packing may copy beyond them.
-    static constexpr std::size_t kCleanedRoom =
-        kLinePiece + 2 * LineCleaner::kMostUnsettled + 128;
+    static constexpr std::size_t kCleanedRoom = kLinePiece + 2 * LineCleaner::kMostUnsettled + 128;
 
     // Whether the cleaned bytes [cleaned_, end) come next in the lines.
     bool comesNext(const char* end) {

@@ -8,11 +8,13 @@
 
 #include <QTextDocument>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/app/hung_folder.h"
 #include "tests/app/window_fixture.h"
@@ -71,6 +73,7 @@ class HungPrefix {
     std::string startUpChoosesAmongTheOthers();
     std::string gameFolderCommandChoosesAmongTheOthers();
     std::string closeWhileTheLookWaitsSavesAndEnds();
+    std::string closeSavesTheSettingsBeforeItWalksForTheMarks();
 
     std::string gameDir() const { return folders.folder() + kGame; }
 
@@ -197,6 +200,46 @@ std::string HungPrefix::closeWhileTheLookWaitsSavesAndEnds() {
     return problems;
 }
 
+std::string HungPrefix::closeSavesTheSettingsBeforeItWalksForTheMarks() {
+    // A folder below the tree in use hangs once the window is open: the close's walk for how far
+    // the logs reach waits there, and the settings must be saved before it.
+    const std::string plain = folders.folder() + "plain/";
+    folders.writeFile("plain/Prefs/Acc/Bob/Prefs.xml", "<Archive/>");
+    folders.makeFolder("plain/Prefs/Acc/Bob/Chat");
+    settings.writeFile("QuorvaneCfg.ini", storedSettings(plain, "Orgsteuer=15\r\n"));
+    auto form =
+        std::make_unique<MainWindow>(settings.folder(), dialogs, translations, nullptr, 300ms);
+    form->show();
+    expect(charactersSearched(*form), "the start-up's search did not end");
+    hung = std::make_unique<HungFolder>(folders.path() / "plain/Prefs/Acc/Bob/Chat");
+    expect(hung->ok(), "the folder did not hang");
+    if (!hung->ok()) {
+        return problems;
+    }
+    typeOrgTax(*form, 33);
+    // Lets the folder go once the settings file holds the new org tax, or at the deadline.
+    std::atomic<bool> savedWhileTheWalkWaited = false;
+    std::thread watcher([&] {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (readFileBytes(settings.path() / "QuorvaneCfg.ini").find("Orgsteuer=33\r\n") !=
+                std::string::npos) {
+                savedWhileTheWalkWaited = true;
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        hung->release();
+    });
+    form->close();
+    watcher.join();
+    expect(!form->isVisible(), "the window did not close");
+    expect(savedWhileTheWalkWaited, "the settings were saved only once the walk had ended");
+    expect(dialogs.shown().empty(), "a box or message was shown");
+    return problems;
+}
+
 #endif  // __linux__
 
 TEST(HungMountWindowTest, StartUpShowsAndTakesInputWhileALookHangsThenChoosesAmongTheOthers) {
@@ -212,6 +255,15 @@ TEST(HungMountWindowTest, GameFolderCommandChoosesAmongTheOthersAfterItsPatience
 #ifdef __linux__
     runInChildBesideAHungFolder<HungPrefix>(
         [](HungPrefix& prefix) { return prefix.gameFolderCommandChoosesAmongTheOthers(); });
+#else
+    GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
+#endif
+}
+
+TEST(HungMountWindowTest, CloseSavesTheSettingsBeforeItWalksTheTreeForTheMarks) {
+#ifdef __linux__
+    runInChildBesideAHungFolder<HungPrefix>(
+        [](HungPrefix& prefix) { return prefix.closeSavesTheSettingsBeforeItWalksForTheMarks(); });
 #else
     GTEST_SKIP() << "the folder that hangs is a FUSE mount, which Windows lacks";
 #endif

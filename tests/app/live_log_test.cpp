@@ -215,8 +215,7 @@ TEST_F(LiveLogTest, AppendToALogPastThoseTheSystemWatchesShowsWithoutTheSlowLook
            "2 late sale\r\n");
     // As in the watch's own test: under Wine a pass over the stamps is slow, and only that the
     // line comes without the slow look counts here.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return view.lineCount() == kLogs + 1; }, 3 * kDeadlineMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.lineCount() == kLogs + 1; }, 3 * kDeadlineMs));
     EXPECT_EQ(view.lineText(kLogs), "2 late sale");
     EXPECT_EQ(follower.total(), kLogs + 2);
 }
@@ -334,8 +333,7 @@ std::string LiveLogMemoryTest::lookRunsOutOfMemory() {
     const std::weak_ptr<const shoplog::ShopLog> alphaLines = follower.lines()->parts().at(0);
     const std::uint64_t room = mappedBytes() + kRoom;
     const rlimit limit{room, room};
-    if (room == kRoom || ::setrlimit(RLIMIT_AS, &limit) != 0 ||
-        !makeHuge(kAlpha)) {
+    if (room == kRoom || ::setrlimit(RLIMIT_AS, &limit) != 0 || !makeHuge(kAlpha)) {
         return "no limit to the address space, or no sparse file, here\n";
     }
     const QString alpha = QString::fromStdString(logPath(kAlpha));

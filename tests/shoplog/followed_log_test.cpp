@@ -495,8 +495,7 @@ TEST_F(FollowedLogTest, FilteredLookThatReadsALongOpenLineAgainHoldsItTwiceAtMos
     EXPECT_FALSE(log.update(filter).change);
     const long peakAboveKb = residentKb("VmHWM:") - before;
     // Read again a piece at a time, beside the lines: next to nothing more.
-    EXPECT_LT(peakAboveKb, 1024)
-        << "the look held " << peakAboveKb / 1024 << " MiB more";
+    EXPECT_LT(peakAboveKb, 1024) << "the look held " << peakAboveKb / 1024 << " MiB more";
     expectAsFresh(log, filter);
 }
 #endif

@@ -710,10 +710,7 @@ TEST_F(ShopLogFile, ComparesAFileWithTheLinesReadAsItGrew) {
     };
     const Case cases[] = {
         {"the same lines", {"1 a\r\n", "2 b\r\n"}, "1 a\r\n2 b\r\n", true},
-        {"other markup, the same text",
-         {"<div indent=wrapped>5 c</div>\r\n"},
-         "5 c\r\n",
-         true},
+        {"other markup, the same text", {"<div indent=wrapped>5 c</div>\r\n"}, "5 c\r\n", true},
         {"one byte other", {"1 a\r\n2 b\r\n"}, "1 a\r\n2 c\r\n", false},
         {"a line fewer", {"1 a\r\n2 b\r\n"}, "1 a\r\n", false},
         {"a line more", {"1 a\r\n"}, "1 a\r\n2 b\r\n", false},
@@ -730,7 +727,10 @@ TEST_F(ShopLogFile, ComparesAFileWithTheLinesReadAsItGrew) {
          {piece + piece + piece, "x"},
          piece + piece + piece + "x",
          true},
-        {"a line of many pieces, one byte other", {piece + piece + "a"}, piece + piece + "b", false},
+        {"a line of many pieces, one byte other",
+         {piece + piece + "a"},
+         piece + piece + "b",
+         false},
         {"a NUL that ends the text", {"1 a\r\n2 b\0"s}, "1 a\r\n2 b\0"s + "junk", true},
         {"a NUL that ends an open line", {"1 a\r\n2 b"}, "1 a\r\n2 b\0"s, false},
         {"a NUL at a line's start", {"1 a\r\n"}, "1 a\r\n\0"s + "2 b\r\n", true},
