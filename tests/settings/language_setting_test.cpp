@@ -6,23 +6,13 @@
 
 #include "common/error.h"
 #include "settings/settings.h"
+#include "tests/settings/settings_file_test.h"
 #include "tests/support/case_name.h"
-#include "tests/support/temp_dir.h"
 
 namespace quorvane::settings {
 namespace {
 
-using testing::readFileBytes;
-using testing::TempDir;
-
-class LanguageSettingTest : public ::testing::Test {
-  protected:
-    TempDir dir;
-    Settings settings{dir.folder()};
-
-    void store(std::string_view bytes) { dir.writeFile(kFileName, bytes); }
-    std::string stored() const { return readFileBytes(settings.path()); }
-};
+class LanguageSettingTest : public SettingsFileTest {};
 
 struct LoadCase {
     const char* name;

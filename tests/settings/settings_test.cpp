@@ -8,6 +8,7 @@
 #include "common/error.h"
 #include "common/file_system.h"
 #include "common/integer.h"
+#include "tests/settings/settings_file_test.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,15 +35,6 @@ std::string writeErrorOf(Write write) {
     }
     return "no write error";
 }
-
-class SettingsFileTest : public ::testing::Test {
-  protected:
-    TempDir dir;
-    Settings settings{dir.folder()};
-
-    void store(std::string_view bytes) { dir.writeFile(kFileName, bytes); }
-    std::string stored() const { return readFileBytes(settings.path()); }
-};
 
 TEST(SettingsPathTest, IsTheFileInTheFolderWithOneSeparator) {
     const std::string sep(1, common::kPathSeparator);
