@@ -113,7 +113,7 @@ FollowedLog::Update FollowedLog::update(const LineFilter& filter) {
         return reload(filter, before);
     }
     if (rewritten || (tooRecent_ && now == stamp_)) {
-        return recheck(filter, before);
+        return recheck(filter, before, now);
     }
     if (ended_ || now.size == readEnd_) {
         failed_ = false;
@@ -159,13 +159,10 @@ FollowedLog::Update FollowedLog::vanish(Shape before) {
     return {changeBetween(before, {0, 0}, shownShape()), false};
 }
 
-FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before) {
+FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before,
+                                         const common::FileStamp& looked) {
     // The file is compared with the lines as it is read, so that a long open line is not held
     // twice; only a file that differs is read whole again.
-    const common::FileStamp opened = common::fileStamp(path_);
-    if (!opened.exists) {
-        return vanish(before);
-    }
     const std::int64_t readStart = nowNanoseconds();
     FileComparison comparison;
     try {
@@ -181,8 +178,8 @@ FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before)
     }
     failed_ = false;
     noteRead(std::move(comparison.tail), readStart);
-    // Replaced before it was opened: the next update reads the file that is there then.
-    readWhole_ = !stamp_.sameFile(opened);
+    // Replaced since the look: the next update reads the file that is there then.
+    readWhole_ = !stamp_.sameFile(looked);
     return {};
 }
 

@@ -83,9 +83,9 @@ class FollowedLog {
     Update reload(const LineFilter& filter, Shape before);
     // Shows no lines, as for a file that is not there, and tells what that did.
     Update vanish(Shape before);
-    // Compares the file with the lines as it reads it, and reads it whole only when it differs
-    // from them; tells what that did, no change for the same lines.
-    Update recheck(const LineFilter& filter, Shape before);
+    // Compares the file, as looked found it, with the lines as it reads it, and reads it whole
+    // only when it differs from them; tells what that did, no change for the same lines.
+    Update recheck(const LineFilter& filter, Shape before, const common::FileStamp& looked);
     // Takes in where a read of the file that began at readStart left off.
     void noteRead(FileTail tail, std::int64_t readStart);
     void clearLines();
