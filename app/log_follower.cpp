@@ -178,7 +178,11 @@ void LogFollower::followForNotifier(const common::PrefsTree& tree) {
 }
 
 void LogFollower::stopFollowingForNotifier() {
-    notifier_.unfollow();
+    stopFollowing(notifier_);
+}
+
+void LogFollower::stopFollowing(LogSubscription& subscriber) {
+    subscriber.unfollow();
     walks_.stopUnawaited(logs_.subscribers());
     startFollowing();
 }
@@ -216,9 +220,7 @@ void LogFollower::followBelow(LogSubscription& subscriber, const common::PrefsTr
 }
 
 void LogFollower::stopFollowingForOverview() {
-    overview_.unfollow();
-    walks_.stopUnawaited(logs_.subscribers());
-    startFollowing();
+    stopFollowing(overview_);
 }
 
 void LogFollower::walkHere(LogSubscription& subscriber) {

@@ -157,8 +157,10 @@ class LogFollower : public QObject {
 
     enum class Mode { Nothing, Character, All };
 
-    // Has subscriber follow every log below tree, read now, as followForOverview says.
+    // Has subscriber follow every log below tree, read now, as followForOverview says; and
+    // follow nothing any more.
     void followBelow(LogSubscription& subscriber, const common::PrefsTree& tree);
+    void stopFollowing(LogSubscription& subscriber);
     // The subscriber's logs, which the view lets go of, kept as spares.
     void keepAsSpares(LogSubscription& subscriber);
     // Walks the subscriber's tree for logs on this thread and gives it what it found.

@@ -474,7 +474,6 @@ void MainWindow::applyStoredLanguage() {
 }
 
 void MainWindow::onLanguageChosen(Language choice) {
-    languageChoice_ = choice;
     written_.language = choice;
     // Qt then tells every window, which sets its texts anew.
     translations_.apply(choice);
@@ -1078,16 +1077,23 @@ void MainWindow::onRenameConfirmed() {
             return;
         }
         const QString name = nameEdit_->text();
-        std::string stored = toWin1252(name);
-        if (common::holdsLineBreak(stored)) {
-            dialogs_.showMessage(this, texts::nameWithLineBreak());
+        if (!storeDisplayName(characters_[static_cast<std::size_t>(selectedRow_)], name)) {
             return;
         }
-        characters_[static_cast<std::size_t>(selectedRow_)].displayName = std::move(stored);
         characterList_->item(selectedRow_)->setText(name);
         setRenameOffered(false);
         emit listChanged(listedCharacters());
     });
+}
+
+bool MainWindow::storeDisplayName(common::Character& character, const QString& name) {
+    std::string stored = toWin1252(name);
+    if (common::holdsLineBreak(stored)) {
+        dialogs_.showMessage(this, texts::nameWithLineBreak());
+        return false;
+    }
+    character.displayName = std::move(stored);
+    return true;
 }
 
 void MainWindow::onCharacterMenuRequested(const QPoint& at) {
@@ -1115,13 +1121,10 @@ void MainWindow::onRenameRequested() {
             return;
         }
         common::Character& character = characters_[static_cast<std::size_t>(row)];
-        std::string stored = toWin1252(*name);
-        if (common::holdsLineBreak(stored)) {
-            dialogs_.showMessage(this, texts::nameWithLineBreak());
+        // An empty name gives the character its folder's name back.
+        if (!storeDisplayName(character, *name)) {
             return;
         }
-        // An empty name gives the character its folder's name back.
-        character.displayName = std::move(stored);
         const QString entry = entryText(character);
         characterList_->item(row)->setText(entry);
         // The rename controls follow the entry while the view shows this character.

@@ -142,6 +142,9 @@ class MainWindow : public QMainWindow {
     // Asks for a new name of the list's current character, named or not: no line breaks; an
     // empty name shows the folder's name again. Stored at the close.
     void onRenameRequested();
+    // Takes name as the character's display name, unless it holds a line break: then says so
+    // and returns false.
+    bool storeDisplayName(common::Character& character, const QString& name);
     void onAboutRequested();
     // The followed logs changed on disk and the view shows them.
     void onLogFollowed();
@@ -228,7 +231,8 @@ class MainWindow : public QMainWindow {
     bool closeAfterScan_ = false;
     // Set when a mouse press changed the list's selection, so its click is not handled twice.
     bool pressChangedSelection_ = false;
-    // The language as stored or chosen; written back only when chosen in this run.
+    // The language as stored, which the menu shows chosen when it is made; a choice in this run
+    // goes to written_.
     settings::Language languageChoice_ = settings::Language::System;
     std::optional<ShownCharacter> shownCharacter_;
     // The windows' places: the main window's as stored, and where it was first shown, written at
