@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <unordered_set>
 
 #include "app/figure_text.h"
@@ -64,12 +65,13 @@ void SaleNotifier::setOn(bool on) {
     }
 }
 
-void SaleNotifier::updateOwners() {
+bool SaleNotifier::updateOwners() {
     if (ownedPaths_ == follower_.notifierLogPaths()) {
-        return;
+        return false;
     }
     ownedPaths_ = follower_.notifierLogPaths();
     owners_ = discovery::logOwners(list_.tree, list_.characters, ownedPaths_);
+    return true;
 }
 
 int SaleNotifier::rowOf(std::size_t log) const {
@@ -86,11 +88,9 @@ void SaleNotifier::onLogsChanged() {
     if (!on_) {
         return;
     }
-    updateOwners();
+    const bool relearned = updateOwners();
     const auto& logs = follower_.notifierLogs();
     const SaleTime now = clock_();
-    std::unordered_map<std::string, Known> known;
-    known.reserve(logs.size());
     for (std::size_t i = 0; i < logs.size(); ++i) {
         const shoplog::FollowedLog& log = *logs[i];
         const shoplog::ShopLog& lines = log.lines();
@@ -119,9 +119,20 @@ void SaleNotifier::onLogsChanged() {
                            .line = fromWin1252(text).toStdString()},
                           now);
         }
-        known.emplace(log.path(), current);
+        if (before != known_.end()) {
+            before->second = current;
+        } else {
+            known_.emplace(log.path(), current);
+        }
     }
-    known_ = std::move(known);
+    if (relearned) {
+        // Only the logs followed now are known.
+        std::unordered_set<std::string_view> followed;
+        for (const auto& log : logs) {
+            followed.insert(log->path());
+        }
+        std::erase_if(known_, [&](const auto& entry) { return !followed.contains(entry.first); });
+    }
     started_ = true;
     scheduleNext();
 }

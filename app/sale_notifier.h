@@ -52,8 +52,9 @@ class SaleNotifier : public QObject {
     };
 
     void onLogsChanged();
-    // Learns the owners of the logs followed when their list changed.
-    void updateOwners();
+    // Learns the owners of the logs followed when their list, or the characters', changed:
+    // true then.
+    bool updateOwners();
     QString nameOf(std::size_t log) const;
     int rowOf(std::size_t log) const;
     DesktopNotifications::Notice noticeText(const SaleNotice& notice) const;
