@@ -88,6 +88,7 @@ OverviewWindow::OverviewWindow(const ListedCharacters& list, int orgTax, LogFoll
       follower_(&follower),
       dialogs_(dialogs),
       list_(list),
+      rows_(eachFolderOnce(list)),
       orgTax_(orgTax) {
     setObjectName(QStringLiteral("overviewWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -251,6 +252,9 @@ void OverviewWindow::placeBeside(const QWidget& owner) {
 
 void OverviewWindow::showList(const ListedCharacters& list) {
     list_ = list;
+    rows_ = eachFolderOnce(list_);
+    // The owners go with the characters.
+    ownedPaths_.clear();
     if (list_.tree != followedTree_) {
         // The game-folder command chose another folder, or the same with another tree in use.
         followTree();
@@ -280,16 +284,19 @@ void OverviewWindow::showRows() {
         model_->setRows({});
         return;
     }
-    const std::vector<std::string> paths = follower_->overviewLogPaths();
+    const std::vector<std::string>& paths = follower_->overviewLogPaths();
     std::vector<const shoplog::ShopLog*> logs;
     logs.reserve(follower_->overviewLogs().size());
     for (const auto& log : follower_->overviewLogs()) {
         // One that could not be read is no empty log: its row says so.
         logs.push_back(follower_->readFailed(*log) ? nullptr : log->shown().get());
     }
-    const ListedCharacters rows = eachFolderOnce(list_);
-    const std::vector<std::optional<std::size_t>> owners =
-        discovery::logOwners(rows.tree, rows.characters, paths);
+    const ListedCharacters& rows = rows_;
+    if (ownedPaths_.empty() || ownedPaths_ != paths) {
+        owners_ = discovery::logOwners(rows.tree, rows.characters, paths);
+        ownedPaths_ = paths;
+    }
+    const std::vector<std::optional<std::size_t>>& owners = owners_;
     const shoplog::Overview sums = shoplog::summarize(logs, owners, rows.characters.size());
     std::vector<OverviewModel::Row> shown = overviewRows(sums, rows.entries, orgTax_);
     // "Andere" stands after the characters when there is such a row, "Alle" last.

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/character.h"
 
@@ -80,6 +82,11 @@ class OverviewWindow : public QWidget {
     QPointer<LogFollower> follower_;
     Dialogs& dialogs_;
     ListedCharacters list_;
+    // The list with each character folder once, a row each; and the rows of the logs of
+    // ownedPaths_, learnt anew when the logs or the list change.
+    ListedCharacters rows_;
+    std::vector<std::string> ownedPaths_;
+    std::vector<std::optional<std::size_t>> owners_;
     int orgTax_ = 0;
     QString filter_;
     std::unordered_map<std::string, std::size_t> newSales_;
