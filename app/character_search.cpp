@@ -149,7 +149,7 @@ common::PrefsTree choosePatiently(const std::string& gameDir, const common::User
                                   std::vector<std::string>& passedOver) {
     std::vector<discovery::PrefsTreeLook> first = discovery::prefsTreeLooks(gameDir, folders);
     std::vector<discovery::PrefsTreeCandidate> candidates;
-    PatientLooks(discovery::clockNow(), patience)
+    PatientLooks(common::clockNow(), patience)
         .run(std::deque<discovery::PrefsTreeLook>(std::make_move_iterator(first.begin()),
                                                   std::make_move_iterator(first.end())),
              candidates, passedOver);

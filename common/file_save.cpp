@@ -39,12 +39,10 @@ void removeStaleTemporaries(const std::string& path) {
         const std::string folder = folderOf(path);
         const std::string name =
             path.substr(path.find_last_of(std::string("/") + kPathSeparator) + 1);
-        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-        const auto oldest = now - std::chrono::nanoseconds(kStaleAfter).count();
+        const auto oldest = clockNow() - std::chrono::nanoseconds(kStaleAfter).count();
         for (const FolderEntry& entry : readFolder(folder)) {
-            if (entry.kind != EntryKind::kFile || !isTemporaryOf(entry.name, name)) {
+            // The stamp below tells a regular file; a name that is no temporary needs no look.
+            if (!isTemporaryOf(entry.name, name)) {
                 continue;
             }
             const std::string temporary = joinPath(folder, entry.name);

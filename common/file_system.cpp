@@ -1,6 +1,7 @@
 #include "common/file_system.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/ascii.h"
 
@@ -97,6 +98,12 @@ bool listingOrderLess(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
+}
+
+std::int64_t clockNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace quorvane::common

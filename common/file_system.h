@@ -82,6 +82,9 @@ struct FileStamp {
 // when there is none, a folder included. Opens nothing for longer than the call. Throws nothing.
 FileStamp fileStamp(std::string_view path);
 
+// The clock as FileStamp::modified counts: nanoseconds since 1970, of the system's clock.
+std::int64_t clockNow();
+
 // What openToRead found at a path.
 struct OpenedFile {
     // The regular file, open to read; null when there is none.

@@ -314,12 +314,6 @@ std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
     return trees;
 }
 
-std::int64_t clockNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 PrefsTreeCandidate examinePrefsTree(common::PrefsTree tree, std::int64_t now) {
     const std::int64_t latest = now > std::numeric_limits<std::int64_t>::max() - kClockSkew
                                     ? std::numeric_limits<std::int64_t>::max()

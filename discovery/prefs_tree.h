@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/character.h"
+#include "common/file_system.h"
 #include "common/user_folders.h"
 
 // Which Prefs tree is in use. Older game clients keep it in the game folder; today's keeps one per
@@ -81,9 +82,6 @@ std::vector<common::PrefsTree> prefsTreeCandidates(const std::string& gameDir,
 // machines that share a tree differ by minutes, time zones by hours.
 inline constexpr std::int64_t kClockSkew = std::int64_t{24} * 60 * 60 * 1'000'000'000;
 
-// The clock as common::FileStamp::modified counts: nanoseconds since 1970.
-std::int64_t clockNow();
-
 // The Prefs tree in use for the game folder: of prefsTreeCandidates, the one holding the newest
 // character prefs.xml (the installation played last), the earlier one where two are as new;
 // prefsTreeOf(gameDir) when none holds a character. A prefs.xml dated more than kClockSkew after
@@ -92,7 +90,7 @@ std::int64_t clockNow();
 // a character whose folder cannot be listed, as the scan cannot find its prefs.xml. Throws
 // nothing but std::bad_alloc.
 PrefsTreeChoice choosePrefsTree(const std::string& gameDir, const common::UserFolders& folders,
-                                std::int64_t now = clockNow());
+                                std::int64_t now = common::clockNow());
 
 // How the tree counts in the choice, a prefs.xml dated more than kClockSkew after now counting
 // as ahead; reads as choosePrefsTree does. Throws nothing but std::bad_alloc.

@@ -20,14 +20,6 @@ std::int64_t changeTimeTick(std::int64_t modified) {
     return modified % kSecond == 0 ? 2 * kSecond : kSecond / 20;
 }
 
-// Now, on the clock file systems take change times from. Taken before a read: a change after it
-// lies within the read's time, or later.
-std::int64_t nowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 FollowedLog::FollowedLog(std::string path)
@@ -163,7 +155,8 @@ FollowedLog::Update FollowedLog::recheck(const LineFilter& filter, Shape before,
                                          const common::FileStamp& looked) {
     // The file is compared with the lines as it is read, so that a long open line is not held
     // twice; only a file that differs is read whole again.
-    const std::int64_t readStart = nowNanoseconds();
+    // Taken before the read: a change after it lies within the read's time, or later.
+    const std::int64_t readStart = common::clockNow();
     FileComparison comparison;
     try {
         comparison = all_->compareWithFile(path_);
@@ -198,7 +191,8 @@ bool FollowedLog::readOn(const LineFilter& filter) {
     const std::size_t firstChanged =
         all_->lastLineOpen() ? all_->lineCount() - 1 : all_->lineCount();
     const bool wasOpen = all_->lastLineOpen();
-    const std::int64_t readStart = nowNanoseconds();
+    // Taken before the read: a change after it lies within the read's time, or later.
+    const std::int64_t readStart = common::clockNow();
     // What the last read found just before where it stopped must still be there: else the log
     // was rewritten, not grown.
     FileTail tail = all_->appendCompleteLines(path_, readEnd_, before_);

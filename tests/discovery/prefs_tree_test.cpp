@@ -414,7 +414,8 @@ TEST_P(ClockTest, ChoosesTheInstallationPlayedLast) {
     makeLayout(temp, c.files);
     // Right after the files were dated: their ages are as the case gives them, to within the
     // time the test takes.
-    const std::int64_t now = clockNow() - std::int64_t{c.clockMinutesBehind} * 60 * 1'000'000'000;
+    const std::int64_t now =
+        common::clockNow() - std::int64_t{c.clockMinutesBehind} * 60 * 1'000'000'000;
     const UserFolders folders{.localAppData = below(temp, "user/Local/"), .redirectedFolders = {}};
     EXPECT_EQ(choosePrefsTree(below(temp, "ao/"), folders, now).tree.folder, below(temp, c.chosen));
 }
@@ -496,7 +497,7 @@ TEST(PrefsTreeChoice, AmongTheTreesThatAnsweredTheGameFoldersPrefsStandsForItsel
     EXPECT_EQ(found, prefsTreeCandidates(game, folders));
     EXPECT_EQ(looks.front().place, common::prefsTreeOf(game).folder);
 
-    const std::int64_t now = clockNow();
+    const std::int64_t now = common::clockNow();
     const PrefsTreeCandidate gameTree = examinePrefsTree(common::prefsTreeOf(game), now);
     const PrefsTreeCandidate installation = examinePrefsTree(found.back(), now);
     // The game folder's look passed over: it counts as holding no character.
