@@ -19,19 +19,12 @@ constexpr std::string_view kGameFolder = "Anarchy Online";
 constexpr std::size_t kMostLutrisPrefixes = 256;
 constexpr std::size_t kMostVdfBytes = 1024 * 1024;
 
-std::string withSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != common::kPathSeparator && folder.back() != '/') {
-        folder += common::kPathSeparator;
-    }
-    return folder;
-}
-
 // folder joined with the names, one by one, ending in the separator.
 std::string below(std::string folder, std::initializer_list<std::string_view> names) {
     for (const std::string_view name : names) {
         folder = common::joinPath(std::move(folder), name);
     }
-    return withSeparator(std::move(folder));
+    return common::joinPath(std::move(folder), "");
 }
 
 // path as the folders are spelled, letter case aside, past home, which is taken as it stands.
@@ -69,7 +62,7 @@ std::vector<std::string> lutrisPrefixes(const std::string& home) {
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
         if (!name.starts_with('.') && entries->is_directory(error)) {
-            prefixes.push_back(withSeparator(entries->path().string()));
+            prefixes.push_back(common::joinPath(entries->path().string(), ""));
         }
         if (prefixes.size() == kMostLutrisPrefixes) {
             break;
@@ -145,7 +138,7 @@ std::vector<std::string> steamLibraryFolders(std::string_view vdf) {
             // older form.
             if ((*key == "path" && depth >= 2) || (depth == 1 && allDigits(*key))) {
                 if (!token->empty()) {
-                    folders.push_back(withSeparator(std::move(*token)));
+                    folders.push_back(common::joinPath(std::move(*token), ""));
                 }
             }
             key.reset();
@@ -172,7 +165,7 @@ std::vector<std::string> findGameFolders(const GameSearchPlaces& places) {
                                                          ".local", "share", "Steam"})});
     }
     if (!places.systemDrive.empty()) {
-        addWindowsPlaces(withSeparator(places.systemDrive), places.programFiles, candidates);
+        addWindowsPlaces(common::joinPath(places.systemDrive, ""), places.programFiles, candidates);
     }
     std::vector<std::string> libraries;
     for (const std::string& installation : steam) {
@@ -189,7 +182,7 @@ std::vector<std::string> findGameFolders(const GameSearchPlaces& places) {
 
     std::vector<std::string> found;
     for (const std::string& candidate : candidates) {
-        const std::string folder = withSeparator(resolvedBelow(candidate, places.home));
+        const std::string folder = common::joinPath(resolvedBelow(candidate, places.home), "");
         if (!common::folderExists(folder)) {
             continue;
         }
