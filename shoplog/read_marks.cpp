@@ -75,22 +75,11 @@ std::optional<ReadMark> markOf(const std::string& path) {
 
 NewSales salesSince(const std::string& path, const std::optional<ReadMark>& mark) {
     try {
-        if (mark) {
-            common::LogFile file(path);
-            if (file.sizeHint() >= mark->size &&
-                file.bytesBefore(mark->size, kMarkTailBytes) == mark->tail) {
-                file.skip(mark->size);
-                std::string added;
-                char chunk[65536];
-                while (const std::size_t got = file.read(chunk, sizeof chunk)) {
-                    added.append(chunk, got);
-                }
-                ShopLog log;
-                log.appendText(added);
-                return salesOf(log);
-            }
-        }
         ShopLog log;
+        // On from the mark where the file still holds what stood before it; else the whole file.
+        if (mark && !log.appendCompleteLines(path, mark->size, mark->tail).changed) {
+            return salesOf(log);
+        }
         log.appendFile(path);
         return salesOf(log);
     } catch (const std::runtime_error&) {
