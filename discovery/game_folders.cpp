@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "common/file_system.h"
+#include "common/folder_listing.h"
 #include "discovery/prefs_tree.h"
 
 namespace quorvane::discovery {
@@ -53,25 +52,20 @@ void addWinePrefix(const std::string& prefix, std::vector<std::string>& candidat
                      candidates);
 }
 
-// The folders in ~/Games, where Lutris keeps a prefix per game.
+// The folders in ~/Games, where Lutris keeps a prefix per game, in listing order, as the scan of
+// the Prefs tree takes folders; hidden ones left out.
 std::vector<std::string> lutrisPrefixes(const std::string& home) {
     std::vector<std::string> prefixes;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(
-        std::filesystem::path(resolvedBelow(below(home, {"Games"}), home)), error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (!name.starts_with('.') && entries->is_directory(error)) {
-            prefixes.push_back(common::joinPath(entries->path().string(), ""));
+    const common::OpenFolder games(resolvedBelow(below(home, {"Games"}), home));
+    for (const common::FolderEntry& entry : games.entries()) {
+        if (entry.kind != common::EntryKind::kFolder) {
+            continue;
         }
+        prefixes.push_back(common::joinPath(games.path() + entry.name, ""));
         if (prefixes.size() == kMostLutrisPrefixes) {
             break;
         }
     }
-    // In listing order, as the scan of the Prefs tree takes folders.
-    std::sort(prefixes.begin(), prefixes.end(), [](const std::string& a, const std::string& b) {
-        return common::listingOrderLess(a, b);
-    });
     return prefixes;
 }
 
